@@ -1,0 +1,30 @@
+# orvel_subsystem(NAME SOURCES ... [DEPS ...]): a static library of one folder of the system.
+function(orvel_subsystem name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(orvel_${name} STATIC ${ARG_SOURCES})
+  target_include_directories(orvel_${name} PUBLIC "${CMAKE_SOURCE_DIR}")
+  target_link_libraries(orvel_${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# orvel_test(NAME SOURCES ... [DEPS ...] [OWN_MAIN] [LABELS ...]): one GoogleTest executable under CTest.
+function(orvel_test name)
+  cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
+  if(ARG_OWN_MAIN)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
+  else()
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  endif()
+  if(ARG_LABELS)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 120)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  endif()
+  # Race tests (label "tsan") are built again under ThreadSanitizer by scripts/test.
+  if("tsan" IN_LIST ARG_LABELS)
+    add_dependencies(orvel_tsan_tests ${name})
+  endif()
+endfunction()
+
+add_custom_target(orvel_tsan_tests)
