@@ -1,9 +1,49 @@
-# orvel_subsystem(NAME SOURCES ... [DEPS ...]): a static library of one folder of the system.
+# orvel_subsystem(NAME SOURCES ... [DEPS ...]): one folder of the system, compiled as the objects
+# orvel_NAME_objects. The folders call each other freely, so they are linked as one: every folder's
+# objects form the static library orvel_system (which tests link, under any folder's name
+# orvel_NAME) and the shared application library. DEPS name outside libraries; a sibling folder
+# named there (orvel_shell, ...) is dropped, since it is part of the same whole.
+set(ORVEL_SUBSYSTEM_NAMES config shell client lockdown bridge hosting)
 function(orvel_subsystem name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  add_library(orvel_${name} STATIC ${ARG_SOURCES})
-  target_include_directories(orvel_${name} PUBLIC "${CMAKE_SOURCE_DIR}")
-  target_link_libraries(orvel_${name} PUBLIC ${ARG_DEPS})
+  set(deps)
+  foreach(dep IN LISTS ARG_DEPS)
+    string(REGEX REPLACE "^orvel_" "" bare "${dep}")
+    if(NOT bare IN_LIST ORVEL_SUBSYSTEM_NAMES)
+      list(APPEND deps ${dep})
+    endif()
+  endforeach()
+  add_library(orvel_${name}_objects OBJECT ${ARG_SOURCES})
+  target_include_directories(orvel_${name}_objects PUBLIC "${CMAKE_SOURCE_DIR}")
+  target_link_libraries(orvel_${name}_objects PUBLIC ${deps})
+  set_property(GLOBAL APPEND PROPERTY ORVEL_SUBSYSTEM_OBJECTS orvel_${name}_objects)
+  set_property(GLOBAL APPEND PROPERTY ORVEL_SUBSYSTEM_DEPS ${deps})
+  add_library(orvel_${name} INTERFACE)
+  target_link_libraries(orvel_${name} INTERFACE orvel_system)
+endfunction()
+
+# After every folder: the static whole and the application library.
+function(orvel_link_system)
+  get_property(objects GLOBAL PROPERTY ORVEL_SUBSYSTEM_OBJECTS)
+  get_property(deps GLOBAL PROPERTY ORVEL_SUBSYSTEM_DEPS)
+  list(REMOVE_DUPLICATES deps)
+  # A folder's headers may use any library another folder uses (json, log4cxx, V8, Boost).
+  foreach(object IN LISTS objects)
+    target_link_libraries(${object} PUBLIC ${deps})
+  endforeach()
+  add_library(orvel_system STATIC cmake/empty.cc)
+  add_library(OrvelCorvane SHARED cmake/empty.cc)
+  foreach(target orvel_system OrvelCorvane)
+    foreach(object IN LISTS objects)
+      target_sources(${target} PRIVATE $<TARGET_OBJECTS:${object}>)
+    endforeach()
+  endforeach()
+  target_include_directories(orvel_system PUBLIC "${CMAKE_SOURCE_DIR}")
+  target_link_libraries(orvel_system PUBLIC ${deps})
+  target_link_libraries(OrvelCorvane PRIVATE ${deps})
+  if(NOT ORVEL_SANITIZE)
+    target_link_options(OrvelCorvane PRIVATE -Wl,--no-undefined)
+  endif()
 endfunction()
 
 # orvel_test(NAME SOURCES ... [DEPS ...] [OWN_MAIN] [LABELS ...]): one GoogleTest executable under CTest.

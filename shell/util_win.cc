@@ -1,5 +1,8 @@
 #include "shell/util_win.h"
 
+#include "platform/cef/cef_logging.h"
+#include "platform/win/windows.h"
+
 namespace client {
 
 std::string ToLower(const std::string& text) {
@@ -25,6 +28,206 @@ std::string EscapeForJs(const std::string& text) {
     }
   }
   return result;
+}
+
+std::string WideToNarrow(const std::wstring& text) {
+  const std::wstring wide = text.substr(0, text.find(L'\0'));
+  if (wide.empty()) return std::string();
+  const int wide_length = static_cast<int>(wide.size());
+  const int needed =
+      WideCharToMultiByte(CP_ACP, 0, wide.c_str(), wide_length, nullptr, 0, nullptr, nullptr);
+  if (needed <= 0) return std::string();
+  std::string narrow(static_cast<size_t>(needed), '\0');
+  const int written = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), wide_length, narrow.data(),
+                                          needed, nullptr, nullptr);
+  narrow.resize(static_cast<size_t>(written > 0 ? written : 0));
+  if (narrow.size() > wide.size()) narrow.resize(wide.size());
+  return narrow;
+}
+
+std::string ReplaceAll(const std::string& text, const std::string& search,
+                       const std::string& replacement) {
+  std::string result = text;
+  if (search.empty()) return result;
+  for (size_t pos = result.find(search); pos != std::string::npos;
+       pos = result.find(search, pos + replacement.size())) {
+    result.replace(pos, search.size(), replacement);
+  }
+  return result;
+}
+
+// --- Windows helpers ---
+
+HMODULE GetCodeModuleHandle() {
+  HMODULE module = nullptr;
+  const BOOL found = GetModuleHandleExW(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      reinterpret_cast<LPCWSTR>(&GetCodeModuleHandle), &module);
+  CHECK(found) << "GetModuleHandleExW failed";
+  return module;
+}
+
+void SetWindowUserData(HWND hwnd, void* ptr) {
+  SetLastError(ERROR_SUCCESS);
+  const LONG_PTR result = SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(ptr));
+  CHECK(result != 0 || GetLastError() == ERROR_SUCCESS);
+}
+
+WNDPROC ReplaceWindowProc(HWND hwnd, WNDPROC wndproc) {
+  WNDPROC old = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd, GWLP_WNDPROC));
+  CHECK(old != nullptr);
+  SetLastError(ERROR_SUCCESS);
+  const LONG_PTR result =
+      SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(wndproc));
+  CHECK(result != 0 || GetLastError() == ERROR_SUCCESS);
+  return old;
+}
+
+std::wstring LoadResourceText(UINT id) {
+  WCHAR buffer[100] = {};
+  LoadStringW(GetCodeModuleHandle(), id, buffer, 100);
+  return buffer;
+}
+
+uint64_t NowMicroseconds() {
+  static const double frequency = [] {
+    LARGE_INTEGER value = {};
+    QueryPerformanceFrequency(&value);
+    return static_cast<double>(value.QuadPart);
+  }();
+  LARGE_INTEGER count = {};
+  QueryPerformanceCounter(&count);
+  return static_cast<uint64_t>(static_cast<double>(count.QuadPart) / frequency * 1000000.0);
+}
+
+float GetScreenScaleFactor() {
+  static const float scale_factor = [] {
+    HDC screen = GetDC(nullptr);
+    const int dpi_x = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    return static_cast<float>(dpi_x) / 96.0f;
+  }();
+  return scale_factor;
+}
+
+
+namespace {
+
+// The engine's event flag bits.
+constexpr int kCapsLockOn = 1 << 0;
+constexpr int kShiftDown = 1 << 1;
+constexpr int kControlDown = 1 << 2;
+constexpr int kAltDown = 1 << 3;
+constexpr int kLeftMouseButton = 1 << 4;
+constexpr int kMiddleMouseButton = 1 << 5;
+constexpr int kRightMouseButton = 1 << 6;
+constexpr int kNumLockOn = 1 << 8;
+constexpr int kIsKeyPad = 1 << 9;
+constexpr int kIsLeft = 1 << 10;
+constexpr int kIsRight = 1 << 11;
+
+bool IsKeyToggled(int virtual_key) {
+  return (GetKeyState(virtual_key) & 0x0001) != 0;
+}
+
+// Bit 24 of a key message's LPARAM: an extended key (the editing block, not the number pad).
+bool IsExtendedKey(LPARAM lparam) {
+  return (static_cast<ULONG_PTR>(lparam) & (1u << 24)) != 0;
+}
+
+}  // namespace
+
+bool IsVirtualKeyDown(int virtual_key) {
+  return (GetKeyState(virtual_key) & 0x8000) != 0;
+}
+
+int GetKeyEventFlags(WPARAM virtual_key, LPARAM lparam) {
+  int modifiers = 0;
+  if (IsVirtualKeyDown(VK_SHIFT)) modifiers |= kShiftDown;
+  if (IsVirtualKeyDown(VK_CONTROL)) modifiers |= kControlDown;
+  if (IsVirtualKeyDown(VK_MENU)) modifiers |= kAltDown;
+  if (IsKeyToggled(VK_NUMLOCK)) modifiers |= kNumLockOn;
+  if (IsKeyToggled(VK_CAPITAL)) modifiers |= kCapsLockOn;
+
+  switch (static_cast<int>(virtual_key)) {
+    case VK_RETURN:
+      if (IsExtendedKey(lparam)) modifiers |= kIsKeyPad;
+      break;
+    case VK_INSERT:
+    case VK_DELETE:
+    case VK_HOME:
+    case VK_END:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_LEFT:
+    case VK_RIGHT:
+      if (!IsExtendedKey(lparam)) modifiers |= kIsKeyPad;
+      break;
+    case VK_NUMLOCK:
+    case VK_NUMPAD0:
+    case VK_NUMPAD1:
+    case VK_NUMPAD2:
+    case VK_NUMPAD3:
+    case VK_NUMPAD4:
+    case VK_NUMPAD5:
+    case VK_NUMPAD6:
+    case VK_NUMPAD7:
+    case VK_NUMPAD8:
+    case VK_NUMPAD9:
+    case VK_DIVIDE:
+    case VK_MULTIPLY:
+    case VK_SUBTRACT:
+    case VK_ADD:
+    case VK_DECIMAL:
+    case VK_CLEAR:
+      modifiers |= kIsKeyPad;
+      break;
+    case VK_SHIFT:
+      if (IsVirtualKeyDown(VK_LSHIFT)) {
+        modifiers |= kIsLeft;
+      } else if (IsVirtualKeyDown(VK_RSHIFT)) {
+        modifiers |= kIsRight;
+      }
+      break;
+    case VK_CONTROL:
+      if (IsVirtualKeyDown(VK_LCONTROL)) {
+        modifiers |= kIsLeft;
+      } else if (IsVirtualKeyDown(VK_RCONTROL)) {
+        modifiers |= kIsRight;
+      }
+      break;
+    case VK_MENU:
+      if (IsVirtualKeyDown(VK_LMENU)) {
+        modifiers |= kIsLeft;
+      } else if (IsVirtualKeyDown(VK_RMENU)) {
+        modifiers |= kIsRight;
+      }
+      break;
+    case VK_LWIN:
+      modifiers |= kIsLeft;
+      break;
+    case VK_RWIN:
+      modifiers |= kIsRight;
+      break;
+    default:
+      break;
+  }
+  return modifiers;
+}
+
+int GetMouseEventFlags(WPARAM wparam) {
+  int modifiers = 0;
+  if (wparam & MK_CONTROL) modifiers |= kControlDown;
+  if (wparam & MK_SHIFT) modifiers |= kShiftDown;
+  if (IsVirtualKeyDown(VK_MENU)) modifiers |= kAltDown;
+  if (wparam & MK_LBUTTON) modifiers |= kLeftMouseButton;
+  if (wparam & MK_MBUTTON) modifiers |= kMiddleMouseButton;
+  if (wparam & MK_RBUTTON) modifiers |= kRightMouseButton;
+  if (IsKeyToggled(VK_NUMLOCK)) modifiers |= kNumLockOn;
+  if (IsKeyToggled(VK_CAPITAL)) modifiers |= kCapsLockOn;
+  return modifiers;
 }
 
 }  // namespace client

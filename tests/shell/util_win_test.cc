@@ -16,3 +16,21 @@ TEST(EscapeForJsTest, EscapesTheSixCharactersAndNothingElse) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReplaceAllTest, ReplacesEachOriginalOccurrenceOnce) {
+  EXPECT_EQ(client::ReplaceAll("a-b-c", "-", "+"), "a+b+c");
+  // A replacement containing the search text is not searched again.
+  EXPECT_EQ(client::ReplaceAll("xax", "x", "xx"), "xxaxx");
+  EXPECT_EQ(client::ReplaceAll("$URL$ and $URL$", "$URL$", "<$URL$>"), "<$URL$> and <$URL$>");
+  EXPECT_EQ(client::ReplaceAll("aaa", "aa", "b"), "ba");
+  EXPECT_EQ(client::ReplaceAll("none here", "zz", "y"), "none here");
+}
+
+TEST(ReplaceAllTest, EmptySearchLeavesTheTextUnchanged) {
+  EXPECT_EQ(client::ReplaceAll("text", "", "x"), "text");
+  EXPECT_EQ(client::ReplaceAll("", "", "x"), "");
+}
+
+}  // namespace

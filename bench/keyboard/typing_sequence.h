@@ -1,0 +1,63 @@
+// A key sequence for the keyboard benchmarks: letters with system combinations mixed in.
+#pragma once
+
+#include <iterator>
+#include <vector>
+
+#include "lockdown/orvel_key_rules.h"
+
+namespace orvel_bench {
+
+namespace kr = orvel_key_rules;
+
+inline kr::KeyEvent Event(uint32_t vk, bool down, bool ctrl = false, bool alt = false) {
+  kr::KeyEvent event;
+  event.vk_code = vk;
+  event.key_down = down;
+  event.ctrl_held = ctrl;
+  event.alt_held = alt;
+  if (alt) event.flags = kr::kAltDownFlag;
+  return event;
+}
+
+// Typing with some system combinations mixed in: letters, Space, Alt tapped, Alt+Tab, Win+E,
+// Ctrl+Alt+Delete, Alt+F4, function keys and Print Screen.
+inline std::vector<kr::KeyEvent> MixedTyping() {
+  std::vector<kr::KeyEvent> events;
+  for (uint32_t vk = 0x41; vk <= 0x5A; ++vk) {
+    events.push_back(Event(vk, true));
+    events.push_back(Event(vk, false));
+  }
+  const kr::KeyEvent combos[] = {
+      Event(kr::kVkSpace, true),
+      Event(kr::kVkSpace, false),
+      Event(kr::kVkLMenu, true),
+      Event(kr::kVkLMenu, false, false, true),
+      Event(kr::kVkSpace, true),
+      Event(kr::kVkSpace, false),
+      Event(kr::kVkLMenu, true),
+      Event(kr::kVkTab, true, false, true),
+      Event(kr::kVkTab, false, false, true),
+      Event(kr::kVkLMenu, false, false, true),
+      Event(kr::kVkLWin, true),
+      Event(0x45, true),
+      Event(0x45, false),
+      Event(kr::kVkLWin, false),
+      Event(kr::kVkLControl, true),
+      Event(kr::kVkLMenu, true, true),
+      Event(kr::kVkDelete, true, true, true),
+      Event(kr::kVkDelete, false, true, true),
+      Event(kr::kVkLMenu, false, true, true),
+      Event(kr::kVkLControl, false, true),
+      Event(kr::kVkF4, true, false, true),
+      Event(kr::kVkF4, false, false, true),
+      Event(0x74, true),
+      Event(0x74, false),
+      Event(kr::kVkSnapshot, true),
+      Event(kr::kVkSnapshot, false),
+  };
+  events.insert(events.end(), std::begin(combos), std::end(combos));
+  return events;
+}
+
+}  // namespace orvel_bench

@@ -1,0 +1,112 @@
+#include "bridge/orvel_update_win.h"
+
+#include <boost/url/parse.hpp>
+#include <boost/url/scheme.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/cef/cef_logging.h"
+#include "platform/cef/cef_string.h"
+#include "platform/win/errhandlingapi.h"
+#include "platform/win/format_message.h"
+#include "platform/win/handleapi.h"
+#include "platform/win/process_launch.h"
+#include "platform/win/processenv.h"
+
+namespace {
+
+constexpr wchar_t kUpdaterExecutable[] = L"updater.exe";
+constexpr wchar_t kUpdaterSwitches[] = L" /silentall -nofreqcheck -url ";
+
+void LogLaunchError() {
+  const DWORD error = GetLastError();
+  if (error == 0) {
+    LOG(ERROR) << "Updater Launch Error: UNKNOWN";
+    return;
+  }
+  LPWSTR text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, LANG_USER_DEFAULT, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+  if (length == 0 || !text) {
+    LOG(ERROR) << "Updater Launch Error: " << error;
+  } else {
+    LOG(ERROR) << "Updater Launch Error: " << CefString(std::wstring(text, length)).ToString();
+  }
+  if (text) LocalFree(text);
+}
+
+// The current directory, or false with the last error set.
+bool ReadCurrentDirectory(std::wstring& directory) {
+  const DWORD needed = GetCurrentDirectoryW(0, nullptr);
+  if (needed == 0) return false;
+  std::vector<WCHAR> buffer(needed);
+  const DWORD length = GetCurrentDirectoryW(needed, buffer.data());
+  if (length == 0 || length >= needed) return false;
+  directory.assign(buffer.data(), length);
+  return true;
+}
+
+std::wstring JoinPath(const std::wstring& directory, const std::wstring& name) {
+  if (directory.empty() || directory.back() == L'\\' || directory.back() == L'/') {
+    return directory + name;
+  }
+  return directory + L"\\" + name;
+}
+
+}  // namespace
+
+bool IsAcceptableUpdaterUrl(const std::string& url) {
+  for (unsigned char c : url) {
+    if (c <= 0x20 || c >= 0x7F || c == '"' || c == '\'') return false;
+  }
+  auto parsed = boost::urls::parse_absolute_uri(url);
+  if (!parsed) return false;
+  const auto scheme = parsed->scheme_id();
+  return (scheme == boost::urls::scheme::http || scheme == boost::urls::scheme::https) &&
+         !parsed->encoded_host().empty();
+}
+
+int LaunchUpdater(const std::string& url) {
+  if (!IsAcceptableUpdaterUrl(url)) {
+    LOG(ERROR) << "Updater Launch Error: the update address is not an absolute http or https "
+                  "address without blanks, quotes or control characters";
+    return UPDATER_PROCESS_FAILED;
+  }
+
+  std::wstring directory;
+  if (!ReadCurrentDirectory(directory)) {
+    LogLaunchError();
+    return UPDATER_PROCESS_FAILED;
+  }
+  const std::wstring program = JoinPath(directory, kUpdaterExecutable);
+  LOG(INFO) << "Updater File Binary: " << CefString(program).ToString();
+
+  // The address is ASCII here: each byte becomes one wide character.
+  std::wstring command_line = kUpdaterSwitches;
+  for (unsigned char c : url) command_line += static_cast<WCHAR>(c);
+  LOG(INFO) << "Updater URL Detected.  Using: " << CefString(command_line).ToString();
+
+  STARTUPINFOW startup_info{};
+  startup_info.cb = sizeof(startup_info);
+  PROCESS_INFORMATION process_info{};
+  if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &startup_info, &process_info)) {
+    LogLaunchError();
+    return UPDATER_PROCESS_FAILED;
+  }
+  CloseHandle(process_info.hProcess);
+  CloseHandle(process_info.hThread);
+  return UPDATER_STARTED;
+}
+
+int UpdaterWin::Update(const std::string& url) {
+  if (!IsAcceptableUpdaterUrl(url)) return LaunchUpdater(url);  // refused there, unlogged here
+  LOG(INFO) << "Updater Config File URL: " << url;
+  return LaunchUpdater(url);
+}
+
+Updater* GetUpdater() {
+  static Updater* const updater = new UpdaterWin();
+  return updater;
+}

@@ -1,0 +1,108 @@
+// The store's address decisions: the valid address prefixes with the engine's cross-origin
+// whitelist, the authorized-header prefixes, the loader address and the network-error address.
+#include <utility>
+
+#include "config/log_redaction.h"
+#include "config/orvel_configuration.h"
+#include "platform/cef/cef_logging.h"
+#include "platform/cef/cef_origin_whitelist.h"
+#include "platform/cef/cef_parser.h"
+#include "shell/util_win.h"
+
+std::string EnsureTrailingSlash(const std::string& text) {
+  if (text.empty() || text.back() == '/') return text;
+  return text + "/";
+}
+
+void OrvelConfiguration::SetValidUrlPrefixes(std::vector<std::string> prefixes) {
+  if (!GetDelegate()) return;
+  SetValidUrlPrefixesFrom(std::move(prefixes), GetString("baseUrl"), GetString("updateUrl"));
+}
+
+void OrvelConfiguration::SetValidUrlPrefixesFrom(std::vector<std::string> page_entries,
+                                                 const std::string& base_url,
+                                                 const std::string& update_url) {
+  LOG(ERROR) << "Setting CORS whitelist";
+  CefClearCrossOriginWhitelist();
+
+  std::vector<std::string> own;
+  for (std::string& entry : page_entries) {
+    if (!entry.empty()) own.push_back(std::move(entry));
+  }
+  std::vector<std::string> entries = own;
+  if (!own.empty()) {
+    if (!update_url.empty()) entries.push_back(update_url);
+    entries.push_back("blob:");
+  }
+  auto list = std::make_shared<const AddressPrefixList>(entries, std::move(own));
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    valid_url_prefixes = list;
+  }
+
+  CefURLParts base_parts;
+  if (base_url.empty() || !CefParseURL(base_url, base_parts)) {
+    LOG(ERROR) << "No cross-origin whitelist: baseUrl [" << base_url << "] is not a valid address";
+    return;
+  }
+  std::string origin = base_parts.scheme.ToString() + "://" + base_parts.host.ToString();
+  if (!base_parts.port.empty()) {
+    origin += ':';
+    origin += base_parts.port.ToString();
+  }
+
+  if (list->empty()) {
+    CefAddCrossOriginWhitelistEntry(origin, "https", "", true);
+    CefAddCrossOriginWhitelistEntry(origin, "http", "", true);
+    return;
+  }
+  for (const std::string& entry : list->entries()) {
+    if (entry.find(origin) != std::string::npos) continue;  // same origin: no entry needed
+    LOG(ERROR) << "Adding whitelist entry for: " << entry << " size: " << entry.size();
+    CefURLParts parts;
+    if (!CefParseURL(entry, parts)) continue;
+    const bool added = CefAddCrossOriginWhitelistEntry(origin, parts.scheme, parts.host, false);
+    LOG(ERROR) << "Added whitelist entry for:" << parts.scheme << "//" << parts.host << " to : "
+               << origin << " : " << (added ? 1 : 0);
+  }
+}
+
+bool OrvelConfiguration::IsUrlAllowed(const std::string& url) {
+  std::shared_ptr<const AddressPrefixList> prefixes;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    prefixes = valid_url_prefixes;
+  }
+  return prefixes->empty() || prefixes->Matches(url);
+}
+
+bool OrvelConfiguration::IsAuthorizedHeaderUrl(const std::string& url) {
+  std::shared_ptr<const AddressPrefixList> prefixes;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    prefixes = authorized_header_prefixes;
+  }
+  return prefixes->Matches(url);
+}
+
+std::string OrvelConfiguration::GetLoaderUrl() {
+  std::string joined;
+  for (const std::string& id : GetOuIds()) {
+    if (!joined.empty()) joined += ",";
+    joined += id;
+  }
+  std::string address = EnsureTrailingSlash(GetString("toolkitUrl"));
+  if (!joined.empty()) address += "?q=/" + joined;
+  const std::string device = GetString("deviceId");
+  const std::string secret = GetString("secret");
+  LOG(ERROR) << "Loader: " << address << " deviceId: " << device
+             << " secret: " << RedactConfigValue("secret", secret);
+  if (!device.empty() && !secret.empty()) address += "/" + device + "/" + secret;
+  return address;
+}
+
+std::string OrvelConfiguration::GetNetworkErrorUrl(const std::string& reason) {
+  std::string base = GetString("baseUrl");
+  base = base.substr(0, base.find('#'));
+  return base + "#network-error/" + reason;
+}

@@ -1,0 +1,30 @@
+#include "config/config_file_paths.h"
+
+#include <fstream>
+
+#include "bridge/platform_info_win.h"
+#include "platform/win/host_path.h"
+#include "platform/win/windows.h"
+
+std::string GetLocalAppDataPath() {
+  PWSTR wide_path = nullptr;
+  const HRESULT result =
+      SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &wide_path);
+  std::string path;
+  if (SUCCEEDED(result) && wide_path) {
+    for (const WCHAR* c = wide_path; *c; ++c) path += static_cast<char>(*c & 0xFF);
+  }
+  CoTaskMemFree(wide_path);
+  if (FAILED(result)) return GetExecutableDirectory();
+  return path;
+}
+
+std::string GetConfigurationFilePath(bool must_exist) {
+  const std::string local_path = GetLocalAppDataPath() + "\\" + kConfigurationFileName;
+  if (!must_exist) return local_path;
+  std::ifstream local(win_host::ToHostPath(local_path));
+  if (local.is_open()) return local_path;
+  return GetExecutableDirectory() + "\\" + kConfigurationFileName;
+}
+
+std::string GetLockFilePath() { return GetLocalAppDataPath() + "/" + kLockFileName; }

@@ -1,0 +1,108 @@
+#include "config/log_proxy_appender.h"
+
+#include <utility>
+
+#include <log4cxx/helpers/transcoder.h>
+#include <log4cxx/layout.h>
+#include <log4cxx/logger.h>
+#include <log4cxx/spi/loggingevent.h>
+
+#include "platform/cef/cef_process_message.h"
+#include "platform/cef/cef_values.h"
+#include "shell/util_win.h"
+
+IMPLEMENT_LOG4CXX_OBJECT(LogProxyAppender)
+
+namespace {
+constexpr char kAppenderName[] = "AddLogAppender";
+}  // namespace
+
+LogProxyAppender::LogProxyAppender() = default;
+LogProxyAppender::~LogProxyAppender() = default;
+
+std::shared_ptr<LogProxyAppender> LogProxyAppender::FindRootAppender() {
+  log4cxx::AppenderPtr appender =
+      log4cxx::Logger::getRootLogger()->getAppender(log4cxx::LogString(kAppenderName));
+  if (!appender) return nullptr;
+  return log4cxx::cast<LogProxyAppender>(appender);
+}
+
+void LogProxyAppender::AddLogEntry(const std::string& level, const std::string& line) {
+  std::shared_ptr<LogProxyAppender> appender = FindRootAppender();
+  if (!appender) return;
+  bool flush;
+  {
+    std::lock_guard<std::mutex> lock(appender->entries_lock);
+    appender->entries.push_back({level, line});
+    flush = appender->auto_flush;
+  }
+  if (flush) appender->Flush();
+}
+
+void LogProxyAppender::append(const log4cxx::spi::LoggingEventPtr& event,
+                              log4cxx::helpers::Pool& pool) {
+  log4cxx::LogString formatted;
+  if (log4cxx::LayoutPtr layout = getLayout()) {
+    layout->format(formatted, event, pool);
+  } else {
+    formatted = event->getRenderedMessage();
+  }
+  std::string line;
+  std::string level;
+  log4cxx::helpers::Transcoder::encode(formatted, line);
+  log4cxx::helpers::Transcoder::encode(event->getLevel()->toString(), level);
+  level = client::ToLower(level);
+
+  bool flush;
+  {
+    std::lock_guard<std::mutex> lock(entries_lock);
+    entries.push_back({std::move(level), std::move(line)});
+    flush = auto_flush;
+  }
+  if (flush) Flush();
+}
+
+void LogProxyAppender::Flush() {
+  CefRefPtr<CefBrowser> target;
+  std::vector<LogEntry> records;
+  {
+    std::lock_guard<std::mutex> lock(entries_lock);
+    if (!browser) return;
+    target = browser;
+    records.swap(entries);
+  }
+  if (records.empty()) return;
+
+  CefRefPtr<CefFrame> frame = target->GetMainFrame();
+  if (!frame) {
+    // Put the records back in front of any that arrived meanwhile.
+    std::lock_guard<std::mutex> lock(entries_lock);
+    records.insert(records.end(), std::make_move_iterator(entries.begin()),
+                   std::make_move_iterator(entries.end()));
+    entries.swap(records);
+    return;
+  }
+  for (const LogEntry& record : records) {
+    CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(kAppenderName);
+    CefRefPtr<CefListValue> arguments = message->GetArgumentList();
+    arguments->SetSize(2);
+    arguments->SetString(0, record.level);
+    arguments->SetString(1, record.line);
+    frame->SendProcessMessage(PID_RENDERER, message);
+  }
+}
+
+void LogProxyAppender::SetBrowser(CefRefPtr<CefBrowser> new_browser) {
+  CefRefPtr<CefBrowser> old_browser;  // released after the lock, in case releasing logs
+  std::lock_guard<std::mutex> lock(entries_lock);
+  old_browser = std::move(browser);
+  browser = std::move(new_browser);
+  auto_flush = true;
+}
+
+std::vector<LogEntry> LogProxyAppender::TakeEntries() {
+  std::lock_guard<std::mutex> lock(entries_lock);
+  std::vector<LogEntry> taken;
+  taken.swap(entries);
+  return taken;
+}

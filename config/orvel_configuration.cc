@@ -1,0 +1,215 @@
+#include "config/orvel_configuration.h"
+
+#include <utility>
+
+#include <boost/interprocess/sync/file_lock.hpp>
+#include <json/reader.h>
+
+#include "config/log_redaction.h"
+#include "config/log_setup.h"
+#include "lockdown/orvel_cef_client.h"
+#include "platform/cef/cef_logging.h"
+#include "shell/util_win.h"
+
+const char kDefaultPermissions[] = R"({
+  "AllowAltKeys": false,
+  "AllowAltTab": false,
+  "AllowDiskFileLogging": false,
+  "AllowFunctionKeys": false,
+  "AllowMenuKeys": false,
+  "AllowMouseRightClick": false,
+  "AllowPrintScreen": false,
+  "AllowSystemEventLogging": false,
+  "CacheBrowserToMemory": true,
+  "ClearClipboardOnBegin": true,
+  "ClearClipboardOnExit": true,
+  "HideTaskBar": true,
+  "ShowWindowMaximized": true,
+  "SingleWindow": true,
+  "autoUpdate": false
+})";
+
+namespace {
+
+constexpr const char* kDefaultPermissionNames[] = {
+    "AllowAltKeys",          "AllowAltTab",          "AllowDiskFileLogging", "AllowFunctionKeys",
+    "AllowMenuKeys",         "AllowMouseRightClick", "AllowPrintScreen",     "AllowSystemEventLogging",
+    "CacheBrowserToMemory",  "ClearClipboardOnBegin", "ClearClipboardOnExit", "HideTaskBar",
+    "ShowWindowMaximized",   "SingleWindow",         "autoUpdate"};
+
+}  // namespace
+
+OrvelConfiguration& OrvelConfiguration::Instance() {
+  static OrvelConfiguration instance;
+  return instance;
+}
+
+OrvelConfiguration::OrvelConfiguration()
+    : logger(log4cxx::Logger::getLogger("com.orvel.oc.OrvelConfiguration")),
+      valid_url_prefixes(std::make_shared<AddressPrefixList>()),
+      authorized_header_prefixes(std::make_shared<AddressPrefixList>()),
+      whitelist{"toolkitUrl",
+                "ouIds",
+                "deviceId",
+                "secret",
+                "config",
+                "updateDate",
+                "config.autoUpdate",
+                "config.baseUrl",
+                "config.contentCache",
+                "config.contentCacheEnable",
+                "config.prumilDeviceId",
+                "config.prumilDeviceName",
+                "config.deviceId",
+                "config.districtId",
+                "config.districtName",
+                "config.groupKey",
+                "config.httpsProxy",
+                "config.fenwarUrl",
+                "config.loadSimulationEnable",
+                "config.orgUnitId",
+                "config.orgUnitName",
+                "config.schoolId",
+                "config.schoolName",
+                "config.startupUrl",
+                "config.updateDate",
+                "config.updateFile"},
+      ignored_keys{"client",     "computerDetails", "createDate", "createdFromLoader",
+                   "externalIp", "groupIds",        "internalIp", "joinType",
+                   "lastSeenDate", "latitude",      "longitude"},
+      volume_control(new VolumeControl()) {
+  SetUpRootAppender();
+  LoadDefaultPermissions();
+}
+
+OrvelConfiguration::~OrvelConfiguration() {
+  // The system's volume control restores the start-up level when it is deleted; the store does not
+  // do that at exit, so a handed-over one is left alone.
+  if (!volume_control_handed_over) delete volume_control;
+}
+
+void OrvelConfiguration::LoadDefaultPermissions() {
+  Json::CharReaderBuilder builder;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  Json::Value root;
+  std::string errors;
+  const char* begin = kDefaultPermissions;
+  const char* end = begin + sizeof(kDefaultPermissions) - 1;
+  std::lock_guard<std::mutex> lock(lock_);
+  if (reader->parse(begin, end, &root, &errors) && root.isObject()) {
+    for (const std::string& name : root.getMemberNames()) {
+      permissions[client::ToLower(name)] = root[name].asBool();
+    }
+    return;
+  }
+  LOG(ERROR) << "Failed to parse default permissions: " << errors;
+  for (const char* name : kDefaultPermissionNames) permissions[client::ToLower(name)] = false;
+}
+
+std::string OrvelConfiguration::GetString(const std::string& key) {
+  std::lock_guard<std::mutex> lock(lock_);
+  return strings[key];
+}
+
+bool OrvelConfiguration::GetPermission(const std::string& name) {
+  return Instance().ReadPermission(name);
+}
+
+bool OrvelConfiguration::ReadPermission(const std::string& name) {
+  std::lock_guard<std::mutex> lock(lock_);
+  return permissions[client::ToLower(name)];
+}
+
+bool OrvelConfiguration::SetPermission(const std::string& name, bool value) {
+  std::lock_guard<std::mutex> lock(lock_);
+  return SetPermissionLocked(name, value);
+}
+
+bool OrvelConfiguration::SetPermissionLocked(const std::string& name, bool value) {
+  bool& stored = permissions[client::ToLower(name)];
+  if (stored == value) return false;
+  stored = value;
+  return true;
+}
+
+void OrvelConfiguration::SetConfig(std::string key, std::string value) {
+  LOG(ERROR) << "Setting config " << key << " to " << RedactConfigValue(key, value);
+  const std::string lower_value = client::ToLower(value);
+  bool changed;
+  ConfigChangeCallback callback;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (lower_value == "true") {
+      changed = SetPermissionLocked(key, true);
+    } else if (lower_value == "false") {
+      changed = SetPermissionLocked(key, false);
+    } else {
+      std::string& stored = strings[key];
+      changed = stored != value;
+      stored = value;
+    }
+    callback = callbacks[key];
+  }
+  if (callback && changed) {
+    LOG(ERROR) << "Found a callback for changed key: " << key << ", calling it.";
+    callback(key, value);
+  }
+}
+
+bool OrvelConfiguration::IsWhitelistedKey(const std::string& key) const {
+  return whitelist.empty() || whitelist.count(key) > 0;
+}
+
+bool OrvelConfiguration::IsIgnoredKey(const std::string& key) const {
+  return !ignored_keys.empty() && ignored_keys.count(key) > 0;
+}
+
+void OrvelConfiguration::SetVolumeControl(VolumeControl* new_volume_control) {
+  VolumeControl* old;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    old = std::exchange(volume_control, new_volume_control);
+    volume_control_handed_over = true;
+  }
+  delete old;
+}
+
+VolumeControl* OrvelConfiguration::GetVolumeControl() {
+  std::lock_guard<std::mutex> lock(lock_);
+  return volume_control;
+}
+
+OrvelCefClient* OrvelConfiguration::GetDelegate() {
+  std::lock_guard<std::mutex> lock(lock_);
+  return delegate;
+}
+
+std::string OrvelConfiguration::GetRawText() {
+  std::lock_guard<std::mutex> lock(lock_);
+  return raw_text;
+}
+
+Json::Value OrvelConfiguration::GetDocument() {
+  std::lock_guard<std::mutex> lock(lock_);
+  return document;
+}
+
+std::vector<std::string> OrvelConfiguration::GetValidUrlPrefixes() {
+  std::lock_guard<std::mutex> lock(lock_);
+  return valid_url_prefixes->entries();
+}
+
+std::vector<std::string> OrvelConfiguration::GetOwnValidUrlPrefixes() {
+  std::lock_guard<std::mutex> lock(lock_);
+  return valid_url_prefixes->own_entries();
+}
+
+std::vector<std::string> OrvelConfiguration::GetAuthorizedHeaderPrefixes() {
+  std::lock_guard<std::mutex> lock(lock_);
+  return authorized_header_prefixes->entries();
+}
+
+std::vector<std::string> OrvelConfiguration::GetOuIds() {
+  std::lock_guard<std::mutex> lock(lock_);
+  return ou_ids;
+}

@@ -1,0 +1,57 @@
+#include "fuzz/config/fuzz_environment.h"
+
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "config/orvel_configuration.h"
+#include "lockdown/orvel_cef_client.h"
+#include "platform/cef/sim/log_sink.h"
+#include "platform/win/sim/win_sim.h"
+
+namespace {
+
+class NullClient : public OrvelCefClient {
+ public:
+  void SetSingleWindow(bool) override {}
+  bool CheckKeys(bool) override { return true; }
+  void SetMaximized(bool) override {}
+  bool SetCaptureAffinity(bool) override { return true; }
+  void ShowCaptionedMaximized() override {}
+  void ShowMessage(const std::wstring&) override {}
+};
+
+std::filesystem::path& DiskRoot() {
+  static std::filesystem::path root;
+  return root;
+}
+
+void RemoveDisk() {
+  std::error_code ignored;
+  std::filesystem::remove_all(DiskRoot(), ignored);
+}
+
+}  // namespace
+
+OrvelConfiguration& StartedConfiguration() {
+  static OrvelConfiguration& config = [] () -> OrvelConfiguration& {
+    cef_sim::SetLogSink([](const cef_sim::LogRecord&) {});
+    std::string pattern = (std::filesystem::temp_directory_path() / "config-fuzz-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    DiskRoot() = pattern;
+    std::atexit(RemoveDisk);
+    win_sim::SetDiskRoot(DiskRoot());
+    std::filesystem::path file =
+        win_sim::HostPath(L"C:\\Users\\student\\AppData\\Local\\OrvelConfiguration.json");
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << R"({"config": {"baseUrl": "https://exam.example/app/"}})";
+    static NullClient client;
+    OrvelConfiguration& instance = OrvelConfiguration::Instance();
+    if (instance.Init(&client) != 0) std::abort();
+    return instance;
+  }();
+  return config;
+}

@@ -1,0 +1,12 @@
+#include "lockdown/orvel_cef_client.h"
+
+OrvelCefClient::OrvelCefClient() = default;
+
+// root_cache_dir's own destructor deletes the folder and its content.
+OrvelCefClient::~OrvelCefClient() = default;
+
+bool VolumeControl::SetLevel(float /*level*/) { return true; }
+
+bool VolumeControl::Mute() { return true; }
+
+bool VolumeControl::Restore() { return true; }

@@ -1,0 +1,110 @@
+#include "lockdown/orvel_key_manager.h"
+
+#include <atomic>
+#include <string>
+
+#include "config/orvel_configuration.h"
+#include "config/permissive_mode.h"
+#include "lockdown/orvel_key_rules.h"
+#include "platform/cef/cef_logging.h"
+#include "shell/main_context.h"
+#include "shell/main_message_loop.h"
+#include "shell/root_window_manager.h"
+
+namespace {
+
+using orvel_key_rules::KeyPermission;
+
+// The filter's key state, touched only by the hook procedure.
+bool g_winKeyDown = false;
+bool g_altAlone = false;
+bool g_altChord = false;
+
+// A close of all windows requested by Alt+F4 and not yet run: key-down, auto-repeat and key-up
+// ask while one is pending, so one is enough.
+std::atomic<bool> g_closePending{false};
+
+// The configuration's permissions and the permissive-mode flag, read when a rule needs them.
+class ConfigurationKeyPolicy final : public orvel_key_rules::KeyPolicy {
+ public:
+  bool Permission(KeyPermission permission) const override {
+    // Lower-case already, and built once.
+    static const std::string kNames[] = {"allowfunctionkeys", "allowprintscreen", "allowaltkeys",
+                                         "allowmenukeys", "allowalttab"};
+    return OrvelConfiguration::GetPermission(kNames[static_cast<int>(permission)]);
+  }
+  bool Permissive() const override { return ReadFlag(PermissiveModeFlag()); }
+};
+
+bool IsHeld(int vk) { return (GetAsyncKeyState(vk) & 0x8000) != 0; }
+
+void CloseAllWindowsNow() {
+  g_closePending.store(false);
+  client::MainContext* context = client::MainContext::Get();
+  client::RootWindowManager* manager = context ? context->GetRootWindowManager() : nullptr;
+  if (manager) manager->CloseAllWindows(true);
+}
+
+// The hook returns at once; the windows close on the main loop, after the key.
+void RequestCloseAllWindows() {
+  client::MainMessageLoop* loop = client::MainMessageLoop::Get();
+  if (!loop) {
+    LOG(WARNING) << "LowLevelKeyboardProc: no message loop to close the windows on";
+    return;
+  }
+  if (g_closePending.exchange(true)) return;
+  loop->PostClosure(base::BindOnce(&CloseAllWindowsNow));
+}
+
+}  // namespace
+
+OrvelKeyManager::OrvelKeyManager(const HINSTANCE& instance) : instance(instance) {}
+
+OrvelKeyManager::~OrvelKeyManager() { LOG(INFO) << "OrvelKeyManager Teardown Complete"; }
+
+bool OrvelKeyManager::CheckKeys(bool enable) {
+  LOG(INFO) << "CheckKeys: [" << (enable ? "True" : "False") << "]";
+  std::lock_guard<std::mutex> lock(hook_lock);
+  if (!enable) {
+    UnhookWindowsHookEx(hook);
+    hook = nullptr;
+    return true;
+  }
+  if (hook) {
+    LOG(INFO) << "CheckKeys: Already set to ["
+              << "True"
+              << "]";
+    return true;
+  }
+  hook = SetWindowsHookExA(WH_KEYBOARD_LL, LowLevelKeyboardProc, instance, 0);
+  return hook != nullptr;
+}
+
+LRESULT CALLBACK LowLevelKeyboardProc(int nCode, WPARAM wParam, LPARAM lParam) {
+  const auto* record = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
+  LOG(INFO) << "LowLevelKeyboardProc: nCode: " << nCode << ", wParam: " << wParam
+            << ", lParam: " << static_cast<const void*>(record);
+  if (nCode != HC_ACTION) return CallNextHookEx(nullptr, nCode, wParam, lParam);
+
+  const bool key_down = wParam == WM_KEYDOWN || wParam == WM_SYSKEYDOWN;
+  const bool key_up = wParam == WM_KEYUP || wParam == WM_SYSKEYUP;
+  if (!key_down && !key_up) return CallNextHookEx(nullptr, nCode, wParam, lParam);
+
+  orvel_key_rules::KeyEvent event;
+  event.vk_code = record->vkCode;
+  event.flags = record->flags;
+  event.key_down = key_down;
+  event.ctrl_held = IsHeld(VK_CONTROL);
+  event.alt_held = IsHeld(VK_MENU);
+
+  orvel_key_rules::KeyState state{g_winKeyDown, g_altAlone, g_altChord};
+  const orvel_key_rules::KeyDecision decision =
+      orvel_key_rules::DecideKeyEvent(event, ConfigurationKeyPolicy(), state);
+  g_winKeyDown = state.win_key_down;
+  g_altAlone = state.alt_alone;
+  g_altChord = state.alt_chord;
+
+  if (decision.close_all_windows) RequestCloseAllWindows();
+  if (decision.swallow) return 1;
+  return CallNextHookEx(nullptr, nCode, wParam, lParam);
+}

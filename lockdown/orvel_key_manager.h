@@ -1,0 +1,29 @@
+// The keyboard filter: a low-level keyboard hook that swallows system key combinations according
+// to the keyboard permissions and the permissive mode (see orvel_key_rules.h for the rules).
+#pragma once
+
+#include <mutex>
+
+#include "platform/win/windows.h"
+
+class OrvelKeyManager {
+ public:
+  explicit OrvelKeyManager(const HINSTANCE& instance);
+  // An installed hook is left in place; the system removes it when the process ends.
+  ~OrvelKeyManager();
+
+  OrvelKeyManager(const OrvelKeyManager&) = delete;
+  OrvelKeyManager& operator=(const OrvelKeyManager&) = delete;
+
+  // Installs (enable) or removes the hook. True when the filter is in the requested state.
+  // Callable from any thread; the hook runs on the installing thread, which must pump messages.
+  bool CheckKeys(bool enable);
+
+ private:
+  HINSTANCE instance;
+  std::mutex hook_lock;  // guards hook against concurrent CheckKeys calls
+  HHOOK hook = nullptr;
+};
+
+// The hook procedure: 1 swallows the key, anything else is the next hook's answer.
+LRESULT CALLBACK LowLevelKeyboardProc(int nCode, WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,111 @@
+// The keyboard filter's decision for one low-level key event: a plain function of the event, the
+// keys held before it, the five keyboard permissions and the mode. It keeps the filter's own key
+// state between events and writes its steps to the log at INFO. It allocates nothing.
+#pragma once
+
+#include <cstdint>
+
+namespace orvel_key_rules {
+
+// Virtual-key codes the rules look at.
+inline constexpr uint32_t kVkTab = 0x09;
+inline constexpr uint32_t kVkControl = 0x11;
+inline constexpr uint32_t kVkMenu = 0x12;
+inline constexpr uint32_t kVkEscape = 0x1B;
+inline constexpr uint32_t kVkSpace = 0x20;
+inline constexpr uint32_t kVkSnapshot = 0x2C;
+inline constexpr uint32_t kVkDelete = 0x2E;
+inline constexpr uint32_t kVkB = 0x42;
+inline constexpr uint32_t kVkF = 0x46;
+inline constexpr uint32_t kVkO = 0x4F;
+inline constexpr uint32_t kVkP = 0x50;
+inline constexpr uint32_t kVkLWin = 0x5B;
+inline constexpr uint32_t kVkRWin = 0x5C;
+inline constexpr uint32_t kVkNumpad0 = 0x60;
+inline constexpr uint32_t kVkNumpad9 = 0x69;
+inline constexpr uint32_t kVkF1 = 0x70;
+inline constexpr uint32_t kVkF4 = 0x73;
+inline constexpr uint32_t kVkF8 = 0x77;
+inline constexpr uint32_t kVkF24 = 0x87;
+inline constexpr uint32_t kVkLControl = 0xA2;
+inline constexpr uint32_t kVkRControl = 0xA3;
+inline constexpr uint32_t kVkLMenu = 0xA4;
+inline constexpr uint32_t kVkRMenu = 0xA5;
+
+// The hook record's flag "Alt was down when the key arrived" (LLKHF_ALTDOWN).
+inline constexpr uint32_t kAltDownFlag = 0x20;
+
+// One key-down or key-up as the low-level hook sees it.
+struct KeyEvent {
+  uint32_t vk_code = 0;
+  uint32_t flags = 0;      // the hook record's flags
+  bool key_down = true;    // WM_KEYDOWN or WM_SYSKEYDOWN; false for WM_KEYUP or WM_SYSKEYUP
+  bool ctrl_held = false;  // high bit of the asynchronous state of VK_CONTROL before this event
+  bool alt_held = false;   // high bit of the asynchronous state of VK_MENU before this event
+};
+
+// The five keyboard permissions of the configuration.
+enum class KeyPermission {
+  kAllowFunctionKeys,  // "AllowFunctionKeys"
+  kAllowPrintScreen,   // "AllowPrintScreen"
+  kAllowAltKeys,       // "AllowAltKeys" (only logged: the Alt keys always pass)
+  kAllowMenuKeys,      // "AllowMenuKeys"
+  kAllowAltTab,        // "AllowAltTab"
+};
+
+// Where the rules read the permissions and the mode. A rule reads only what it needs, when it
+// needs it, so most keys read nothing.
+class KeyPolicy {
+ public:
+  virtual bool Permission(KeyPermission permission) const = 0;
+  // The permissive-mode flag.
+  virtual bool Permissive() const = 0;
+
+ protected:
+  ~KeyPolicy() = default;
+};
+
+// A policy of fixed values.
+struct FixedKeyPolicy final : KeyPolicy {
+  bool allow_function_keys = false;
+  bool allow_print_screen = false;
+  bool allow_alt_keys = false;
+  bool allow_menu_keys = false;
+  bool allow_alt_tab = false;
+  bool permissive = false;
+
+  bool Permission(KeyPermission permission) const override;
+  bool Permissive() const override { return permissive; }
+};
+
+// What the filter remembers between events.
+struct KeyState {
+  bool win_key_down = false;  // a Windows key is held
+  bool alt_alone = false;     // Alt went down with no other key since: a following Space is eaten
+  bool alt_chord = false;     // a key arrived with Alt held since the last Alt key-down
+};
+
+struct KeyDecision {
+  bool swallow = false;            // the key stops here; otherwise it goes to the next hook
+  bool close_all_windows = false;  // Alt+F4: every window is to be closed, forced
+};
+
+// Updates `state` for the event, then applies the rules in order; the first that blocks logs its
+// line and decides. Runs for key-down and key-up alike.
+KeyDecision DecideKeyEvent(const KeyEvent& event, const KeyPolicy& policy, KeyState& state);
+
+// The rules in the order DecideKeyEvent runs them, each true when the key passes it, except
+// IsCtrlAltDelPressed, which is true for the combination that it blocks.
+bool AllowFunctionKeyStrokes(const KeyEvent& event, const KeyPolicy& policy, bool& close_all);
+bool PrintScreenKeyPressed(const KeyEvent& event, const KeyPolicy& policy);
+bool AltKeyPressed(const KeyEvent& event, const KeyPolicy& policy);
+bool AllowPermissiveWinKeyStrokes(const KeyEvent& event, const KeyPolicy& policy,
+                                  const KeyState& state);
+bool MenuKeyPressed(const KeyEvent& event, const KeyPolicy& policy);
+bool AllowMiscKeyStrokes(const KeyEvent& event, const KeyPolicy& policy, KeyState& state);
+bool IsCtrlAltDelPressed(const KeyEvent& event);
+
+bool IsAltKey(uint32_t vk_code);
+bool IsWinKey(uint32_t vk_code);
+
+}  // namespace orvel_key_rules

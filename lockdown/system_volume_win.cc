@@ -1,0 +1,74 @@
+#include "lockdown/system_volume_win.h"
+
+#include "platform/cef/cef_logging.h"
+#include "platform/win/endpointvolume.h"
+#include "platform/win/mmdeviceapi.h"
+#include "platform/win/objbase.h"
+#include "platform/win/winerror.h"
+
+SystemVolumeWin::SystemVolumeWin() {
+  com_initialized_ = SUCCEEDED(CoInitialize(nullptr));
+
+  IMMDeviceEnumerator* enumerator = nullptr;
+  HRESULT hr = CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IMMDeviceEnumerator, reinterpret_cast<void**>(&enumerator));
+  IMMDevice* device = nullptr;
+  if (SUCCEEDED(hr) && enumerator) {
+    hr = enumerator->GetDefaultAudioEndpoint(eRender, eConsole, &device);
+    enumerator->Release();
+  }
+  if (FAILED(hr) || !device) {
+    LOG(INFO) << "SystemVolumeWin: no default audio output (HRESULT " << hr << ")";
+    return;
+  }
+
+  hr = device->Activate(IID_IAudioEndpointVolume, CLSCTX_INPROC_SERVER, nullptr,
+                        reinterpret_cast<void**>(&endpoint_volume_));
+  device->Release();
+  if (FAILED(hr) || !endpoint_volume_) {
+    LOG(INFO) << "SystemVolumeWin: the endpoint volume is not available (HRESULT " << hr << ")";
+    endpoint_volume_ = nullptr;
+    return;
+  }
+
+  float level = 0.0f;
+  hr = endpoint_volume_->GetMasterVolumeLevelScalar(&level);
+  if (FAILED(hr)) {
+    LOG(INFO) << "SystemVolumeWin: the master volume cannot be read (HRESULT " << hr << ")";
+    return;
+  }
+  startup_level_ = level;
+  active_ = true;
+}
+
+SystemVolumeWin::~SystemVolumeWin() {
+  // A NaN level compares unequal, so it is replaced too.
+  if (active_ && !(current_level_ == startup_level_)) ApplyLevel(startup_level_);
+  if (endpoint_volume_) {
+    endpoint_volume_->Release();
+    endpoint_volume_ = nullptr;
+  }
+  if (com_initialized_) CoUninitialize();
+  active_ = false;
+}
+
+bool SystemVolumeWin::ApplyLevel(float level) {
+  if (FAILED(endpoint_volume_->SetMasterVolumeLevelScalar(level, nullptr))) return false;
+  current_level_ = level;
+  return true;
+}
+
+bool SystemVolumeWin::SetLevel(float level) {
+  if (!active_) return false;
+  return ApplyLevel(level);
+}
+
+bool SystemVolumeWin::Mute() {
+  if (!active_) return false;
+  return ApplyLevel(0.0f);
+}
+
+bool SystemVolumeWin::Restore() {
+  if (!active_ || current_level_ == startup_level_) return false;
+  return ApplyLevel(startup_level_);
+}

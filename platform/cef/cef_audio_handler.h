@@ -1,0 +1,7 @@
+// Audio stream callbacks of a browser.
+// Its operations are declared as the system comes to use them.
+#pragma once
+
+#include "platform/cef/cef_base.h"
+
+class CefAudioHandler : public virtual CefBaseRefCounted {};

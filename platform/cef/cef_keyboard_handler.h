@@ -1,0 +1,7 @@
+// Keyboard event callbacks of a browser.
+// Its operations are declared as the system comes to use them.
+#pragma once
+
+#include "platform/cef/cef_base.h"
+
+class CefKeyboardHandler : public virtual CefBaseRefCounted {};

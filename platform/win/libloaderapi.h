@@ -1,0 +1,25 @@
+// Modules of the simulated process: the executable, the application library and the system
+// libraries the system looks up by name.
+#pragma once
+
+#include "platform/win/windef.h"
+
+constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_PIN = 0x00000001;
+constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT = 0x00000002;
+constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS = 0x00000004;
+
+// nullptr names the executable. A name without extension gets ".dll"; matching ignores case and
+// accepts the base name or the full path.
+HMODULE GetModuleHandleW(LPCWSTR module_name);
+// With GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, `module_name` is an address of code; every code
+// address of the system lies in the application library.
+BOOL GetModuleHandleExW(DWORD flags, LPCWSTR module_name, HMODULE* module);
+// Copies the module's full path. A buffer that is too small receives size-1 characters and a NUL;
+// the result is then `size` with ERROR_INSUFFICIENT_BUFFER. nullptr names the executable.
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR file_name, DWORD size);
+
+// Resources of a module (the simulated desktop's resource table, see win_sim::AddResource).
+HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type);
+HGLOBAL LoadResource(HMODULE module, HRSRC resource);
+DWORD SizeofResource(HMODULE module, HRSRC resource);
+LPVOID LockResource(HGLOBAL resource_data);

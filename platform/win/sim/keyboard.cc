@@ -1,0 +1,327 @@
+// The keyboard: low-level hook chain, key state as the hooks see it, and key messages.
+#include <array>
+#include <memory>
+
+#include "platform/win/sim/desktop.h"
+#include "platform/win/sim/keyboard_sim.h"
+
+using namespace win_sim::internal;
+
+namespace {
+
+constexpr int kHookTimeoutMs = 2000;
+
+struct Hook {
+  HHOOK handle;
+  int id;
+  HOOKPROC proc;
+  HINSTANCE module;
+  DWORD thread;
+};
+using Chain = std::vector<Hook>;
+
+std::mutex g_mutex;
+std::array<bool, 256> g_down{};
+std::array<bool, 256> g_toggled{};
+Chain g_hooks;  // newest first
+std::uintptr_t g_next_hook = 0;
+DWORD g_fail_next_install = 0;
+std::vector<win_sim::KeyRecord> g_log;
+
+// The chain and position of the hook running on this thread, for CallNextHookEx.
+struct HookContext {
+  std::shared_ptr<const Chain> chain;
+  size_t index;
+};
+thread_local const HookContext* t_context = nullptr;
+
+int Specific(int vk) {
+  switch (vk) {
+    case VK_SHIFT: return VK_LSHIFT;
+    case VK_CONTROL: return VK_LCONTROL;
+    case VK_MENU: return VK_LMENU;
+    default: return vk;
+  }
+}
+
+int Generic(int vk) {
+  switch (vk) {
+    case VK_LSHIFT:
+    case VK_RSHIFT: return VK_SHIFT;
+    case VK_LCONTROL:
+    case VK_RCONTROL: return VK_CONTROL;
+    case VK_LMENU:
+    case VK_RMENU: return VK_MENU;
+    default: return vk;
+  }
+}
+
+bool IsAlt(int vk) { return vk == VK_LMENU || vk == VK_RMENU; }
+
+bool IsExtended(int vk) {
+  switch (vk) {
+    case VK_RCONTROL: case VK_RMENU: case VK_INSERT: case VK_DELETE: case VK_HOME: case VK_END:
+    case VK_PRIOR: case VK_NEXT: case VK_LEFT: case VK_UP: case VK_RIGHT: case VK_DOWN:
+    case VK_LWIN: case VK_RWIN: case VK_APPS: case VK_DIVIDE: case VK_NUMLOCK: case VK_SNAPSHOT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Scan codes of the standard keyboard (set 1) for the keys the system cares about.
+DWORD ScanCode(int vk) {
+  static const char kLetters[] = "\x1E\x30\x2E\x20\x12\x21\x22\x23\x17\x24\x25\x26\x32\x31\x18\x19"
+                                 "\x10\x13\x1F\x14\x16\x2F\x11\x2D\x15\x2C";
+  if (vk >= 'A' && vk <= 'Z') return static_cast<unsigned char>(kLetters[vk - 'A']);
+  if (vk >= '1' && vk <= '9') return static_cast<DWORD>(0x02 + vk - '1');
+  if (vk >= VK_F1 && vk <= VK_F1 + 9) return static_cast<DWORD>(0x3B + vk - VK_F1);
+  switch (vk) {
+    case '0': return 0x0B;
+    case VK_ESCAPE: return 0x01;
+    case VK_BACK: return 0x0E;
+    case VK_TAB: return 0x0F;
+    case VK_RETURN: return 0x1C;
+    case VK_LCONTROL: case VK_RCONTROL: return 0x1D;
+    case VK_LSHIFT: return 0x2A;
+    case VK_RSHIFT: return 0x36;
+    case VK_LMENU: case VK_RMENU: return 0x38;
+    case VK_SPACE: return 0x39;
+    case VK_CAPITAL: return 0x3A;
+    case VK_F11: return 0x57;
+    case VK_F12: return 0x58;
+    case VK_NUMLOCK: return 0x45;
+    case VK_HOME: return 0x47;
+    case VK_UP: return 0x48;
+    case VK_PRIOR: return 0x49;
+    case VK_LEFT: return 0x4B;
+    case VK_RIGHT: return 0x4D;
+    case VK_END: return 0x4F;
+    case VK_DOWN: return 0x50;
+    case VK_NEXT: return 0x51;
+    case VK_INSERT: return 0x52;
+    case VK_DELETE: return 0x53;
+    case VK_SNAPSHOT: return 0x37;
+    case VK_LWIN: return 0x5B;
+    case VK_RWIN: return 0x5C;
+    case VK_APPS: return 0x5D;
+    default: return 0;
+  }
+}
+
+bool DownLocked(int vk) {
+  switch (vk) {
+    case VK_SHIFT: return g_down[VK_LSHIFT] || g_down[VK_RSHIFT];
+    case VK_CONTROL: return g_down[VK_LCONTROL] || g_down[VK_RCONTROL];
+    case VK_MENU: return g_down[VK_LMENU] || g_down[VK_RMENU];
+    default: return vk >= 0 && vk < 256 && g_down[static_cast<size_t>(vk)];
+  }
+}
+
+// Calls the hook at `index` of the chain on its own thread. False when it timed out.
+bool CallHookAt(std::shared_ptr<const Chain> chain, size_t index, int code, WPARAM wparam,
+                LPARAM lparam, LRESULT* result) {
+  const Hook hook = (*chain)[index];
+  auto call = [chain, index, hook, code, wparam, lparam]() -> LRESULT {
+    HookContext context{chain, index};
+    const HookContext* outer = t_context;
+    t_context = &context;
+    LRESULT r = hook.proc(code, wparam, lparam);
+    t_context = outer;
+    return r;
+  };
+  if (!CallOnThread(hook.thread, call, kHookTimeoutMs, result)) {
+    *result = 0;
+    return false;
+  }
+  return true;
+}
+
+win_sim::KeyRecord Inject(int key, bool up, bool injected) {
+  const int vk = Specific(key);
+  auto record_struct = std::make_shared<KBDLLHOOKSTRUCT>();
+  win_sim::KeyRecord record{static_cast<DWORD>(vk), up, 0, 0, false, false, nullptr};
+  std::shared_ptr<const Chain> chain;
+  bool previous_down;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const bool alt = DownLocked(VK_MENU);
+    const bool ctrl = DownLocked(VK_CONTROL);
+    previous_down = DownLocked(vk);
+    const bool sys = !ctrl && (IsAlt(vk) || alt || vk == VK_F10);
+    record.message = up ? (sys ? WM_SYSKEYUP : WM_KEYUP) : (sys ? WM_SYSKEYDOWN : WM_KEYDOWN);
+    record.flags = (IsExtended(vk) ? LLKHF_EXTENDED : 0) | (injected ? LLKHF_INJECTED : 0) |
+                   (up ? LLKHF_UP : 0) |
+                   ((IsAlt(vk) ? !up : alt) ? LLKHF_ALTDOWN : 0);
+    chain = std::make_shared<const Chain>(g_hooks);
+  }
+  {
+    std::lock_guard<std::mutex> lock(GetDesktop().mutex);
+    *record_struct = KBDLLHOOKSTRUCT{static_cast<DWORD>(vk), ScanCode(vk), record.flags,
+                                     TickCountLocked(), 0};
+  }
+  LRESULT result = 0;
+  if (!chain->empty()) {
+    record.timed_out = !CallHookAt(chain, 0, HC_ACTION, record.message,
+                                   reinterpret_cast<LPARAM>(record_struct.get()), &result);
+  }
+  record.swallowed = result != 0;
+  if (!record.swallowed) {
+    {
+      std::lock_guard<std::mutex> lock(g_mutex);
+      g_down[static_cast<size_t>(vk & 0xFF)] = !up;
+      if (!up && !previous_down) {
+        for (int toggle : {VK_CAPITAL, VK_NUMLOCK, VK_SCROLL}) {
+          if (vk == toggle) g_toggled[static_cast<size_t>(vk)] = !g_toggled[static_cast<size_t>(vk)];
+        }
+      }
+    }
+    HWND target = GetFocus();
+    if (!target) target = GetActiveWindow();
+    if (target) {
+      LPARAM lparam = 1 | (static_cast<LPARAM>(ScanCode(vk)) << 16) |
+                      ((record.flags & LLKHF_EXTENDED) ? (1 << 24) : 0) |
+                      ((record.message == WM_SYSKEYDOWN || record.message == WM_SYSKEYUP) &&
+                               (record.flags & LLKHF_ALTDOWN)
+                           ? (1 << 29)
+                           : 0) |
+                      (previous_down ? (1 << 30) : 0) |
+                      (up ? (static_cast<LPARAM>(1) << 31) : 0);
+      if (PostMessageW(target, record.message, static_cast<WPARAM>(Generic(vk)), lparam)) {
+        record.delivered_to = target;
+      }
+    }
+  }
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_log.push_back(record);
+  return record;
+}
+
+HHOOK Install(int id, HOOKPROC procedure, HINSTANCE module, DWORD thread_id) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (g_fail_next_install) {
+    SetLastError(g_fail_next_install);
+    g_fail_next_install = 0;
+    return nullptr;
+  }
+  if (id != WH_KEYBOARD_LL) {
+    SetLastError(ERROR_INVALID_HOOK_FILTER);
+    return nullptr;
+  }
+  if (!procedure) {
+    SetLastError(ERROR_INVALID_FILTER_PROC);
+    return nullptr;
+  }
+  if (thread_id != 0) {
+    SetLastError(ERROR_GLOBAL_ONLY_HOOK);
+    return nullptr;
+  }
+  g_next_hook += 0x1C;
+  HHOOK handle = reinterpret_cast<HHOOK>(0x000A0000 + g_next_hook);
+  g_hooks.insert(g_hooks.begin(), Hook{handle, id, procedure, module, GetCurrentThreadId()});
+  return handle;
+}
+
+}  // namespace
+
+SHORT GetAsyncKeyState(int key) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return DownLocked(key) ? static_cast<SHORT>(0x8000) : 0;
+}
+
+SHORT GetKeyState(int key) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  int state = DownLocked(key) ? 0x8000 : 0;
+  if (key >= 0 && key < 256 && g_toggled[static_cast<size_t>(key)]) state |= 1;
+  return static_cast<SHORT>(state);
+}
+
+HHOOK SetWindowsHookExA(int id, HOOKPROC procedure, HINSTANCE module, DWORD thread_id) {
+  return Install(id, procedure, module, thread_id);
+}
+
+HHOOK SetWindowsHookExW(int id, HOOKPROC procedure, HINSTANCE module, DWORD thread_id) {
+  return Install(id, procedure, module, thread_id);
+}
+
+BOOL UnhookWindowsHookEx(HHOOK hook) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  auto removed = std::erase_if(g_hooks, [hook](const Hook& h) { return h.handle == hook; });
+  if (!removed) {
+    SetLastError(ERROR_INVALID_HOOK_HANDLE);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+LRESULT CallNextHookEx(HHOOK, int code, WPARAM wparam, LPARAM lparam) {
+  const HookContext* context = t_context;
+  if (!context || context->index + 1 >= context->chain->size()) return 0;
+  LRESULT result = 0;
+  CallHookAt(context->chain, context->index + 1, code, wparam, lparam, &result);
+  return result;
+}
+
+namespace win_sim {
+
+KeyRecord KeyDown(int vk, bool injected) { return Inject(vk, false, injected); }
+KeyRecord KeyUp(int vk, bool injected) { return Inject(vk, true, injected); }
+
+std::vector<KeyRecord> TapKey(int vk) { return {KeyDown(vk), KeyUp(vk)}; }
+
+std::vector<KeyRecord> TypeChord(const std::vector<int>& keys) {
+  std::vector<KeyRecord> records;
+  for (int vk : keys) records.push_back(KeyDown(vk));
+  for (auto it = keys.rbegin(); it != keys.rend(); ++it) records.push_back(KeyUp(*it));
+  return records;
+}
+
+std::vector<KeyRecord> KeyLog() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_log;
+}
+
+std::vector<KeyRecord> KeysThrough() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  std::vector<KeyRecord> through;
+  for (const auto& record : g_log) {
+    if (!record.swallowed) through.push_back(record);
+  }
+  return through;
+}
+
+void ClearKeyLog() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_log.clear();
+}
+
+void SetKeyToggled(int vk, bool toggled) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (vk >= 0 && vk < 256) g_toggled[static_cast<size_t>(vk)] = toggled;
+}
+
+std::vector<HookInfo> Hooks() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  std::vector<HookInfo> result;
+  for (const auto& h : g_hooks) result.push_back(HookInfo{h.handle, h.id, h.thread, h.module});
+  return result;
+}
+
+void FailNextHookInstall(DWORD error) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_fail_next_install = error;
+}
+
+namespace internal {
+void ResetKeyboard() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_down.fill(false);
+  g_toggled.fill(false);
+  g_hooks.clear();
+  g_next_hook = 0;
+  g_fail_next_install = 0;
+  g_log.clear();
+}
+}  // namespace internal
+
+}  // namespace win_sim

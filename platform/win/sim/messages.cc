@@ -1,0 +1,391 @@
+// Per-thread message queues: sent messages (across threads too), posted messages, the quit flag
+// and timers, retrieved in Windows' order; window procedures and DefWindowProcW.
+#include <algorithm>
+#include <chrono>
+
+#include "platform/win/sim/desktop.h"
+#include "platform/win/sim/sim_internal.h"
+
+namespace win_sim::internal {
+
+#define ORVEL_THREAD_MESSAGES_ONLY (reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1)))
+
+LRESULT CallProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  WNDPROC proc;
+  {
+    auto& desktop = GetDesktop();
+    std::lock_guard<std::mutex> lock(desktop.mutex);
+    Window* window = FindWindowLocked(hwnd);
+    if (!window) return 0;
+    proc = window->proc;
+    RecordLocked(&desktop.procedure_calls, hwnd, message, wparam, lparam);
+  }
+  return proc ? proc(hwnd, message, wparam, lparam) : 0;
+}
+
+namespace {
+
+// Runs the messages other threads sent to this one. Holds `lock` on entry and on return.
+bool RunSentMessagesLocked(ThreadQueue& queue, std::unique_lock<std::mutex>& lock) {
+  bool ran = false;
+  while (!queue.sent.empty()) {
+    auto sent = queue.sent.front();
+    queue.sent.pop_front();
+    lock.unlock();
+    LRESULT result = sent->call ? sent->call()
+                                : CallProcedure(sent->hwnd, sent->message, sent->wparam, sent->lparam);
+    lock.lock();
+    sent->result = result;
+    sent->done = true;
+    NotifyLocked(sent->sender);
+    ran = true;
+  }
+  return ran;
+}
+
+bool IsSelfOrDescendantLocked(HWND ancestor, HWND hwnd) {
+  while (hwnd) {
+    if (hwnd == ancestor) return true;
+    Window* window = FindWindowLocked(hwnd);
+    if (!window) return false;
+    hwnd = window->parent;
+  }
+  return false;
+}
+
+bool MatchesLocked(HWND msg_hwnd, UINT message, HWND filter, UINT min, UINT max) {
+  if (filter == ORVEL_THREAD_MESSAGES_ONLY) {
+    if (msg_hwnd) return false;
+  } else if (filter && !IsSelfOrDescendantLocked(filter, msg_hwnd)) {
+    return false;
+  }
+  if (min == 0 && max == 0) return true;
+  return message >= min && message <= max;
+}
+
+Timer* DueTimerLocked(DWORD thread, HWND filter, UINT min, UINT max) {
+  auto& desktop = GetDesktop();
+  Timer* best = nullptr;
+  for (auto& timer : desktop.timers) {
+    if (timer.thread != thread || timer.due > desktop.clock_ms) continue;
+    if (!MatchesLocked(timer.hwnd, WM_TIMER, filter, min, max)) continue;
+    if (!best || timer.due < best->due || (timer.due == best->due && timer.serial < best->serial)) {
+      best = &timer;
+    }
+  }
+  return best;
+}
+
+// Sent messages first, then posted messages, the quit flag, and due timers.
+bool RetrieveLocked(DWORD thread, ThreadQueue& queue, HWND filter, UINT min, UINT max, bool remove,
+                    MSG* out, std::unique_lock<std::mutex>& lock) {
+  RunSentMessagesLocked(queue, lock);
+  for (auto it = queue.posted.begin(); it != queue.posted.end(); ++it) {
+    if (!MatchesLocked(it->hwnd, it->message, filter, min, max)) continue;
+    *out = *it;
+    if (remove) queue.posted.erase(it);
+    return true;
+  }
+  if (queue.quit) {
+    *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(queue.quit_code), 0, TickCountLocked(), {0, 0}};
+    if (remove) queue.quit = false;
+    return true;
+  }
+  if (Timer* timer = DueTimerLocked(thread, filter, min, max)) {
+    *out = MSG{timer->hwnd, WM_TIMER, timer->id, reinterpret_cast<LPARAM>(timer->proc),
+               TickCountLocked(), {0, 0}};
+    if (remove) timer->due = GetDesktop().clock_ms + timer->elapse;
+    return true;
+  }
+  return false;
+}
+
+// With the idle advance on, moves the clock to this thread's next timer. True when it moved.
+bool AdvanceToOwnTimerLocked(DWORD thread) {
+  auto& desktop = GetDesktop();
+  if (!desktop.advance_when_idle) return false;
+  bool found = false;
+  std::uint64_t next = 0;
+  for (const auto& timer : desktop.timers) {
+    if (timer.thread != thread) continue;
+    if (!found || timer.due < next) next = timer.due;
+    found = true;
+  }
+  if (!found || next <= desktop.clock_ms) return false;
+  desktop.clock_ms = next;
+  WakeAllLocked();
+  return true;
+}
+
+bool PostLocked(DWORD thread, const MSG& msg) {
+  ThreadQueue& queue = QueueLocked(thread);
+  queue.posted.push_back(msg);
+  NotifyLocked(thread);
+  return true;
+}
+
+wchar_t CharForKey(WPARAM key) {
+  if (key >= 'A' && key <= 'Z') return static_cast<wchar_t>(key - 'A' + 'a');
+  if (key >= '0' && key <= '9') return static_cast<wchar_t>(key);
+  switch (key) {
+    case 0x08: return L'\b';
+    case 0x09: return L'\t';
+    case 0x0D: return L'\r';
+    case 0x1B: return 0x1B;
+    case 0x20: return L' ';
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+LRESULT Send(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  const DWORD self = GetCurrentThreadId();
+  auto& desktop = GetDesktop();
+  std::unique_lock<std::mutex> lock(desktop.mutex);
+  Window* window = FindWindowLocked(hwnd);
+  if (!window) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (window->thread_id == 0 || window->thread_id == self) {
+    lock.unlock();
+    return CallProcedure(hwnd, message, wparam, lparam);
+  }
+  auto sent = std::make_shared<SentMessage>(SentMessage{hwnd, message, wparam, lparam, self});
+  ThreadQueue& target = QueueLocked(window->thread_id);
+  target.sent.push_back(sent);
+  NotifyLocked(window->thread_id);
+  ThreadQueue& own = QueueLocked(self);
+  while (!sent->done) {
+    if (RunSentMessagesLocked(own, lock)) continue;
+    own.wake.wait(lock);
+  }
+  return sent->result;
+}
+
+bool CallOnThread(DWORD thread, std::function<LRESULT()> call, int timeout_ms, LRESULT* result) {
+  const DWORD self = GetCurrentThreadId();
+  if (thread == self) {
+    *result = call();
+    return true;
+  }
+  auto& desktop = GetDesktop();
+  std::unique_lock<std::mutex> lock(desktop.mutex);
+  auto sent = std::make_shared<SentMessage>(SentMessage{nullptr, 0, 0, 0, self});
+  sent->call = std::move(call);
+  ThreadQueue& target = QueueLocked(thread);
+  target.sent.push_back(sent);
+  NotifyLocked(thread);
+  ThreadQueue& own = QueueLocked(self);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!sent->done) {
+    if (RunSentMessagesLocked(own, lock)) continue;
+    if (timeout_ms < 0) {
+      own.wake.wait(lock);
+    } else if (own.wake.wait_until(lock, deadline) == std::cv_status::timeout && !sent->done) {
+      // Not taken in time: withdraw it if it has not started.
+      auto& queue = target.sent;
+      queue.erase(std::remove(queue.begin(), queue.end(), sent), queue.end());
+      return false;
+    }
+  }
+  *result = sent->result;
+  return true;
+}
+
+}  // namespace win_sim::internal
+
+using namespace win_sim::internal;
+
+LRESULT SendMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  return Send(window, message, wparam, lparam);
+}
+
+LRESULT CallWindowProcW(WNDPROC procedure, HWND window, UINT message, WPARAM wparam,
+                        LPARAM lparam) {
+  if (!procedure) return 0;
+  {
+    auto& desktop = GetDesktop();
+    std::lock_guard<std::mutex> lock(desktop.mutex);
+    RecordLocked(&desktop.procedure_calls, window, message, wparam, lparam);
+  }
+  return procedure(window, message, wparam, lparam);
+}
+
+BOOL PostThreadMessageW(DWORD thread_id, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (thread_id == 0) {
+    SetLastError(ERROR_INVALID_THREAD_ID);
+    return FALSE;
+  }
+  auto& desktop = GetDesktop();
+  std::lock_guard<std::mutex> lock(desktop.mutex);
+  return PostLocked(thread_id, MSG{nullptr, message, wparam, lparam, TickCountLocked(), {0, 0}});
+}
+
+BOOL PostMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (!window) return PostThreadMessageW(GetCurrentThreadId(), message, wparam, lparam);
+  auto& desktop = GetDesktop();
+  std::unique_lock<std::mutex> lock(desktop.mutex);
+  Window* target = FindWindowLocked(window);
+  if (!target) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  if (target->thread_id == 0) {  // another simulated process handles it at once
+    lock.unlock();
+    CallProcedure(window, message, wparam, lparam);
+    return TRUE;
+  }
+  return PostLocked(target->thread_id,
+                    MSG{window, message, wparam, lparam, TickCountLocked(), {0, 0}});
+}
+
+void PostQuitMessage(int exit_code) {
+  auto& desktop = GetDesktop();
+  std::lock_guard<std::mutex> lock(desktop.mutex);
+  ThreadQueue& queue = QueueLocked(GetCurrentThreadId());
+  queue.quit = true;
+  queue.quit_code = exit_code;
+  NotifyLocked(GetCurrentThreadId());
+}
+
+BOOL GetMessageW(LPMSG msg, HWND window, UINT filter_min, UINT filter_max) {
+  if (!msg) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  const DWORD self = GetCurrentThreadId();
+  auto& desktop = GetDesktop();
+  std::unique_lock<std::mutex> lock(desktop.mutex);
+  if (window && window != ORVEL_THREAD_MESSAGES_ONLY && !FindWindowLocked(window)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return -1;
+  }
+  ThreadQueue& queue = QueueLocked(self);
+  for (;;) {
+    if (RetrieveLocked(self, queue, window, filter_min, filter_max, true, msg, lock)) {
+      return msg->message == WM_QUIT ? FALSE : TRUE;
+    }
+    if (!queue.sent.empty() || AdvanceToOwnTimerLocked(self)) continue;
+    queue.wake.wait(lock);
+  }
+}
+
+BOOL PeekMessageW(LPMSG msg, HWND window, UINT filter_min, UINT filter_max, UINT remove) {
+  if (!msg) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const DWORD self = GetCurrentThreadId();
+  auto& desktop = GetDesktop();
+  std::unique_lock<std::mutex> lock(desktop.mutex);
+  ThreadQueue& queue = QueueLocked(self);
+  return RetrieveLocked(self, queue, window, filter_min, filter_max, (remove & PM_REMOVE) != 0, msg,
+                        lock)
+             ? TRUE
+             : FALSE;
+}
+
+BOOL WaitMessage() {
+  const DWORD self = GetCurrentThreadId();
+  auto& desktop = GetDesktop();
+  std::unique_lock<std::mutex> lock(desktop.mutex);
+  ThreadQueue& queue = QueueLocked(self);
+  for (;;) {
+    MSG msg;
+    if (RetrieveLocked(self, queue, nullptr, 0, 0, false, &msg, lock)) return TRUE;
+    if (!queue.sent.empty() || AdvanceToOwnTimerLocked(self)) continue;
+    queue.wake.wait(lock);
+  }
+}
+
+BOOL TranslateMessage(const MSG* msg) {
+  if (!msg) return FALSE;
+  switch (msg->message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+      wchar_t c = CharForKey(msg->wParam);
+      if (c) {
+        PostMessageW(msg->hwnd, msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR,
+                     static_cast<WPARAM>(c), msg->lParam);
+      }
+      return TRUE;
+    }
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+LRESULT DispatchMessageW(const MSG* msg) {
+  if (!msg) return 0;
+  if (msg->message == WM_TIMER && msg->lParam) {
+    auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+    DWORD tick;
+    {
+      std::lock_guard<std::mutex> lock(GetDesktop().mutex);
+      tick = TickCountLocked();
+    }
+    proc(msg->hwnd, WM_TIMER, msg->wParam, tick);
+    return 0;
+  }
+  if (!msg->hwnd) return 0;
+  {
+    std::lock_guard<std::mutex> lock(GetDesktop().mutex);
+    if (!FindWindowLocked(msg->hwnd)) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return 0;
+    }
+  }
+  return CallProcedure(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+UINT RegisterWindowMessageW(LPCWSTR name) {
+  if (!name || name[0] == L'\0') {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  auto& desktop = GetDesktop();
+  std::lock_guard<std::mutex> lock(desktop.mutex);
+  const std::wstring key = AsciiLower(name);
+  auto it = desktop.registered_messages.find(key);
+  if (it != desktop.registered_messages.end()) return it->second;
+  UINT id = 0xC000 + static_cast<UINT>(desktop.registered_messages.size());
+  desktop.registered_messages.emplace(key, id);
+  return id;
+}
+
+// No dialog of the system is modeless with its own keyboard interface, and the executable has no
+// accelerator table: these only answer as Windows does for that case.
+BOOL IsDialogMessageW(HWND, LPMSG) { return FALSE; }
+
+HACCEL LoadAcceleratorsW(HINSTANCE, LPCWSTR) {
+  SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+  return nullptr;
+}
+
+int TranslateAcceleratorW(HWND, HACCEL, LPMSG) { return 0; }
+
+namespace win_sim {
+
+void SetMessageArrivalCallback(DWORD thread_id, std::function<void()> callback) {
+  auto& desktop = GetDesktop();
+  std::lock_guard<std::mutex> lock(desktop.mutex);
+  if (callback) {
+    desktop.arrival_callbacks[thread_id] = std::move(callback);
+  } else {
+    desktop.arrival_callbacks.erase(thread_id);
+  }
+}
+
+void SetClockAdvancesWhenIdle(bool on) {
+  auto& desktop = GetDesktop();
+  std::lock_guard<std::mutex> lock(desktop.mutex);
+  desktop.advance_when_idle = on;
+  WakeAllLocked();
+}
+
+}  // namespace win_sim

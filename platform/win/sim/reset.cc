@@ -1,0 +1,31 @@
+#include "platform/win/sim/desktop.h"
+#include "platform/win/sim/audio_sim.h"
+#include "platform/win/sim/clipboard_sim.h"
+#include "platform/win/sim/com_sim.h"
+#include "platform/win/sim/process_sim.h"
+#include "platform/win/sim/runtime_sim.h"
+#include "platform/win/sim/sim_internal.h"
+#include "platform/win/sim/win_sim.h"
+
+namespace win_sim {
+
+void Reset() {
+  internal::ResetDisk();
+  internal::ResetModules();
+  internal::ResetKnownFolders();
+  internal::ResetCommandLine();
+  internal::ResetWindows();
+  internal::ResetResources();
+  internal::ResetRegistry();
+  internal::ResetSystemInfo();
+  internal::ResetMessageBoxes();
+  internal::ResetDisplay();
+  internal::ResetKeyboard();
+  ResetProcesses();
+  ResetClipboard();
+  ResetAudio();
+  ResetCom();
+  ResetRuntime();
+}
+
+}  // namespace win_sim

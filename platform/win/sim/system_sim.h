@@ -1,0 +1,71 @@
+// Controls of the simulated system for tests: resources, registry, metrics, sessions, message
+// boxes and the screen's resolution.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/win/windef.h"
+
+namespace win_sim {
+
+// Module handles of the simulated process.
+HMODULE ExecutableModule();
+HMODULE LibraryModule();
+
+// Resources of a module: string-table entries, icons (group icons), and raw resources of any type
+// named by number or by name (names compare without case).
+void AddStringResource(HMODULE module, UINT id, const std::wstring& text);
+void AddIconResource(HMODULE module, WORD id);
+void AddResource(HMODULE module, WORD type, WORD id, const std::string& bytes);
+void AddResource(HMODULE module, WORD type, const std::wstring& name, const std::string& bytes);
+
+struct IconRecord {
+  HICON icon;
+  HMODULE module;  // nullptr for the system's icons
+  WORD id;
+  int cx;  // requested size; 0 for the default
+  int cy;
+  bool shared;
+  bool destroyed;
+};
+// Icons handed out by LoadIconW, LoadImageW and LoadCursorW, in order.
+std::vector<IconRecord> Icons();
+
+// Registry values (HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER...); paths compare without case and
+// ignore trailing backslashes.
+void SetRegistryKey(HKEY root, const std::wstring& path);
+void SetRegistryDword(HKEY root, const std::wstring& path, const std::wstring& name, DWORD value);
+void SetRegistryString(HKEY root, const std::wstring& path, const std::wstring& name,
+                       const std::wstring& value);
+// Registry keys opened and not yet closed.
+int OpenRegistryKeys();
+
+// GetSystemMetrics values (SM_REMOTESESSION, ...).
+void SetSystemMetric(int index, int value);
+// The session of the simulated process; nullopt makes ProcessIdToSessionId fail. Default 1.
+void SetSessionId(std::optional<DWORD> session_id);
+
+struct MessageBoxRecord {
+  HWND owner;
+  std::wstring text;
+  std::wstring caption;
+  UINT type;
+  DWORD thread_id;
+  int answer;
+};
+// Message boxes shown so far, in order.
+std::vector<MessageBoxRecord> MessageBoxes();
+// The answers of the next message boxes, in order; without one, the box's first button.
+void QueueMessageBoxAnswer(int answer);
+// Runs while a message box is shown (on the showing thread); a non-zero result is the answer.
+void SetMessageBoxHandler(std::function<int(const MessageBoxRecord&)> handler);
+
+// Dots per inch of the screen (GetDeviceCaps LOGPIXELSX/Y). Default 96.
+void SetScreenDpi(int dpi);
+// Device contexts from GetDC not yet released.
+int OutstandingDeviceContexts();
+
+}  // namespace win_sim

@@ -1,0 +1,148 @@
+// Controls of the simulated window manager for tests: windows, messages, timers and the clock.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/win/windef.h"
+
+namespace win_sim {
+
+struct WindowInfo {
+  HWND hwnd;
+  std::wstring class_name;
+  std::wstring title;
+  DWORD style;
+  DWORD ex_style;
+  RECT rect;  // screen coordinates
+  HWND parent;
+  HWND owner;
+  bool message_only;
+  bool visible;
+  bool enabled;
+  bool topmost;
+  int show_command;  // the last ShowWindow command, -1 before any
+  DWORD thread_id;
+  DWORD process_id;
+  LONG_PTR user_data;
+  DWORD display_affinity;
+  HICON icon_small;
+  HICON icon_big;
+  HFONT font;
+  std::vector<std::wstring> props;
+};
+
+// A live window, or nothing.
+std::optional<WindowInfo> GetWindowInfo(HWND hwnd);
+// Every live window in creation order.
+std::vector<WindowInfo> AllWindows();
+// Live windows of a class (name compared without case), in creation order.
+std::vector<HWND> WindowsOfClass(const std::wstring& class_name);
+// Top-level windows (neither child nor message-only), front first.
+std::vector<HWND> ZOrder();
+
+struct MessageRecord {
+  HWND hwnd;
+  UINT message;
+  WPARAM wparam;
+  LPARAM lparam;
+};
+// For an engine thread that runs its own task loop instead of GetMessageW: called whenever
+// something arrives for that thread (a posted or sent message, a hook call, a quit, a timer that may
+// be due). It runs under the desktop's lock: it must not call Windows functions, only schedule a
+// task on its loop that pumps with PeekMessageW/DispatchMessageW. An empty callback removes it.
+void SetMessageArrivalCallback(DWORD thread_id, std::function<void()> callback);
+
+// Every call of a window procedure, in order (the most recent 100000).
+std::vector<MessageRecord> ProcedureCalls();
+// The messages one window's procedure received, in order.
+std::vector<UINT> MessagesOf(HWND hwnd);
+// Every call of DefWindowProcW, in order.
+std::vector<MessageRecord> DefWindowProcCalls();
+void ClearMessageLog();
+
+struct DestroyedWindow {
+  HWND hwnd;
+  std::wstring class_name;
+  std::vector<std::wstring> leftover_props;  // properties not removed before WM_NCDESTROY ended
+};
+std::vector<DestroyedWindow> DestroyedWindows();
+
+// Messages waiting in a thread's queue (posted, not yet retrieved).
+std::vector<UINT> QueuedMessages(DWORD thread_id);
+
+struct TimerInfo {
+  HWND hwnd;
+  UINT_PTR id;
+  UINT elapse;
+  std::uint64_t due_ms;  // on the virtual clock
+  DWORD thread_id;
+  bool has_procedure;
+};
+std::vector<TimerInfo> Timers();
+
+// The virtual clock, in milliseconds since the desktop started (or was reset). Timers fall due
+// only when it moves: by AdvanceClock, by Sleep, or by a thread that waits for messages with
+// nothing to do while SetClockAdvancesWhenIdle is on (it jumps to its own next timer).
+std::uint64_t ClockMs();
+void AdvanceClock(std::uint64_t milliseconds);
+void SetClockAdvancesWhenIdle(bool on);
+// Called (on the advancing thread, without locks) with the amount each time AdvanceClock or Sleep
+// moves the clock: a way to drive another virtual clock (the engine's) along. Not reset by Reset.
+void SetClockListener(std::function<void(std::uint64_t)> listener);
+
+// Monitors. After a reset there is one: the primary, 1920x1080 at 0,0, work area 0,0-1920,1040.
+// Adding or removing one sends WM_DISPLAYCHANGE to this process's top-level windows.
+struct MonitorInfo {
+  HMONITOR handle;
+  RECT rect;
+  RECT work_area;
+  std::wstring device;  // "\\.\DISPLAY<n>"
+};
+HMONITOR AddMonitor(const RECT& rect, const RECT& work_area);
+bool RemoveMonitor(HMONITOR monitor);  // the primary monitor cannot be removed
+bool SetWorkArea(HMONITOR monitor, const RECT& work_area);
+std::vector<MonitorInfo> Monitors();
+
+// Windows of other simulated processes. They run DefWindowProcW on the caller's thread and are made
+// without creation messages. The task bar ("Shell_TrayWnd") and the Start button ("Button", title
+// "Start") of the shell's process exist after every reset: visible, top-most tool windows at the
+// bottom of the primary monitor.
+constexpr DWORD kShellProcessId = 4120;
+struct ForeignWindow {
+  std::wstring class_name;
+  std::wstring title;
+  DWORD process_id = kShellProcessId;
+  DWORD style = 0x90000000;  // WS_POPUP | WS_VISIBLE
+  DWORD ex_style = 0;
+  RECT rect{0, 0, 100, 100};
+  HWND owner = nullptr;
+};
+HWND CreateForeignWindow(const ForeignWindow& window);
+bool DestroyForeignWindow(HWND hwnd);
+HWND TaskBar();
+HWND StartButton();
+// Takes the task bar and the Start button away (a desktop without a shell).
+void RemoveTaskBar();
+
+// Fonts made with CreateFontW and texts drawn with DrawTextW, in order.
+struct FontRecord {
+  HFONT font;
+  std::wstring face;
+  int height;
+  int weight;
+  bool italic;
+  bool deleted;
+};
+std::vector<FontRecord> Fonts();
+struct DrawnText {
+  std::wstring text;
+  RECT rect;
+  UINT format;
+};
+std::vector<DrawnText> DrawnTexts();
+
+}  // namespace win_sim

@@ -1,0 +1,38 @@
+// The browser process's main message loop: pumps the application's window messages and runs the
+// tasks posted to the main thread. One instance per process, reached through Get.
+#pragma once
+
+#include "platform/cef/cef_callback.h"
+#include "platform/cef/cef_task.h"
+#include "platform/win/windef.h"
+
+namespace client {
+
+class MainMessageLoop {
+ public:
+  // The process-wide loop, or null.
+  static MainMessageLoop* Get();
+
+  MainMessageLoop(const MainMessageLoop&) = delete;
+  MainMessageLoop& operator=(const MainMessageLoop&) = delete;
+
+  // Runs until Quit; returns the exit code.
+  virtual int Run() = 0;
+  virtual void Quit() = 0;
+  // Runs the task on the loop's thread, later. Callable from any thread.
+  virtual void PostTask(CefRefPtr<CefTask> task) = 0;
+  virtual bool RunsTasksOnCurrentThread() const = 0;
+  // The modeless dialog whose keyboard messages the loop routes (null for none).
+  virtual void SetCurrentModelessDialog(HWND hwnd) = 0;
+
+  virtual ~MainMessageLoop();
+
+  // Wraps the closure into a task for PostTask.
+  void PostClosure(base::OnceClosure closure);
+
+ protected:
+  // Registers the new object as the process-wide loop.
+  MainMessageLoop();
+};
+
+}  // namespace client

@@ -1,0 +1,133 @@
+#include "shell/main_message_loop_multithreaded_win.h"
+
+#include "platform/cef/cef_app.h"
+#include "platform/cef/cef_logging.h"
+#include "shell/util_win.h"
+
+namespace client {
+
+namespace {
+
+constexpr wchar_t kWindowClassName[] = L"Client_MessageWindow";
+constexpr wchar_t kTaskMessageName[] = L"Client_CustomTask";
+constexpr int kAcceleratorTableId = 101;
+
+}  // namespace
+
+MainMessageLoopMultithreadedWin::MainMessageLoopMultithreadedWin()
+    : thread_id_(static_cast<DWORD>(cef_get_current_platform_thread_id())),
+      task_message_id_(RegisterWindowMessageW(kTaskMessageName)) {
+  CHECK(task_message_id_);
+}
+
+MainMessageLoopMultithreadedWin::~MainMessageLoopMultithreadedWin() {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (!queued_tasks_.empty()) {
+    LOG(WARNING) << "Main loop ended with " << queued_tasks_.size() << " task(s) not run";
+    queued_tasks_.clear();
+  }
+}
+
+int MainMessageLoopMultithreadedWin::Run() {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+
+    WNDCLASSEXW wcex = {};
+    wcex.cbSize = sizeof(wcex);
+    wcex.lpfnWndProc = MessageWndProc;
+    wcex.hInstance = instance;
+    wcex.lpszClassName = kWindowClassName;
+    RegisterClassExW(&wcex);
+
+    message_hwnd_ = CreateWindowExW(0, kWindowClassName, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                    nullptr, instance, nullptr);
+    CHECK(message_hwnd_);
+    SetWindowUserData(message_hwnd_, this);
+
+    // Tasks posted before the window existed run first, in the order they were posted.
+    while (!queued_tasks_.empty()) {
+      PostTaskInternal(std::move(queued_tasks_.front()));
+      queued_tasks_.pop_front();
+    }
+  }
+
+  HACCEL accelerator_table = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(kAcceleratorTableId));
+
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0)) {
+    if (dialog_hwnd_ && IsDialogMessageW(dialog_hwnd_, &msg))
+      continue;
+    if (accelerator_table && TranslateAcceleratorW(msg.hwnd, accelerator_table, &msg))
+      continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    // Tasks still in flight to the window are released, not leaked.
+    MSG pending;
+    while (PeekMessageW(&pending, message_hwnd_, task_message_id_, task_message_id_, PM_REMOVE)) {
+      LOG(WARNING) << "Main loop task dropped: the loop has ended";
+      reinterpret_cast<CefTask*>(pending.wParam)->Release();
+    }
+    DestroyWindow(message_hwnd_);
+    message_hwnd_ = nullptr;
+    finished_ = true;
+  }
+
+  return static_cast<int>(msg.wParam);
+}
+
+void MainMessageLoopMultithreadedWin::Quit() {
+  // Quit on the loop's own thread.
+  PostClosure(base::BindOnce([] { PostQuitMessage(0); }));
+}
+
+void MainMessageLoopMultithreadedWin::PostTask(CefRefPtr<CefTask> task) {
+  std::lock_guard<std::mutex> guard(lock_);
+  PostTaskInternal(std::move(task));
+}
+
+bool MainMessageLoopMultithreadedWin::RunsTasksOnCurrentThread() const {
+  return thread_id_ == static_cast<DWORD>(cef_get_current_platform_thread_id());
+}
+
+void MainMessageLoopMultithreadedWin::SetCurrentModelessDialog(HWND hwnd) {
+  dialog_hwnd_ = hwnd;
+}
+
+void MainMessageLoopMultithreadedWin::PostTaskInternal(CefRefPtr<CefTask> task) {
+  if (finished_) {
+    LOG(WARNING) << "Main loop task dropped: the loop has ended";
+    return;
+  }
+  if (!message_hwnd_) {
+    queued_tasks_.push_back(std::move(task));
+    return;
+  }
+  // The message carries one reference; the window procedure drops it after running the task.
+  CefTask* raw = task.release();
+  if (!PostMessageW(message_hwnd_, task_message_id_, reinterpret_cast<WPARAM>(raw), 0)) {
+    LOG(WARNING) << "Main loop task dropped: it could not be posted";
+    raw->Release();
+  }
+}
+
+LRESULT CALLBACK MainMessageLoopMultithreadedWin::MessageWndProc(HWND hwnd,
+                                                                 UINT message,
+                                                                 WPARAM wparam,
+                                                                 LPARAM lparam) {
+  auto* self = GetUserDataPtr<MainMessageLoopMultithreadedWin*>(hwnd);
+  if (self && message == self->task_message_id_) {
+    auto* task = reinterpret_cast<CefTask*>(wparam);
+    task->Execute();
+    task->Release();
+  } else if (message == WM_NCDESTROY) {
+    SetWindowUserData(hwnd, nullptr);
+  }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+}  // namespace client

@@ -1,0 +1,29 @@
+#include "shell/main_message_loop_std.h"
+
+#include "platform/cef/cef_app.h"
+#include "platform/cef/cef_logging.h"
+
+namespace client {
+
+int MainMessageLoopStd::Run() {
+  CefRunMessageLoop();
+  return 0;
+}
+
+void MainMessageLoopStd::Quit() {
+  CefQuitMessageLoop();
+}
+
+void MainMessageLoopStd::PostTask(CefRefPtr<CefTask> task) {
+  if (!CefPostTask(TID_UI, task)) {
+    LOG(WARNING) << "Main loop task dropped: the UI thread is not running";
+  }
+}
+
+bool MainMessageLoopStd::RunsTasksOnCurrentThread() const {
+  return CefCurrentlyOn(TID_UI);
+}
+
+void MainMessageLoopStd::SetCurrentModelessDialog(HWND /*hwnd*/) {}
+
+}  // namespace client

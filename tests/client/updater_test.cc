@@ -1,0 +1,154 @@
+#include "bridge/orvel_update_win.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/cef/cef_logging.h"
+#include "platform/cef/sim/log_sink.h"
+#include "platform/win/sim/process_sim.h"
+#include "platform/win/sim/win_sim.h"
+#include "platform/win/winerror.h"
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+class UpdaterTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    win_sim::Reset();
+    win_sim::ResetProcesses();
+    std::string pattern = (std::filesystem::temp_directory_path() / "updater-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    disk_root_ = pattern;
+    win_sim::SetDiskRoot(disk_root_);
+    win_sim::SetCurrentDirectory(L"C:\\Exams");
+    std::filesystem::create_directories(win_sim::HostPath(L"C:\\Exams"));
+  }
+
+  void TearDown() override {
+    win_sim::ResetProcesses();
+    win_sim::Reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(disk_root_, ignored);
+  }
+
+  // An updater that writes each argument it receives on a line of args.txt beside itself.
+  void InstallUpdater() {
+    const auto path = win_sim::HostPath(L"C:\\Exams\\updater.exe");
+    std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> "
+                           "\"$(dirname \"$0\")/args.txt\"\n";
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  }
+
+  std::string RecordedArguments() {
+    std::ifstream in(win_sim::HostPath(L"C:\\Exams\\args.txt"));
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::filesystem::path disk_root_;
+};
+
+TEST_F(UpdaterTest, StartsUpdaterFromCurrentDirectoryWithTheAddress) {
+  InstallUpdater();
+  cef_sim::ScopedLogCapture log;
+  const std::string url = "https://updates.example.org/orvel/config.xml?channel=stable&v=2";
+
+  EXPECT_EQ(GetUpdater()->Update(url), UPDATER_STARTED);
+
+  ASSERT_TRUE(win_sim::WaitForStartedProcesses(kWaitMs));
+  const auto started = win_sim::StartedProcesses();
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0].application_name, L"C:\\Exams\\updater.exe");
+  EXPECT_EQ(started[0].command_line,
+            L" /silentall -nofreqcheck -url "
+            L"https://updates.example.org/orvel/config.xml?channel=stable&v=2");
+  EXPECT_EQ(started[0].startup_info_size, 104u);
+  EXPECT_EQ(started[0].inherit_handles, FALSE);
+  EXPECT_EQ(started[0].creation_flags, 0u);
+  EXPECT_EQ(started[0].exit_code, 0);
+  EXPECT_EQ(RecordedArguments(), "/silentall\n-nofreqcheck\n-url\n" + url + "\n");
+  EXPECT_EQ(win_sim::OpenHandleCount(), 0) << "process and thread handles are closed at once";
+
+  EXPECT_TRUE(log.Contains("Updater Config File URL: " + url));
+  EXPECT_TRUE(log.Contains("Updater File Binary: C:\\Exams\\updater.exe"));
+  EXPECT_TRUE(log.Contains(
+      "Updater URL Detected.  Using:  /silentall -nofreqcheck -url " + url));
+}
+
+TEST_F(UpdaterTest, EachRequestStartsAnotherUpdater) {
+  InstallUpdater();
+  EXPECT_EQ(LaunchUpdater("http://a.example.org/1"), UPDATER_STARTED);
+  EXPECT_EQ(LaunchUpdater("http://a.example.org/2"), UPDATER_STARTED);
+  ASSERT_TRUE(win_sim::WaitForStartedProcesses(kWaitMs));
+  EXPECT_EQ(win_sim::StartedProcesses().size(), 2u);
+  const std::string args = RecordedArguments();
+  EXPECT_NE(args.find("http://a.example.org/1\n"), std::string::npos);
+  EXPECT_NE(args.find("http://a.example.org/2\n"), std::string::npos);
+}
+
+TEST_F(UpdaterTest, MissingUpdaterLogsTheSystemText) {
+  cef_sim::ScopedLogCapture log;
+  EXPECT_EQ(LaunchUpdater("https://updates.example.org/c.xml"), UPDATER_PROCESS_FAILED);
+  EXPECT_TRUE(log.Contains("Updater Launch Error: The system cannot find the file specified.",
+                           cef_logging::LOGGING_ERROR));
+  EXPECT_TRUE(win_sim::StartedProcesses().empty());
+  EXPECT_EQ(win_sim::OutstandingLocalMemory(), 0) << "the message text is freed";
+}
+
+TEST_F(UpdaterTest, FailureWithoutErrorCodeIsUnknown) {
+  InstallUpdater();
+  win_sim::FailNextProcessCreation(0);
+  cef_sim::ScopedLogCapture log;
+  EXPECT_EQ(LaunchUpdater("https://updates.example.org/c.xml"), UPDATER_PROCESS_FAILED);
+  EXPECT_TRUE(log.Contains("Updater Launch Error: UNKNOWN", cef_logging::LOGGING_ERROR));
+}
+
+TEST_F(UpdaterTest, UnreadableCurrentDirectoryFails) {
+  InstallUpdater();
+  win_sim::SetCurrentDirectoryFailure(ERROR_ACCESS_DENIED);
+  cef_sim::ScopedLogCapture log;
+  EXPECT_EQ(LaunchUpdater("https://updates.example.org/c.xml"), UPDATER_PROCESS_FAILED);
+  EXPECT_TRUE(log.Contains("Updater Launch Error: Access is denied.", cef_logging::LOGGING_ERROR));
+  EXPECT_TRUE(win_sim::StartedProcesses().empty());
+}
+
+TEST_F(UpdaterTest, RefusedAddressesStartNothing) {
+  InstallUpdater();
+  const char* refused[] = {
+      "",
+      "updates.example.org/c.xml",
+      "ftp://updates.example.org/c.xml",
+      "file:///C:/Exams/c.xml",
+      "https://updates.example.org/c.xml -url https://evil.example/x",
+      "https://updates.example.org/c.xml\"",
+      "https://updates.example.org/c.xml'",
+      "https://updates.example.org/c.xml\t",
+      "https://updates.example.org/c.xml\n",
+      "https://updates.example.org/\x7f",
+      "https://updates.example.org/caf\xc3\xa9",
+      "https:///no-host",
+  };
+  for (const char* url : refused) {
+    cef_sim::ScopedLogCapture log;
+    EXPECT_EQ(GetUpdater()->Update(url), UPDATER_PROCESS_FAILED) << url;
+    EXPECT_TRUE(log.Contains("Updater Launch Error:", cef_logging::LOGGING_ERROR)) << url;
+    EXPECT_FALSE(log.Contains("Updater Config File URL")) << url;
+  }
+  EXPECT_TRUE(win_sim::StartedProcesses().empty());
+}
+
+TEST(UpdaterAccessorTest, IsOneUpdaterWinThatRunsNothing) {
+  Updater* updater = GetUpdater();
+  EXPECT_EQ(GetUpdater(), updater);
+  auto* win = dynamic_cast<UpdaterWin*>(updater);
+  ASSERT_NE(win, nullptr);
+  EXPECT_EQ(win->executable_name(), "updater.exe");
+  EXPECT_EQ(updater->Run(), UPDATER_PROCESS_FAILED);
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+// A fresh simulated desktop per test (its disk in a temporary host folder), files at Windows paths,
+// and a lockdown facade that records what the configuration asks of it.
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "lockdown/orvel_cef_client.h"
+#include "platform/cef/sim/command_line_sim.h"
+#include "platform/win/sim/win_sim.h"
+
+inline constexpr wchar_t kLocalAppData[] = L"C:\\Users\\student\\AppData\\Local";
+inline constexpr wchar_t kExecutableFolder[] = L"C:\\Program Files\\Orvel";
+
+class RecordingClient : public OrvelCefClient {
+ public:
+  void SetSingleWindow(bool single) override { calls.push_back(single ? "SetSingleWindow(true)" : "SetSingleWindow(false)"); }
+  bool CheckKeys(bool enable) override {
+    calls.push_back(enable ? "CheckKeys(true)" : "CheckKeys(false)");
+    return check_keys_result;
+  }
+  void SetMaximized(bool maximized) override { calls.push_back(maximized ? "SetMaximized(true)" : "SetMaximized(false)"); }
+  bool SetCaptureAffinity(bool) override { return true; }
+  void ShowCaptionedMaximized() override {}
+  void ShowMessage(const std::wstring&) override {}
+
+  std::vector<std::string> calls;
+  bool check_keys_result = true;
+};
+
+class ConfigTestEnv : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    win_sim::Reset();
+    cef_sim::ResetGlobalCommandLine();
+    std::string pattern = (std::filesystem::temp_directory_path() / "config-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    disk_root_ = pattern;
+    win_sim::SetDiskRoot(disk_root_);
+  }
+  void TearDown() override {
+    win_sim::Reset();
+    cef_sim::ResetGlobalCommandLine();
+    std::error_code ignored;
+    std::filesystem::remove_all(disk_root_, ignored);
+  }
+
+  static std::filesystem::path LocalFile(const std::wstring& name) {
+    return win_sim::HostPath(std::wstring(kLocalAppData) + L"\\" + name);
+  }
+  static std::filesystem::path ExecutableFolderFile(const std::wstring& name) {
+    return win_sim::HostPath(std::wstring(kExecutableFolder) + L"\\" + name);
+  }
+  static void WriteFile(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  static std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+  }
+
+  std::filesystem::path disk_root_;
+};

@@ -1,0 +1,68 @@
+// Feeds key events to the keyboard filter's decision as Windows would: the held keys are those
+// that went down and passed, the Alt flag is set while Alt is down, the filter's state carries on.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <iterator>
+#include <set>
+
+#include "lockdown/orvel_key_rules.h"
+
+namespace orvel_test {
+
+namespace kr = orvel_key_rules;
+
+class KeyTypist {
+ public:
+  explicit KeyTypist(const kr::FixedKeyPolicy& policy) : policy_(policy) {}
+
+  kr::KeyDecision Down(uint32_t vk) { return Send(vk, true); }
+  kr::KeyDecision Up(uint32_t vk) { return Send(vk, false); }
+
+  // Holds `mods` down, presses and releases `key`, lets the mods go; returns the decision on the
+  // key's key-down, and the key-up's in `up` when asked.
+  kr::KeyDecision Chord(std::initializer_list<uint32_t> mods, uint32_t key,
+                        kr::KeyDecision* up = nullptr) {
+    for (uint32_t mod : mods) Down(mod);
+    const kr::KeyDecision decision = Down(key);
+    const kr::KeyDecision release = Up(key);
+    if (up) *up = release;
+    for (auto it = std::rbegin(mods); it != std::rend(mods); ++it) Up(*it);
+    return decision;
+  }
+
+  kr::FixedKeyPolicy& policy() { return policy_; }
+  const kr::KeyState& state() const { return state_; }
+
+ private:
+  kr::KeyDecision Send(uint32_t vk, bool down) {
+    kr::KeyEvent event;
+    event.vk_code = vk;
+    event.key_down = down;
+    event.ctrl_held = Held({kr::kVkControl, kr::kVkLControl, kr::kVkRControl});
+    event.alt_held = Held({kr::kVkMenu, kr::kVkLMenu, kr::kVkRMenu});
+    if (event.alt_held || (down && kr::IsAltKey(vk))) event.flags |= kr::kAltDownFlag;
+    const kr::KeyDecision decision = kr::DecideKeyEvent(event, policy_, state_);
+    // A swallowed event leaves the asynchronous key state as it was.
+    if (!decision.swallow) {
+      if (down)
+        held_.insert(vk);
+      else
+        held_.erase(vk);
+    }
+    return decision;
+  }
+
+  bool Held(std::initializer_list<uint32_t> keys) const {
+    for (uint32_t key : keys)
+      if (held_.count(key)) return true;
+    return false;
+  }
+
+  kr::FixedKeyPolicy policy_;
+  kr::KeyState state_;
+  std::set<uint32_t> held_;
+};
+
+}  // namespace orvel_test

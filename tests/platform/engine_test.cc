@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/cef/cef_app.h"
+#include "platform/cef/cef_closure_task.h"
+#include "platform/cef/cef_request_context.h"
+#include "platform/cef/cef_request_context_handler.h"
+#include "platform/cef/sim/engine_sim.h"
+#include "platform/cef/sim/engine_threads.h"
+#include "platform/cef/cef_logging.h"
+#include "platform/cef/sim/log_sink.h"
+
+namespace {
+
+class TestApp : public CefApp, public CefBrowserProcessHandler {
+ public:
+  CefRefPtr<CefBrowserProcessHandler> GetBrowserProcessHandler() override { return this; }
+
+  void OnBeforeCommandLineProcessing(const CefString& process_type,
+                                     CefRefPtr<CefCommandLine> command_line) override {
+    seen_types.push_back(process_type.ToString());
+    command_line->AppendSwitchWithValue("remote-debugging-port", "-1");
+  }
+  void OnRegisterCustomPreferences(cef_preferences_type_t type,
+                                   CefPreferenceRegistrar* registrar) override {
+    if (type != CEF_PREFERENCES_TYPE_GLOBAL) return;
+    CefRefPtr<CefValue> empty = CefValue::Create();
+    empty->SetDictionary(CefDictionaryValue::Create());
+    registrar->AddPreference("cefclient.window_restore", empty);
+  }
+  void OnContextInitialized() override { context_initialized_on_ui = CefCurrentlyOn(TID_UI); }
+  void OnScheduleMessagePumpWork(int64_t delay_ms) override {
+    ++schedule_requests;
+    last_delay = delay_ms;
+  }
+
+  std::vector<std::string> seen_types;
+  std::atomic<int> context_initialized_on_ui{-1};
+  std::atomic<int> schedule_requests{0};
+  std::atomic<int64_t> last_delay{-5};
+
+ private:
+  IMPLEMENT_REFCOUNTING(TestApp);
+};
+
+std::vector<char*> Argv(std::vector<std::string>& storage) {
+  std::vector<char*> argv;
+  for (auto& s : storage) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+TEST(CefExecuteProcessTest, ChoosesTheRoleFromType) {
+  CefRefPtr<TestApp> app(new TestApp);
+  std::vector<std::string> browser{"app", "--url=https://exam.example/"};
+  auto argv = Argv(browser);
+  EXPECT_EQ(CefExecuteProcess(CefMainArgs(2, argv.data()), app.get(), nullptr), -1);
+  EXPECT_TRUE(app->seen_types.empty());  // the browser process is set up by CefInitialize
+  EXPECT_EQ(CefCommandLine::GetGlobalCommandLine()->GetSwitchValue("url").ToString(),
+            "https://exam.example/");
+
+  std::vector<std::string> gpu{"app", "--type=gpu-process"};
+  argv = Argv(gpu);
+  EXPECT_EQ(CefExecuteProcess(CefMainArgs(2, argv.data()), app.get(), nullptr), 0);
+  ASSERT_EQ(app->seen_types.size(), 1u);
+  EXPECT_EQ(app->seen_types[0], "gpu-process");
+}
+
+TEST(CefExecuteProcessTest, RendererWithoutChannelFails) {
+  cef_sim::ScopedLogCapture capture;
+  std::vector<std::string> renderer{"app", "--type=renderer"};
+  auto argv = Argv(renderer);
+  EXPECT_EQ(CefExecuteProcess(CefMainArgs(2, argv.data()), nullptr, nullptr), 1);
+  EXPECT_TRUE(capture.Contains("without its channel", cef_logging::LOGGING_ERROR));
+}
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (cef_sim::EngineInitialized()) CefShutdown();
+    cef_logging::SetMinLogLevel(cef_logging::LOGGING_INFO);
+  }
+  bool Initialize(CefSettings settings = CefSettings()) {
+    std::vector<std::string> args{"app", "--remote-debugging-port=9222", "--lang=de"};
+    storage_ = args;
+    argv_ = Argv(storage_);
+    return CefInitialize(CefMainArgs(3, argv_.data()), settings, app_.get(), nullptr);
+  }
+
+  CefRefPtr<TestApp> app_{new TestApp};
+  std::vector<std::string> storage_;
+  std::vector<char*> argv_;
+};
+
+TEST_F(EngineTest, RefusalIsInjectedOnceWithItsExitCode) {
+  cef_sim::InjectInitializeRefusal(7);
+  EXPECT_FALSE(Initialize());
+  EXPECT_EQ(CefGetExitCode(), 7);
+  EXPECT_FALSE(cef_sim::EngineInitialized());
+  EXPECT_FALSE(CefPostTask(TID_UI, base::BindOnce([] {})));
+  EXPECT_TRUE(Initialize());
+  EXPECT_EQ(CefGetExitCode(), 0);
+  EXPECT_FALSE(Initialize());  // twice
+}
+
+TEST_F(EngineTest, InitializeAppliesCommandLineSettingsAndContext) {
+  CefSettings settings;
+  settings.log_severity = LOGSEVERITY_WARNING;
+  ASSERT_TRUE(Initialize(settings));
+  EXPECT_EQ(app_->seen_types, std::vector<std::string>{""});
+  auto global = CefCommandLine::GetGlobalCommandLine();
+  EXPECT_EQ(global->GetSwitchValue("remote-debugging-port").ToString(), "-1");
+  EXPECT_EQ(global->GetSwitchValue("lang").ToString(), "de");
+  EXPECT_FALSE(LOG_IS_ON(INFO));
+  EXPECT_TRUE(LOG_IS_ON(WARNING));
+
+  EXPECT_TRUE(CefCurrentlyOn(TID_UI));  // the standard loop: UI is this thread
+  EXPECT_EQ(app_->context_initialized_on_ui, -1);
+  ASSERT_TRUE(cef_sim::RunUntilIdle());
+  EXPECT_EQ(app_->context_initialized_on_ui, 1);
+}
+
+TEST_F(EngineTest, RunMessageLoopRunsUiTasksUntilQuit) {
+  ASSERT_TRUE(Initialize());
+  std::vector<int> order;
+  for (int i = 0; i < 3; ++i) CefPostTask(TID_UI, base::BindOnce([&order, i] { order.push_back(i); }));
+  std::thread other([] {
+    CefPostTask(TID_IO, base::BindOnce([] {
+      CefPostTask(TID_UI, base::BindOnce([] { CefQuitMessageLoop(); }));
+    }));
+  });
+  CefRunMessageLoop();
+  other.join();
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+
+  // Quit from another thread while the loop waits.
+  std::thread quitter([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    CefQuitMessageLoop();
+  });
+  CefRunMessageLoop();
+  quitter.join();
+}
+
+TEST_F(EngineTest, ExternalPumpIsAskedForWorkAndDoesOneSlice) {
+  CefSettings settings;
+  settings.external_message_pump = 1;
+  ASSERT_TRUE(Initialize(settings));
+  const int before = app_->schedule_requests;  // OnContextInitialized was posted
+  EXPECT_GT(before, 0);
+  std::vector<int> ran;
+  CefPostTask(TID_UI, base::BindOnce([&ran] {
+    ran.push_back(1);
+    CefPostTask(TID_UI, base::BindOnce([&ran] { ran.push_back(2); }));
+  }));
+  EXPECT_EQ(app_->schedule_requests, before + 1);
+  EXPECT_EQ(app_->last_delay, 0);
+  CefDoMessageLoopWork();  // the context callback and the first task
+  EXPECT_EQ(ran, std::vector<int>{1});
+  EXPECT_EQ(app_->schedule_requests, before + 2);  // the re-post asked again
+  CefDoMessageLoopWork();
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+
+  // A delayed task asks for work at its time, and again when it falls due.
+  CefPostDelayedTask(TID_UI, base::BindOnce([&ran] { ran.push_back(3); }), 500);
+  EXPECT_EQ(app_->last_delay, 500);
+  const int requests = app_->schedule_requests;
+  ASSERT_TRUE(cef_sim::AdvanceClock(500));  // runs until idle on this thread as well
+  EXPECT_EQ(app_->schedule_requests, requests + 1);
+  EXPECT_EQ(app_->last_delay, 0);
+  EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(EngineTest, MultiThreadedLoopHasItsOwnUiThread) {
+  CefSettings settings;
+  settings.multi_threaded_message_loop = 1;
+  ASSERT_TRUE(Initialize(settings));
+  EXPECT_FALSE(CefCurrentlyOn(TID_UI));
+  ASSERT_TRUE(cef_sim::RunUntilIdle());
+  EXPECT_EQ(app_->context_initialized_on_ui, 1);
+  cef_sim::ScopedLogCapture capture;
+  CefRunMessageLoop();  // not with this loop
+  EXPECT_TRUE(capture.Contains("standard message loop", cef_logging::LOGGING_ERROR));
+}
+
+TEST_F(EngineTest, PreferencesAreRegisteredReadAndSet) {
+  EXPECT_FALSE(CefPreferenceManager::GetGlobalPreferenceManager());
+  ASSERT_TRUE(Initialize());
+  auto global = CefPreferenceManager::GetGlobalPreferenceManager();
+  ASSERT_TRUE(global);
+  ASSERT_TRUE(global->HasPreference("cefclient.window_restore"));
+  EXPECT_EQ(global->GetPreference("cefclient.window_restore")->GetType(), VTYPE_DICTIONARY);
+
+  CefRefPtr<CefValue> saved = CefValue::Create();
+  CefRefPtr<CefDictionaryValue> dict = CefDictionaryValue::Create();
+  dict->SetString("state", "maximized");
+  saved->SetDictionary(dict);
+  CefString error;
+  EXPECT_TRUE(global->SetPreference("cefclient.window_restore", saved, error)) << error;
+  EXPECT_EQ(global->GetPreference("cefclient.window_restore")
+                ->GetDictionary()
+                ->GetString("state")
+                .ToString(),
+            "maximized");
+  auto all = global->GetAllPreferences(false);
+  EXPECT_EQ(all->GetDictionary("cefclient")->GetDictionary("window_restore")->GetString("state").ToString(),
+            "maximized");
+
+  auto context = CefRequestContext::GetGlobalContext();
+  ASSERT_TRUE(context);
+  CefRefPtr<CefValue> off = CefValue::Create();
+  off->SetBool(false);
+  struct {
+    const char* name;
+    CefRefPtr<CefValue> value;
+    bool ok;
+    const char* error;
+  } cases[] = {
+      {"autofill.enabled", off, true, ""},
+      {"credentials_enable_service", off, true, ""},
+      {"no.such.preference", off, false, "unregistered"},
+      {"autofill.profile_enabled", saved, false, "type"},
+  };
+  for (const auto& c : cases) {
+    CefString e;
+    EXPECT_EQ(context->SetPreference(c.name, c.value, e), c.ok) << c.name;
+    EXPECT_NE(e.ToString().find(c.error), std::string::npos) << c.name << ": " << e;
+  }
+  EXPECT_FALSE(context->GetPreference("autofill.enabled")->GetBool());
+
+  // Only the UI thread may set.
+  std::thread([&] {
+    CefString e;
+    EXPECT_FALSE(context->SetPreference("autofill.enabled", off, e));
+    EXPECT_NE(e.ToString().find("UI thread"), std::string::npos);
+  }).join();
+}
+
+class ContextHandler : public CefRequestContextHandler {
+ public:
+  void OnRequestContextInitialized(CefRefPtr<CefRequestContext> context) override {
+    on_ui = CefCurrentlyOn(TID_UI);
+    this->context = context;
+  }
+  bool on_ui = false;
+  CefRefPtr<CefRequestContext> context;
+  IMPLEMENT_REFCOUNTING(ContextHandler);
+};
+
+TEST_F(EngineTest, RequestContextsShareOrKeepTheirStorage) {
+  ASSERT_TRUE(Initialize());
+  CefRefPtr<ContextHandler> handler(new ContextHandler);
+  auto global = CefRequestContext::GetGlobalContext();
+  auto shared = CefRequestContext::CreateContext(global, handler.get());
+  CefRequestContextSettings settings;
+  settings.cache_path = "/tmp/own";
+  auto own = CefRequestContext::CreateContext(settings, nullptr);
+  ASSERT_TRUE(shared && own);
+  EXPECT_TRUE(shared->IsSharingWith(global));
+  EXPECT_FALSE(own->IsSharingWith(global));
+  EXPECT_EQ(own->GetCachePath().ToString(), "/tmp/own");
+  EXPECT_TRUE(own->HasPreference("autofill.enabled"));  // the engine's defaults
+
+  shared->SetContentSetting("https://exam.example/", "https://exam.example/",
+                            CEF_CONTENT_SETTING_TYPE_POPUPS,
+                            CEF_CONTENT_SETTING_VALUE_ALLOW);
+  EXPECT_EQ(global->GetContentSetting("https://exam.example/", "https://exam.example/",
+                                    CEF_CONTENT_SETTING_TYPE_POPUPS),
+            CEF_CONTENT_SETTING_VALUE_ALLOW);
+  EXPECT_EQ(own->GetContentSetting("https://exam.example/", "https://exam.example/",
+                                    CEF_CONTENT_SETTING_TYPE_POPUPS),
+            CEF_CONTENT_SETTING_VALUE_DEFAULT);
+
+  EXPECT_FALSE(handler->context);
+  ASSERT_TRUE(cef_sim::RunUntilIdle());
+  EXPECT_TRUE(handler->on_ui);
+  EXPECT_TRUE(handler->context->IsSame(shared));
+  handler->context = nullptr;
+}
+
+TEST(CefCreateNewTempDirectoryTest, CreatesAFreshFolderWithThePrefix) {
+  CefString a, b;
+  ASSERT_TRUE(CefCreateNewTempDirectory("scoped_dir", a));
+  ASSERT_TRUE(CefCreateNewTempDirectory("scoped_dir", b));
+  EXPECT_NE(a.ToString(), b.ToString());
+  boost::filesystem::path path(a.ToString());
+  EXPECT_TRUE(boost::filesystem::is_directory(path));
+  EXPECT_EQ(path.filename().string().rfind("scoped_dir", 0), 0u);
+  boost::filesystem::remove_all(path);
+  boost::filesystem::remove_all(b.ToString());
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/cef/cef_closure_task.h"
+#include "platform/cef/cef_logging.h"
+#include "platform/cef/sim/engine_threads.h"
+#include "platform/cef/sim/log_sink.h"
+#include "platform/win/sim/system_sim.h"
+#include "platform/win/sim/win_sim.h"
+#include "platform/win/sim/windows_sim.h"
+#include "platform/win/windows.h"
+#include "shell/main_message_loop_multithreaded_win.h"
+
+namespace {
+
+class MainMessageLoopTest : public testing::Test {
+ protected:
+  void SetUp() override { win_sim::Reset(); }
+  void TearDown() override { win_sim::Reset(); }
+};
+
+class MultithreadedLoopTest : public MainMessageLoopTest {
+ protected:
+  // The engine runs its UI thread apart.
+  cef_sim::ScopedEngineThreads threads_{cef_sim::EngineThreadsOptions{.dedicated_ui_thread = true}};
+};
+
+TEST_F(MultithreadedLoopTest, TasksPostedBeforeRunComeFirstInOrder) {
+  client::MainMessageLoopMultithreadedWin loop;
+  std::vector<int> order;
+  for (int i = 1; i <= 3; ++i)
+    loop.PostClosure(base::BindOnce([&order, i] { order.push_back(i); }));
+  HWND window_during_run = nullptr;
+  loop.PostClosure(base::BindOnce([&] {
+    const auto windows = win_sim::WindowsOfClass(L"Client_MessageWindow");
+    ASSERT_EQ(windows.size(), 1u);
+    window_during_run = windows.front();
+    order.push_back(4);
+    loop.Quit();
+  }));
+
+  EXPECT_EQ(loop.Run(), 0);
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+
+  ASSERT_NE(window_during_run, nullptr);
+  EXPECT_FALSE(win_sim::GetWindowInfo(window_during_run));  // destroyed when the loop ended
+  WNDCLASSEXW window_class = {};
+  window_class.cbSize = sizeof(window_class);
+  EXPECT_TRUE(GetClassInfoExW(win_sim::ExecutableModule(), L"Client_MessageWindow", &window_class));
+}
+
+TEST_F(MultithreadedLoopTest, QuitFromAnotherThreadEndsTheLoopOnItsOwnThread) {
+  client::MainMessageLoopMultithreadedWin loop;
+  std::promise<void> engine_checked;
+  // Quits from a thread of its own once the engine's UI thread has been asked.
+  std::thread other([&] {
+    engine_checked.get_future().wait();
+    loop.Quit();
+  });
+  bool on_loop_thread = false;
+  std::atomic<bool> on_engine_ui_thread{true};
+  loop.PostClosure(base::BindOnce([&] {
+    on_loop_thread = loop.RunsTasksOnCurrentThread();
+    CefPostTask(TID_UI, base::BindOnce([&] {
+                  on_engine_ui_thread = loop.RunsTasksOnCurrentThread();
+                  engine_checked.set_value();
+                }));
+  }));
+  EXPECT_EQ(loop.Run(), 0);  // returns here, on the loop's own thread
+  other.join();
+  EXPECT_TRUE(on_loop_thread);
+  EXPECT_FALSE(on_engine_ui_thread);
+  EXPECT_TRUE(loop.RunsTasksOnCurrentThread());
+}
+
+// Marks its own release.
+struct ReleaseMarker {
+  explicit ReleaseMarker(bool* released) : released(released) {}
+  ReleaseMarker(ReleaseMarker&& other) noexcept
+      : released(std::exchange(other.released, nullptr)) {}
+  ~ReleaseMarker() {
+    if (released)
+      *released = true;
+  }
+  bool* released;
+};
+
+TEST_F(MultithreadedLoopTest, TaskPostedAfterTheEndIsReleasedAndLogged) {
+  client::MainMessageLoopMultithreadedWin loop;
+  loop.Quit();
+  EXPECT_EQ(loop.Run(), 0);
+
+  cef_sim::ScopedLogCapture capture;
+  bool ran = false, released = false;
+  loop.PostClosure(base::BindOnce([&ran](ReleaseMarker) { ran = true; }, ReleaseMarker(&released)));
+  EXPECT_FALSE(ran);
+  EXPECT_TRUE(released);
+  EXPECT_TRUE(capture.Contains("Main loop task dropped", cef_logging::LOGGING_WARNING));
+}
+
+TEST_F(MultithreadedLoopTest, TasksQueuedWhenTheLoopNeverRanAreReleased) {
+  bool ran = false, released = false;
+  cef_sim::ScopedLogCapture capture;
+  {
+    client::MainMessageLoopMultithreadedWin loop;
+    loop.PostClosure(
+        base::BindOnce([&ran](ReleaseMarker) { ran = true; }, ReleaseMarker(&released)));
+    EXPECT_FALSE(released);
+  }
+  EXPECT_FALSE(ran);
+  EXPECT_TRUE(released);
+  EXPECT_TRUE(capture.Contains("not run", cef_logging::LOGGING_WARNING));
+}
+
+TEST_F(MultithreadedLoopTest, TasksFromManyThreadsAllRunInEachThreadsOrder) {
+  client::MainMessageLoopMultithreadedWin loop;
+  constexpr int kThreads = 4, kTasks = 50;
+  std::vector<std::vector<int>> seen(kThreads);  // written on the loop's thread only
+  std::atomic<int> started{0};
+  std::vector<std::thread> posters;
+  for (int t = 0; t < kThreads; ++t) {
+    posters.emplace_back([&, t] {
+      ++started;
+      for (int i = 0; i < kTasks; ++i) {
+        loop.PostClosure(base::BindOnce([&seen, t, i] { seen[t].push_back(i); }));
+      }
+    });
+  }
+  // Some tasks arrive before the window exists, some after; the last poster's end quits.
+  std::thread closer([&] {
+    for (auto& poster : posters)
+      poster.join();
+    loop.Quit();
+  });
+  EXPECT_EQ(loop.Run(), 0);
+  closer.join();
+  for (int t = 0; t < kThreads; ++t) {
+    ASSERT_EQ(seen[t].size(), static_cast<size_t>(kTasks));
+    for (int i = 0; i < kTasks; ++i)
+      EXPECT_EQ(seen[t][i], i);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/cef/cef_app.h"
+#include "platform/cef/cef_closure_task.h"
+#include "platform/cef/cef_logging.h"
+#include "platform/cef/sim/engine_threads.h"
+#include "platform/cef/sim/log_sink.h"
+#include "platform/win/sim/system_sim.h"
+#include "platform/win/sim/win_sim.h"
+#include "platform/win/sim/windows_sim.h"
+#include "platform/win/windows.h"
+#include "shell/browser_process_app.h"
+#include "shell/main_message_loop_external_pump_win.h"
+#include "shell/main_message_loop_std.h"
+
+namespace {
+
+constexpr UINT kMsgHaveWork = WM_USER + 1;
+
+class MainMessageLoopTest : public testing::Test {
+ protected:
+  void SetUp() override { win_sim::Reset(); }
+  void TearDown() override { win_sim::Reset(); }
+};
+
+// Counts slices of engine work: each CefDoMessageLoopWork runs the tasks queued when it starts,
+// and this task queues its next run, so it runs exactly once per slice.
+class SliceCounter {
+ public:
+  SliceCounter() { Post(); }
+  int slices() const { return slices_; }
+
+ private:
+  void Post() {
+    CefPostTask(TID_UI, base::BindOnce(
+                            [](SliceCounter* self) {
+                              ++self->slices_;
+                              self->Post();
+                            },
+                            this));
+  }
+  int slices_ = 0;
+};
+
+// Dispatches every message waiting for this thread (timers only when due).
+void DispatchPending() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    ASSERT_NE(msg.message, static_cast<UINT>(WM_QUIT));
+    DispatchMessageW(&msg);
+  }
+}
+
+std::vector<win_sim::TimerInfo> TimersOf(HWND hwnd) {
+  std::vector<win_sim::TimerInfo> timers;
+  for (const auto& timer : win_sim::Timers()) {
+    if (timer.hwnd == hwnd)
+      timers.push_back(timer);
+  }
+  return timers;
+}
+
+HWND PumpWindow() {
+  const auto windows = win_sim::WindowsOfClass(L"CEFMainTargetHWND");
+  return windows.size() == 1 ? windows.front() : nullptr;
+}
+
+TEST_F(MainMessageLoopTest, StandardLoopRunsUntilQuit) {
+  CefSettings settings;
+  ASSERT_TRUE(CefInitialize(CefMainArgs(), settings, nullptr, nullptr));
+  {
+    client::MainMessageLoopStd loop;
+    EXPECT_EQ(client::MainMessageLoop::Get(), &loop);
+    bool on_io = true;
+    CefPostTask(TID_IO, base::BindOnce([&] { on_io = loop.RunsTasksOnCurrentThread(); }));
+    bool ran = false;
+    loop.PostClosure(base::BindOnce([&] {
+      ran = loop.RunsTasksOnCurrentThread();
+      loop.Quit();
+    }));
+    EXPECT_EQ(loop.Run(), 0);
+    EXPECT_TRUE(ran);
+    ASSERT_TRUE(cef_sim::RunUntilIdle());
+    EXPECT_FALSE(on_io);
+  }
+  EXPECT_EQ(client::MainMessageLoop::Get(), nullptr);
+  CefShutdown();
+}
+
+TEST_F(MainMessageLoopTest, TaskForAStoppedEngineIsReleasedAndLogged) {
+  client::MainMessageLoopStd loop;  // the engine's threads do not run
+  cef_sim::ScopedLogCapture capture;
+  auto marker = std::make_shared<int>(0);
+  std::weak_ptr<int> watch = marker;
+  bool ran = false;
+  loop.PostClosure(base::BindOnce([&ran](std::shared_ptr<int>) { ran = true; }, std::move(marker)));
+  EXPECT_FALSE(ran);
+  EXPECT_TRUE(watch.expired());
+  EXPECT_TRUE(capture.Contains("Main loop task dropped", cef_logging::LOGGING_WARNING));
+}
+
+TEST(MainMessageLoopDeathTest, OneLoopPerProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  client::MainMessageLoopStd first;
+  EXPECT_DEATH({ client::MainMessageLoopStd second; }, "Check failed: registered");
+  EXPECT_EQ(client::MainMessageLoop::Get(), &first);
+}
+
+class ExternalPumpTest : public MainMessageLoopTest {
+ protected:
+  void SetUp() override {
+    MainMessageLoopTest::SetUp();
+    pump_ = client::MainMessageLoopExternalPumpWin::Create();
+    hwnd_ = PumpWindow();
+    ASSERT_NE(hwnd_, nullptr);
+  }
+  void TearDown() override {
+    pump_.reset();
+    MainMessageLoopTest::TearDown();
+  }
+
+  cef_sim::ScopedEngineThreads threads_;  // this thread is the UI thread
+  std::unique_ptr<client::MainMessageLoopExternalPumpWin> pump_;
+  HWND hwnd_ = nullptr;
+};
+
+TEST_F(ExternalPumpTest, MessageOnlyWindowCarriesTheLoop) {
+  const auto info = win_sim::GetWindowInfo(hwnd_);
+  ASSERT_TRUE(info);
+  EXPECT_TRUE(info->message_only);
+  EXPECT_EQ(info->style & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
+  EXPECT_EQ(info->title, L"");
+  EXPECT_EQ(info->user_data, reinterpret_cast<LONG_PTR>(pump_.get()));
+  WNDCLASSEXW window_class = {};
+  window_class.cbSize = sizeof(window_class);
+  EXPECT_TRUE(GetClassInfoExW(win_sim::LibraryModule(), L"CEFMainTargetHWND", &window_class));
+  EXPECT_EQ(client::MainMessageLoopExternalPump::Get(), pump_.get());
+  EXPECT_EQ(client::MainMessageLoop::Get(), pump_.get());
+
+  pump_.reset();
+  EXPECT_FALSE(win_sim::GetWindowInfo(hwnd_));
+  EXPECT_EQ(client::MainMessageLoopExternalPump::Get(), nullptr);
+  EXPECT_EQ(client::MainMessageLoop::Get(), nullptr);
+}
+
+TEST_F(ExternalPumpTest, ImmediateRequestRunsOneSliceThenWaitsAtMost33Milliseconds) {
+  SliceCounter counter;
+  pump_->OnScheduleMessagePumpWork(0);
+  EXPECT_EQ(counter.slices(), 0);  // only a message so far, from any thread
+  DispatchPending();
+  EXPECT_EQ(counter.slices(), 1);
+
+  // Afterwards a placeholder request ends as a 33 ms timer.
+  auto timers = TimersOf(hwnd_);
+  ASSERT_EQ(timers.size(), 1u);
+  EXPECT_EQ(timers[0].id, 1u);
+  EXPECT_EQ(timers[0].elapse, 33u);
+
+  win_sim::AdvanceClock(32);
+  DispatchPending();
+  EXPECT_EQ(counter.slices(), 1);
+  win_sim::AdvanceClock(1);
+  DispatchPending();
+  EXPECT_EQ(counter.slices(), 2);
+  EXPECT_EQ(TimersOf(hwnd_).size(), 1u);  // and waits again
+}
+
+TEST_F(ExternalPumpTest, LongDelayIsCappedAndPlaceholderKeepsThePendingTimer) {
+  SliceCounter counter;
+  pump_->OnScheduleMessagePumpWork(500);
+  DispatchPending();
+  EXPECT_EQ(counter.slices(), 0);
+  auto timers = TimersOf(hwnd_);
+  ASSERT_EQ(timers.size(), 1u);
+  EXPECT_EQ(timers[0].elapse, 33u);
+  const auto due = timers[0].due_ms;
+
+  win_sim::AdvanceClock(20);
+  pump_->OnScheduleMessagePumpWork(client::MainMessageLoopExternalPump::kTimerDelayPlaceholder);
+  DispatchPending();
+  timers = TimersOf(hwnd_);
+  ASSERT_EQ(timers.size(), 1u);
+  EXPECT_EQ(timers[0].due_ms, due);
+  EXPECT_EQ(counter.slices(), 0);
+
+  // A shorter request replaces the timer.
+  pump_->OnScheduleMessagePumpWork(20);
+  DispatchPending();
+  timers = TimersOf(hwnd_);
+  ASSERT_EQ(timers.size(), 1u);
+  EXPECT_EQ(timers[0].elapse, 20u);
+  win_sim::AdvanceClock(20);
+  DispatchPending();
+  EXPECT_EQ(counter.slices(), 1);
+}
+
+TEST_F(ExternalPumpTest, RequestDuringAWorkSliceLeadsToOneMoreImmediateSlice) {
+  SliceCounter counter;
+  int nested_requests = 0;
+  // A task of the first slice asks for work synchronously, as a nested modal loop would.
+  CefPostTask(TID_UI, base::BindOnce([&] {
+                ++nested_requests;
+                SendMessageW(hwnd_, kMsgHaveWork, 0, 0);
+              }));
+  pump_->OnScheduleMessagePumpWork(0);
+  DispatchPending();
+  EXPECT_EQ(nested_requests, 1);
+  EXPECT_EQ(counter.slices(), 2);  // the slice itself and one more right after it
+  EXPECT_EQ(TimersOf(hwnd_).size(), 1u);
+}
+
+TEST_F(ExternalPumpTest, RunPumpsUntilQuitThenGivesTheEngineHalfASecond) {
+  SliceCounter counter;
+  pump_->OnScheduleMessagePumpWork(0);
+  CefPostTask(TID_UI, base::BindOnce([&] { pump_->Quit(); }));
+  const auto start = win_sim::ClockMs();
+  EXPECT_EQ(pump_->Run(), 0);
+  EXPECT_EQ(counter.slices(), 1 + 10);
+  EXPECT_GE(win_sim::ClockMs() - start, 500u);
+  EXPECT_TRUE(TimersOf(hwnd_).empty());
+}
+
+TEST_F(MainMessageLoopTest, ExternalPumpServesTheEnginesSchedulingRequests) {
+  // The engine asks the browser application for work whenever a UI task is posted.
+  CefRefPtr<client::BrowserProcessApp> app =
+      new client::BrowserProcessApp(client::BrowserDelegateSet());
+  auto pump = client::MainMessageLoopExternalPumpWin::Create();
+  CefSettings settings;
+  settings.external_message_pump = 1;
+  ASSERT_TRUE(CefInitialize(CefMainArgs(), settings, app, nullptr));
+
+  bool ran = false;
+  pump->PostClosure(base::BindOnce([&] { ran = true; }));
+  CefPostTask(TID_UI, base::BindOnce([&] { pump->Quit(); }));
+  EXPECT_EQ(pump->Run(), 0);
+  EXPECT_TRUE(ran);
+  CefShutdown();
+}
+
+}  // namespace

@@ -1,0 +1,224 @@
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "tests/win/window_fixture.h"
+
+namespace {
+
+class KeyboardTest : public WindowTest {
+ protected:
+  struct Seen {
+    DWORD vk;
+    WPARAM message;
+    DWORD flags;
+    bool alt_was_down;  // GetAsyncKeyState(VK_MENU) inside the hook
+    bool key_was_down;
+  };
+
+  static std::vector<Seen>& seen() {
+    static std::vector<Seen> s;
+    return s;
+  }
+  static std::vector<DWORD>& swallow() {
+    static std::vector<DWORD> s;
+    return s;
+  }
+
+  // Records what it sees and swallows the keys in swallow().
+  static LRESULT CALLBACK Recorder(int code, WPARAM wparam, LPARAM lparam) {
+    if (code == HC_ACTION) {
+      auto* key = reinterpret_cast<KBDLLHOOKSTRUCT*>(lparam);
+      seen().push_back(Seen{key->vkCode, wparam, key->flags, (GetAsyncKeyState(VK_MENU) & 0x8000) != 0,
+                            (GetAsyncKeyState(static_cast<int>(key->vkCode)) & 0x8000) != 0});
+      if (std::find(swallow().begin(), swallow().end(), key->vkCode) != swallow().end()) return 1;
+    }
+    return CallNextHookEx(nullptr, code, wparam, lparam);
+  }
+
+  void SetUp() override {
+    WindowTest::SetUp();
+    seen().clear();
+    swallow().clear();
+  }
+};
+
+TEST_F(KeyboardTest, HooksSeeWindowsFlagsAndTheStateBeforeTheEvent) {
+  HHOOK hook = SetWindowsHookExA(WH_KEYBOARD_LL, Recorder, GetModuleHandleW(nullptr), 0);
+  ASSERT_NE(hook, nullptr);
+  win_sim::TypeChord({VK_MENU, VK_TAB});
+  win_sim::TapKey(VK_DELETE);
+  win_sim::KeyDown('A', /*injected=*/true);
+
+  struct Expected {
+    DWORD vk;
+    WPARAM message;
+    DWORD flags;
+    bool alt_was_down;
+    bool key_was_down;
+  };
+  const Expected expected[] = {
+      {VK_LMENU, WM_SYSKEYDOWN, LLKHF_ALTDOWN, false, false},
+      {VK_TAB, WM_SYSKEYDOWN, LLKHF_ALTDOWN, true, false},
+      {VK_TAB, WM_SYSKEYUP, LLKHF_ALTDOWN | LLKHF_UP, true, true},
+      {VK_LMENU, WM_SYSKEYUP, LLKHF_UP, true, true},
+      {VK_DELETE, WM_KEYDOWN, LLKHF_EXTENDED, false, false},
+      {VK_DELETE, WM_KEYUP, LLKHF_EXTENDED | LLKHF_UP, false, true},
+      {'A', WM_KEYDOWN, LLKHF_INJECTED, false, false},
+  };
+  ASSERT_EQ(seen().size(), std::size(expected));
+  for (size_t i = 0; i < seen().size(); ++i) {
+    EXPECT_EQ(seen()[i].vk, expected[i].vk) << i;
+    EXPECT_EQ(seen()[i].message, expected[i].message) << i;
+    EXPECT_EQ(seen()[i].flags, expected[i].flags) << i;
+    EXPECT_EQ(seen()[i].alt_was_down, expected[i].alt_was_down) << i;
+    EXPECT_EQ(seen()[i].key_was_down, expected[i].key_was_down) << i;
+  }
+  EXPECT_TRUE(GetAsyncKeyState('A') & 0x8000);
+  EXPECT_TRUE(UnhookWindowsHookEx(hook));
+  EXPECT_FALSE(UnhookWindowsHookEx(hook));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HOOK_HANDLE);
+}
+
+TEST_F(KeyboardTest, SwallowedKeysChangeNothingAndReachNoWindow) {
+  HWND hwnd = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  ASSERT_EQ(GetFocus(), hwnd);
+  SetWindowsHookExA(WH_KEYBOARD_LL, Recorder, nullptr, 0);
+  swallow() = {VK_LWIN};
+  win_sim::KeyDown(VK_LWIN);
+  EXPECT_FALSE(GetAsyncKeyState(VK_LWIN) & 0x8000);
+  win_sim::KeyDown('E');
+  win_sim::KeyUp('E');
+  win_sim::KeyUp(VK_LWIN);
+
+  std::vector<DWORD> through;
+  for (const auto& key : win_sim::KeysThrough()) through.push_back(key.vk);
+  EXPECT_EQ(through, (std::vector<DWORD>{'E', 'E'}));
+  EXPECT_EQ(win_sim::QueuedMessages(GetCurrentThreadId()),
+            (std::vector<UINT>{WM_KEYDOWN, WM_KEYUP}));
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.hwnd, hwnd);
+  EXPECT_EQ(msg.wParam, static_cast<WPARAM>('E'));
+  EXPECT_EQ((msg.lParam >> 16) & 0xFF, 0x12);  // scan code of E
+  EXPECT_EQ(msg.lParam & (1 << 30), 0);        // was up before
+}
+
+TEST_F(KeyboardTest, KeyMessagesAsWindowsSendsThem) {
+  HWND hwnd = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  struct Case {
+    std::vector<int> chord;
+    std::vector<UINT> messages;
+    std::vector<WPARAM> keys;
+  };
+  const Case cases[] = {
+      {{VK_MENU}, {WM_SYSKEYDOWN, WM_SYSKEYUP}, {VK_MENU, VK_MENU}},
+      {{VK_MENU, 'F'}, {WM_SYSKEYDOWN, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_SYSKEYUP}, {VK_MENU, 'F', 'F', VK_MENU}},
+      {{VK_CONTROL, VK_MENU, 'X'},
+       {WM_KEYDOWN, WM_KEYDOWN, WM_KEYDOWN, WM_KEYUP, WM_KEYUP, WM_KEYUP},
+       {VK_CONTROL, VK_MENU, 'X', 'X', VK_MENU, VK_CONTROL}},
+      {{VK_F10}, {WM_SYSKEYDOWN, WM_SYSKEYUP}, {VK_F10, VK_F10}},
+  };
+  for (const auto& c : cases) {
+    win_sim::TypeChord(c.chord);
+    std::vector<UINT> messages;
+    std::vector<WPARAM> keys;
+    MSG msg;
+    while (PeekMessageW(&msg, hwnd, 0, 0, PM_REMOVE)) {
+      messages.push_back(msg.message);
+      keys.push_back(msg.wParam);
+    }
+    EXPECT_EQ(messages, c.messages);
+    EXPECT_EQ(keys, c.keys);
+  }
+  // Caps Lock toggles; the toggle shows in GetKeyState's low bit.
+  win_sim::TapKey(VK_CAPITAL);
+  EXPECT_EQ(GetKeyState(VK_CAPITAL) & 1, 1);
+  win_sim::TapKey(VK_CAPITAL);
+  EXPECT_EQ(GetKeyState(VK_CAPITAL) & 1, 0);
+}
+
+TEST_F(KeyboardTest, ChainRunsNewestFirst) {
+  static std::vector<int> order;
+  order.clear();
+  HOOKPROC older = [](int code, WPARAM w, LPARAM l) -> LRESULT {
+    order.push_back(1);
+    return CallNextHookEx(nullptr, code, w, l);
+  };
+  HOOKPROC newer_passing = [](int code, WPARAM w, LPARAM l) -> LRESULT {
+    order.push_back(2);
+    return CallNextHookEx(nullptr, code, w, l);
+  };
+  HOOKPROC newest_silent = [](int, WPARAM, LPARAM) -> LRESULT {
+    order.push_back(3);
+    return 0;  // lets the key pass without calling the older hooks
+  };
+  SetWindowsHookExA(WH_KEYBOARD_LL, older, nullptr, 0);
+  HHOOK middle = SetWindowsHookExA(WH_KEYBOARD_LL, newer_passing, nullptr, 0);
+  win_sim::KeyDown('Q');
+  EXPECT_EQ(order, (std::vector<int>{2, 1}));
+  HHOOK top = SetWindowsHookExA(WH_KEYBOARD_LL, newest_silent, nullptr, 0);
+  order.clear();
+  EXPECT_FALSE(win_sim::KeyUp('Q').swallowed);
+  EXPECT_EQ(order, std::vector<int>{3});
+  ASSERT_EQ(win_sim::Hooks().size(), 3u);
+  EXPECT_EQ(win_sim::Hooks()[0].hook, top);
+  UnhookWindowsHookEx(top);
+  UnhookWindowsHookEx(middle);
+  order.clear();
+  win_sim::TapKey('Q');
+  EXPECT_EQ(order, (std::vector<int>{1, 1}));
+}
+
+TEST_F(KeyboardTest, InstallationErrors) {
+  struct Case {
+    int id;
+    HOOKPROC proc;
+    DWORD thread;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {2 /* WH_KEYBOARD */, Recorder, 0, ERROR_INVALID_HOOK_FILTER},
+      {WH_KEYBOARD_LL, nullptr, 0, ERROR_INVALID_FILTER_PROC},
+      {WH_KEYBOARD_LL, Recorder, GetCurrentThreadId(), ERROR_GLOBAL_ONLY_HOOK},
+  };
+  for (const auto& c : cases) {
+    SetLastError(0);
+    EXPECT_EQ(SetWindowsHookExA(c.id, c.proc, nullptr, c.thread), nullptr);
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+  win_sim::FailNextHookInstall(ERROR_ACCESS_DENIED);
+  EXPECT_EQ(SetWindowsHookExA(WH_KEYBOARD_LL, Recorder, nullptr, 0), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_NE(SetWindowsHookExA(WH_KEYBOARD_LL, Recorder, nullptr, 0), nullptr);
+  EXPECT_TRUE(win_sim::Hooks().size() == 1);
+}
+
+TEST_F(KeyboardTest, HookRunsOnTheThreadThatInstalledIt) {
+  std::atomic<bool> installed{false};
+  std::atomic<DWORD> loop_thread{0};
+  static std::atomic<DWORD> ran_on{0};
+  ran_on = 0;
+  std::thread loop([&] {
+    loop_thread = GetCurrentThreadId();
+    SetWindowsHookExA(
+        WH_KEYBOARD_LL,
+        [](int code, WPARAM w, LPARAM l) -> LRESULT {
+          ran_on = GetCurrentThreadId();
+          auto* key = reinterpret_cast<KBDLLHOOKSTRUCT*>(l);
+          if (key->vkCode == VK_ESCAPE) PostQuitMessage(0);
+          return key->vkCode == VK_SNAPSHOT ? 1 : CallNextHookEx(nullptr, code, w, l);
+        },
+        nullptr, 0);
+    installed = true;
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+  });
+  while (!installed) std::this_thread::yield();
+  EXPECT_TRUE(win_sim::KeyDown(VK_SNAPSHOT).swallowed);
+  EXPECT_EQ(ran_on.load(), loop_thread.load());
+  EXPECT_FALSE(win_sim::KeyDown(VK_ESCAPE).swallowed);
+  loop.join();
+}
+
+}  // namespace
