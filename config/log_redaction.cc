@@ -91,9 +91,31 @@ bool IsSecretConfigKey(std::string_view key) {
   return false;
 }
 
+std::string MaskAddressUserInfo(std::string_view value) {
+  size_t start = 0;
+  if (size_t scheme_end = value.find("://"); scheme_end != std::string_view::npos) {
+    bool is_scheme = scheme_end > 0;
+    for (size_t i = 0; i < scheme_end; ++i) {
+      char c = value[i];
+      is_scheme = is_scheme && (std::isalnum(static_cast<unsigned char>(c)) || c == '+' ||
+                                c == '-' || c == '.');
+    }
+    if (is_scheme) start = scheme_end + 3;
+  }
+  size_t end = value.find_first_of("/?#", start);
+  if (end == std::string_view::npos) end = value.size();
+  size_t at = value.substr(start, end - start).rfind('@');
+  if (at == std::string_view::npos || at == 0) return std::string(value);
+  std::string masked(value.substr(0, start));
+  masked += kRedactedValue;
+  masked += value.substr(start + at);
+  return masked;
+}
+
 std::string RedactConfigValue(std::string_view key, std::string_view value) {
-  if (value.empty() || !IsSecretConfigKey(key)) return std::string(value);
-  return std::string(kRedactedValue);
+  if (value.empty()) return std::string(value);
+  if (IsSecretConfigKey(key)) return std::string(kRedactedValue);
+  return MaskAddressUserInfo(value);
 }
 
 std::string RedactConfigText(std::string_view text) {
@@ -107,7 +129,10 @@ std::string RedactConfigText(std::string_view text) {
       continue;
     }
     size_t end = ReadString(text, pos, token);
-    out.append(text.substr(pos, end - pos));
+    const bool closed = end - pos >= 2 && text[end - 1] == '"';
+    out += '"';
+    out += MaskAddressUserInfo(text.substr(pos + 1, end - pos - 1 - (closed ? 1 : 0)));
+    if (closed) out += '"';
     pos = end;
     if (!IsSecretConfigKey(token)) continue;
     size_t colon = SkipFiller(text, pos);

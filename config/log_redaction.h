@@ -8,12 +8,17 @@
 // True for "secret" and other keys whose values are credentials (password, token, ...), in any case.
 bool IsSecretConfigKey(std::string_view key);
 
+// An address with the user information of its authority masked ("http://user:pw@proxy:8080/" and
+// "user:pw@proxy:8080" keep only "proxy:8080" visible); anything else unchanged.
+std::string MaskAddressUserInfo(std::string_view value);
+
 // The value as it may appear in a log line: masked when the key is secret-like and the value is not
-// empty, else unchanged.
+// empty, else with any address user information masked.
 std::string RedactConfigValue(std::string_view key, std::string_view value);
 
 // A configuration text (JSON, possibly malformed) with the value of every secret-like member masked,
-// at any depth. Everything else is kept byte for byte.
+// at any depth, and the user information of addresses in other strings masked. Everything else is
+// kept byte for byte.
 std::string RedactConfigText(std::string_view text);
 
 // What a masked value is replaced with.

@@ -1,5 +1,6 @@
 #include "config/orvel_configuration.h"
 
+#include <string_view>
 #include <utility>
 
 #include <boost/interprocess/sync/file_lock.hpp>
@@ -116,8 +117,24 @@ bool OrvelConfiguration::GetPermission(const std::string& name) {
 }
 
 bool OrvelConfiguration::ReadPermission(const std::string& name) {
+  // The keyboard hook reads permissions for key events: a name already stored is found without
+  // allocating (lower-cased on the stack when short enough).
+  char buffer[64];
+  std::string_view lower;
+  std::string long_lower;
+  if (name.size() <= sizeof(buffer)) {
+    for (size_t i = 0; i < name.size(); ++i) {
+      const char c = name[i];
+      buffer[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    lower = std::string_view(buffer, name.size());
+  } else {
+    long_lower = client::ToLower(name);
+    lower = long_lower;
+  }
   std::lock_guard<std::mutex> lock(lock_);
-  return permissions[client::ToLower(name)];
+  if (auto it = permissions.find(lower); it != permissions.end()) return it->second;
+  return permissions.emplace(std::string(lower), false).first->second;
 }
 
 bool OrvelConfiguration::SetPermission(const std::string& name, bool value) {

@@ -118,7 +118,7 @@ class OrvelConfiguration {
   std::string raw_text;
   Json::Value document;
   log4cxx::LoggerPtr logger;  // "com.orvel.oc.OrvelConfiguration"; nothing is written through it
-  std::map<std::string, bool> permissions;
+  std::map<std::string, bool, std::less<>> permissions;
   std::map<std::string, std::string> strings;
   std::shared_ptr<const AddressPrefixList> valid_url_prefixes;
   std::vector<std::string> ou_ids;

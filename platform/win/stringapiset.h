@@ -1,5 +1,5 @@
 // Code-page conversions. The simulated machine's ANSI code page is UTF-8 (65001), as on Windows
-// with the UTF-8 active code page, so CP_ACP and CP_UTF8 convert alike; GetACP says so.
+// with the UTF-8 active code page, so CP_ACP and CP_UTF8 convert alike.
 // Wide strings hold one WCHAR per code point (WCHAR is 32 bits wide here).
 #pragma once
 
@@ -9,8 +9,6 @@ constexpr UINT CP_ACP = 0;
 constexpr UINT CP_UTF8 = 65001;
 constexpr DWORD MB_ERR_INVALID_CHARS = 0x00000008;
 constexpr DWORD WC_ERR_INVALID_CHARS = 0x00000080;
-
-UINT GetACP();
 
 // Length -1 means NUL-terminated, the NUL included in the result. An output size of 0 asks for
 // the size needed. Invalid input becomes U+FFFD, or fails with ERROR_NO_UNICODE_TRANSLATION under

@@ -4,4 +4,3 @@
 #include "platform/win/windef.h"
 
 DWORD GetTickCount();
-ULONGLONG GetTickCount64();

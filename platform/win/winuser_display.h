@@ -24,7 +24,6 @@ struct MONITORINFOEXW : MONITORINFO {
 using MONITORENUMPROC = BOOL(CALLBACK*)(HMONITOR, HDC, LPRECT, LPARAM);
 
 HMONITOR MonitorFromPoint(POINT point, DWORD flags);
-HMONITOR MonitorFromRect(LPCRECT rect, DWORD flags);
 HMONITOR MonitorFromWindow(HWND window, DWORD flags);
 // `info->cbSize` says which record it is: sizeof(MONITORINFO) or sizeof(MONITORINFOEXW).
 BOOL GetMonitorInfoW(HMONITOR monitor, LPMONITORINFO info);
@@ -43,7 +42,6 @@ constexpr DWORD WDA_NONE = 0x00000000;
 constexpr DWORD WDA_MONITOR = 0x00000001;
 constexpr DWORD WDA_EXCLUDEFROMCAPTURE = 0x00000011;
 BOOL SetWindowDisplayAffinity(HWND window, DWORD affinity);
-BOOL GetWindowDisplayAffinity(HWND window, DWORD* affinity);
 
 // Menus of top-level windows.
 HMENU GetMenu(HWND window);

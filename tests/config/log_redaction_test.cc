@@ -20,6 +20,25 @@ TEST(LogRedactionTest, ValuesOfSecretKeysAreMaskedUnlessEmpty) {
   EXPECT_EQ(RedactConfigValue("deviceId", "abc"), "abc");
 }
 
+TEST(LogRedactionTest, AddressUserInformationIsMasked) {
+  const struct {
+    const char* value;
+    const char* expected;
+  } cases[] = {
+      {"user:pw@proxy.example:3128", "********@proxy.example:3128"},
+      {"http://user:pw@proxy.example:3128/", "http://********@proxy.example:3128/"},
+      {"https://exam.example/path@x?q=a@b#c@d", "https://exam.example/path@x?q=a@b#c@d"},
+      {"proxy.example:3128", "proxy.example:3128"},
+      {"[::1]:8080", "[::1]:8080"},
+      {"@proxy", "@proxy"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MaskAddressUserInfo(c.value), c.expected) << c.value;
+    EXPECT_EQ(RedactConfigValue("httpsProxy", c.value), c.expected) << c.value;
+  }
+}
+
 TEST(LogRedactionTest, ConfigurationTextsKeepEverythingButSecretValues) {
   const struct {
     const char* text;
@@ -41,6 +60,9 @@ TEST(LogRedactionTest, ConfigurationTextsKeepEverythingButSecretValues) {
       {R"({"secret":)", R"({"secret":)"},
       {R"({"secret)", R"({"secret)"},
       {"not json at all", "not json at all"},
+      // Credentials in addresses.
+      {R"({"httpsProxy":"user:pw@proxy.example:3128"})", R"({"httpsProxy":"********@proxy.example:3128"})"},
+      {R"({"baseUrl":"https://u:p@exam.example/a@b"})", R"({"baseUrl":"https://********@exam.example/a@b"})"},
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(RedactConfigText(c.text), c.expected) << c.text;

@@ -165,9 +165,6 @@ TEST_F(DesktopTest, DisplayAffinityOnlyForOwnTopLevelWindows) {
   HWND child = Create(WS_CHILD, main);
   ASSERT_TRUE(SetWindowDisplayAffinity(main, WDA_MONITOR));
   EXPECT_EQ(win_sim::GetWindowInfo(main)->display_affinity, WDA_MONITOR);
-  DWORD affinity = 0;
-  ASSERT_TRUE(GetWindowDisplayAffinity(main, &affinity));
-  EXPECT_EQ(affinity, WDA_MONITOR);
 
   struct Case {
     HWND hwnd;

@@ -219,6 +219,11 @@ TEST_F(KeyboardTest, HookRunsOnTheThreadThatInstalledIt) {
   EXPECT_EQ(ran_on.load(), loop_thread.load());
   EXPECT_FALSE(win_sim::KeyDown(VK_ESCAPE).swallowed);
   loop.join();
+  // The thread has ended, and its hook with it.
+  auto record = win_sim::KeyDown(VK_SNAPSHOT);
+  EXPECT_FALSE(record.swallowed);
+  EXPECT_FALSE(record.timed_out);
+  EXPECT_TRUE(win_sim::Hooks().empty());
 }
 
 }  // namespace

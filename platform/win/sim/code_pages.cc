@@ -108,8 +108,6 @@ int Fail(DWORD error) {
 
 }  // namespace
 
-UINT GetACP() { return CP_UTF8; }
-
 int MultiByteToWideChar(UINT code_page, DWORD flags, LPCCH multi_byte, int multi_byte_count,
                         LPWSTR wide, int wide_count) {
   if (!IsKnownCodePage(code_page)) return Fail(ERROR_INVALID_PARAMETER);

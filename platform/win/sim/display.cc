@@ -34,17 +34,6 @@ BOOL SetWindowDisplayAffinity(HWND hwnd, DWORD affinity) {
   return TRUE;
 }
 
-BOOL GetWindowDisplayAffinity(HWND hwnd, DWORD* affinity) {
-  std::lock_guard<std::mutex> lock(GetDesktop().mutex);
-  Window* window = FindWindowLocked(hwnd);
-  if (!window || !affinity) {
-    SetLastError(window ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  *affinity = window->display_affinity;
-  return TRUE;
-}
-
 HMENU GetMenu(HWND hwnd) {
   std::lock_guard<std::mutex> lock(GetDesktop().mutex);
   Window* window = FindWindowLocked(hwnd);

@@ -1,5 +1,6 @@
 // The keyboard: low-level hook chain, key state as the hooks see it, and key messages.
 #include <array>
+#include <filesystem>
 #include <memory>
 
 #include "platform/win/sim/desktop.h"
@@ -109,6 +110,11 @@ DWORD ScanCode(int vk) {
   }
 }
 
+bool ThreadAlive(DWORD thread) {
+  std::error_code error;
+  return std::filesystem::exists("/proc/self/task/" + std::to_string(thread), error);
+}
+
 bool DownLocked(int vk) {
   switch (vk) {
     case VK_SHIFT: return g_down[VK_LSHIFT] || g_down[VK_RSHIFT];
@@ -153,6 +159,8 @@ win_sim::KeyRecord Inject(int key, bool up, bool injected) {
     record.flags = (IsExtended(vk) ? LLKHF_EXTENDED : 0) | (injected ? LLKHF_INJECTED : 0) |
                    (up ? LLKHF_UP : 0) |
                    ((IsAlt(vk) ? !up : alt) ? LLKHF_ALTDOWN : 0);
+    // Windows removes the hooks of a thread that has ended.
+    std::erase_if(g_hooks, [](const Hook& hook) { return !ThreadAlive(hook.thread); });
     chain = std::make_shared<const Chain>(g_hooks);
   }
   {
@@ -237,10 +245,6 @@ SHORT GetKeyState(int key) {
 }
 
 HHOOK SetWindowsHookExA(int id, HOOKPROC procedure, HINSTANCE module, DWORD thread_id) {
-  return Install(id, procedure, module, thread_id);
-}
-
-HHOOK SetWindowsHookExW(int id, HOOKPROC procedure, HINSTANCE module, DWORD thread_id) {
   return Install(id, procedure, module, thread_id);
 }
 

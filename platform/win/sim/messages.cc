@@ -213,20 +213,13 @@ LRESULT CallWindowProcW(WNDPROC procedure, HWND window, UINT message, WPARAM wpa
   return procedure(window, message, wparam, lparam);
 }
 
-BOOL PostThreadMessageW(DWORD thread_id, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (thread_id == 0) {
-    SetLastError(ERROR_INVALID_THREAD_ID);
-    return FALSE;
-  }
-  auto& desktop = GetDesktop();
-  std::lock_guard<std::mutex> lock(desktop.mutex);
-  return PostLocked(thread_id, MSG{nullptr, message, wparam, lparam, TickCountLocked(), {0, 0}});
-}
-
 BOOL PostMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (!window) return PostThreadMessageW(GetCurrentThreadId(), message, wparam, lparam);
   auto& desktop = GetDesktop();
   std::unique_lock<std::mutex> lock(desktop.mutex);
+  if (!window) {  // a message for the calling thread
+    return PostLocked(GetCurrentThreadId(),
+                      MSG{nullptr, message, wparam, lparam, TickCountLocked(), {0, 0}});
+  }
   Window* target = FindWindowLocked(window);
   if (!target) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -285,19 +278,6 @@ BOOL PeekMessageW(LPMSG msg, HWND window, UINT filter_min, UINT filter_max, UINT
                         lock)
              ? TRUE
              : FALSE;
-}
-
-BOOL WaitMessage() {
-  const DWORD self = GetCurrentThreadId();
-  auto& desktop = GetDesktop();
-  std::unique_lock<std::mutex> lock(desktop.mutex);
-  ThreadQueue& queue = QueueLocked(self);
-  for (;;) {
-    MSG msg;
-    if (RetrieveLocked(self, queue, nullptr, 0, 0, false, &msg, lock)) return TRUE;
-    if (!queue.sent.empty() || AdvanceToOwnTimerLocked(self)) continue;
-    queue.wake.wait(lock);
-  }
 }
 
 BOOL TranslateMessage(const MSG* msg) {

@@ -74,12 +74,6 @@ HMONITOR MonitorFromPoint(POINT point, DWORD flags) {
   return FromRectLocked(rect, flags);
 }
 
-HMONITOR MonitorFromRect(LPCRECT rect, DWORD flags) {
-  if (!rect) return nullptr;
-  std::lock_guard<std::mutex> lock(GetDesktop().mutex);
-  return FromRectLocked(*rect, flags);
-}
-
 HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
   std::lock_guard<std::mutex> lock(GetDesktop().mutex);
   Window* window = FindWindowLocked(hwnd);

@@ -64,11 +64,6 @@ DWORD GetTickCount() {
   return TickCountLocked();
 }
 
-ULONGLONG GetTickCount64() {
-  std::lock_guard<std::mutex> lock(GetDesktop().mutex);
-  return TickCount64Locked();
-}
-
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
   if (!frequency) return FALSE;
   frequency->QuadPart = kCounterFrequency;
@@ -100,6 +95,7 @@ std::function<void(std::uint64_t)> g_listener;
 }  // namespace
 
 void AdvanceClock(std::uint64_t milliseconds) {
+  if (milliseconds == 0) return;
   {
     auto& desktop = GetDesktop();
     std::lock_guard<std::mutex> lock(desktop.mutex);

@@ -132,14 +132,6 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
   return 0;
 }
 
-LONG GetWindowLongW(HWND hwnd, int index) {
-  return static_cast<LONG>(GetWindowLongPtrW(hwnd, index));
-}
-
-LONG SetWindowLongW(HWND hwnd, int index, LONG value) {
-  return static_cast<LONG>(SetWindowLongPtrW(hwnd, index, static_cast<LONG_PTR>(value)));
-}
-
 namespace {
 bool IsUsablePropName(LPCWSTR name) { return name && !IS_INTRESOURCE(name); }
 }  // namespace

@@ -20,12 +20,6 @@ BOOL IsWindowVisible(HWND hwnd) {
   return FALSE;
 }
 
-BOOL IsWindowEnabled(HWND hwnd) {
-  std::lock_guard<std::mutex> lock(GetDesktop().mutex);
-  Window* window = FindWindowLocked(hwnd);
-  return window && !(window->style & WS_DISABLED) ? TRUE : FALSE;
-}
-
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
   bool was_disabled;
   {
