@@ -14,18 +14,9 @@
 #include "lockdown/orvel_cef_client.h"
 #include "platform/cef/sim/log_sink.h"
 #include "platform/win/sim/win_sim.h"
+#include "tests/support/null_cef_client.h"
 
 namespace {
-
-class NullClient : public OrvelCefClient {
- public:
-  void SetSingleWindow(bool) override {}
-  bool CheckKeys(bool) override { return true; }
-  void SetMaximized(bool) override {}
-  bool SetCaptureAffinity(bool) override { return true; }
-  void ShowCaptionedMaximized() override {}
-  void ShowMessage(const std::wstring&) override {}
-};
 
 // A started store (file read, delegate set) on a scratch disk, with log lines dropped.
 class BenchStore {
@@ -51,7 +42,7 @@ class BenchStore {
 
  private:
   std::filesystem::path root_;
-  NullClient client_;
+  NullCefClient client_;
   OrvelConfiguration config_;
 };
 

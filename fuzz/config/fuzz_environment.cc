@@ -11,18 +11,9 @@
 #include "lockdown/orvel_cef_client.h"
 #include "platform/cef/sim/log_sink.h"
 #include "platform/win/sim/win_sim.h"
+#include "tests/support/null_cef_client.h"
 
 namespace {
-
-class NullClient : public OrvelCefClient {
- public:
-  void SetSingleWindow(bool) override {}
-  bool CheckKeys(bool) override { return true; }
-  void SetMaximized(bool) override {}
-  bool SetCaptureAffinity(bool) override { return true; }
-  void ShowCaptionedMaximized() override {}
-  void ShowMessage(const std::wstring&) override {}
-};
 
 std::filesystem::path& DiskRoot() {
   static std::filesystem::path root;
@@ -48,7 +39,7 @@ OrvelConfiguration& StartedConfiguration() {
         win_sim::HostPath(L"C:\\Users\\student\\AppData\\Local\\OrvelConfiguration.json");
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file) << R"({"config": {"baseUrl": "https://exam.example/app/"}})";
-    static NullClient client;
+    static NullCefClient client;
     OrvelConfiguration& instance = OrvelConfiguration::Instance();
     if (instance.Init(&client) != 0) std::abort();
     return instance;

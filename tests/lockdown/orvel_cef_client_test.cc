@@ -1,4 +1,5 @@
 #include "lockdown/orvel_cef_client.h"
+#include "tests/support/null_cef_client.h"
 
 #include <filesystem>
 #include <fstream>
@@ -7,20 +8,10 @@
 
 namespace {
 
-class FakeClient : public OrvelCefClient {
- public:
-  void SetSingleWindow(bool) override {}
-  bool CheckKeys(bool) override { return true; }
-  void SetMaximized(bool) override {}
-  bool SetCaptureAffinity(bool) override { return true; }
-  void ShowCaptionedMaximized() override {}
-  void ShowMessage(const std::wstring&) override {}
-};
-
 TEST(OrvelCefClientTest, CacheFolderStartsEmptyAndGoesWithTheFacade) {
   std::filesystem::path folder;
   {
-    FakeClient client;
+    NullCefClient client;
     EXPECT_TRUE(client.root_cache_dir.IsEmpty());
     ASSERT_TRUE(client.root_cache_dir.CreateUniqueTempDir());
     folder = client.root_cache_dir.GetPath().ToString();

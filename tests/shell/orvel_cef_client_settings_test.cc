@@ -11,20 +11,11 @@
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/sim/log_sink.h"
 #include "shell/file_util.h"
+#include "tests/support/null_cef_client.h"
 
 namespace {
 
 namespace fs = boost::filesystem;
-
-class TestClient : public OrvelCefClient {
- public:
-  void SetSingleWindow(bool) override {}
-  bool CheckKeys(bool) override { return true; }
-  void SetMaximized(bool) override {}
-  bool SetCaptureAffinity(bool) override { return true; }
-  void ShowCaptionedMaximized() override {}
-  void ShowMessage(const std::wstring&) override {}
-};
 
 // Points the system's temporary folder somewhere else while it lives.
 class ScopedTempFolder {
@@ -61,7 +52,7 @@ void ExpectFailure(OrvelCefClient& client) {
 TEST(GetSettingsTest, EveryRunStartsFromAFreshEmptyProfile) {
   std::string root;
   {
-    TestClient client;
+    NullCefClient client;
     const CefSettings settings = client.GetSettings();
     root = settings.root_cache_path.ToString();
     EXPECT_TRUE(settings.cache_path.empty());
@@ -84,7 +75,7 @@ TEST(GetSettingsTest, EveryRunStartsFromAFreshEmptyProfile) {
 TEST(GetSettingsTest, TemporaryFolderThatCannotBeMadeIsAnError) {
   const fs::path missing = fs::temp_directory_path() / fs::unique_path("h6-missing-%%%%%%");
   ScopedTempFolder temp(missing.string());
-  TestClient client;
+  NullCefClient client;
   ExpectFailure(client);
   EXPECT_TRUE(client.root_cache_dir.IsEmpty());
 }
@@ -94,7 +85,7 @@ TEST(GetSettingsTest, ProfileUnderAFolderWithNonAsciiName) {
   fs::create_directories(base);
   {
     ScopedTempFolder temp(base.string());
-    TestClient client;
+    NullCefClient client;
     const CefSettings settings = client.GetSettings();
     const std::string root = settings.root_cache_path.ToString();
     EXPECT_NE(root.find("Prüfung-Zoë"), std::string::npos) << root;
