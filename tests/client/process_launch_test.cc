@@ -17,6 +17,7 @@
 #include "platform/win/sim/process_sim.h"
 #include "platform/win/sim/win_sim.h"
 #include "platform/win/winerror.h"
+#include "tests/support/win_sim_fixture.h"
 
 namespace {
 
@@ -46,22 +47,16 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{L"p a\\b\\\\ \"\"", {L"p", L"a\\b\\\\", L""}},
         SplitCase{L"p \"a\"\"b\"", {L"p", L"a\"b"}}));
 
-class ProcessLaunchTest : public testing::Test {
+class ProcessLaunchTest : public WinSimTest {
  protected:
   void SetUp() override {
-    win_sim::Reset();
+    WinSimTest::SetUp();
     win_sim::ResetProcesses();
-    std::string pattern = (std::filesystem::temp_directory_path() / "launch-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    disk_root_ = pattern;
-    win_sim::SetDiskRoot(disk_root_);
     std::filesystem::create_directories(win_sim::HostPath(L"C:\\Tools"));
   }
   void TearDown() override {
     win_sim::ResetProcesses();
-    win_sim::Reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(disk_root_, ignored);
+    WinSimTest::TearDown();
   }
 
   void WriteFile(const std::wstring& path, const std::string& text, bool executable) {
@@ -82,7 +77,6 @@ class ProcessLaunchTest : public testing::Test {
     return GetLastError();
   }
 
-  std::filesystem::path disk_root_;
 };
 
 TEST_F(ProcessLaunchTest, StartsARealProgramAndReapsIt) {

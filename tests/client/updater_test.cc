@@ -12,29 +12,24 @@
 #include "platform/win/sim/process_sim.h"
 #include "platform/win/sim/win_sim.h"
 #include "platform/win/winerror.h"
+#include "tests/support/win_sim_fixture.h"
 
 namespace {
 
 constexpr int kWaitMs = 10000;
 
-class UpdaterTest : public testing::Test {
+class UpdaterTest : public WinSimTest {
  protected:
   void SetUp() override {
-    win_sim::Reset();
+    WinSimTest::SetUp();
     win_sim::ResetProcesses();
-    std::string pattern = (std::filesystem::temp_directory_path() / "updater-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    disk_root_ = pattern;
-    win_sim::SetDiskRoot(disk_root_);
     win_sim::SetCurrentDirectory(L"C:\\Exams");
     std::filesystem::create_directories(win_sim::HostPath(L"C:\\Exams"));
   }
 
   void TearDown() override {
     win_sim::ResetProcesses();
-    win_sim::Reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(disk_root_, ignored);
+    WinSimTest::TearDown();
   }
 
   // An updater that writes each argument it receives on a line of args.txt beside itself.
@@ -50,7 +45,6 @@ class UpdaterTest : public testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  std::filesystem::path disk_root_;
 };
 
 TEST_F(UpdaterTest, StartsUpdaterFromCurrentDirectoryWithTheAddress) {

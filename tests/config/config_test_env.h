@@ -15,6 +15,7 @@
 #include "lockdown/orvel_cef_client.h"
 #include "platform/cef/sim/command_line_sim.h"
 #include "platform/win/sim/win_sim.h"
+#include "tests/support/win_sim_fixture.h"
 
 inline constexpr wchar_t kLocalAppData[] = L"C:\\Users\\student\\AppData\\Local";
 inline constexpr wchar_t kExecutableFolder[] = L"C:\\Program Files\\Orvel";
@@ -35,21 +36,15 @@ class RecordingClient : public OrvelCefClient {
   bool check_keys_result = true;
 };
 
-class ConfigTestEnv : public ::testing::Test {
+class ConfigTestEnv : public WinSimTest {
  protected:
   void SetUp() override {
-    win_sim::Reset();
     cef_sim::ResetGlobalCommandLine();
-    std::string pattern = (std::filesystem::temp_directory_path() / "config-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    disk_root_ = pattern;
-    win_sim::SetDiskRoot(disk_root_);
+    WinSimTest::SetUp();
   }
   void TearDown() override {
-    win_sim::Reset();
+    WinSimTest::TearDown();
     cef_sim::ResetGlobalCommandLine();
-    std::error_code ignored;
-    std::filesystem::remove_all(disk_root_, ignored);
   }
 
   static std::filesystem::path LocalFile(const std::wstring& name) {
@@ -69,5 +64,4 @@ class ConfigTestEnv : public ::testing::Test {
     return text.str();
   }
 
-  std::filesystem::path disk_root_;
 };

@@ -16,7 +16,7 @@ class ReadWholeFileTest : public testing::Test {
  protected:
   void SetUp() override {
     // A folder name with non-ASCII letters, as in a student's profile path.
-    dir_ = fs::temp_directory_path() / fs::unique_path("h6-Prüfung-Ærø-%%%%%%");
+    dir_ = fs::temp_directory_path() / fs::unique_path("orvel-Prüfung-Ærø-%%%%%%");
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }

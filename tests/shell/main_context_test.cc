@@ -13,6 +13,7 @@
 #include "platform/win/windows.h"
 #include "shell/main_context_impl.h"
 #include "shell/root_window_manager.h"
+#include "tests/support/win_sim_fixture.h"
 
 namespace {
 
@@ -25,23 +26,7 @@ CefRefPtr<CefCommandLine> CommandLine(const std::string& switches) {
   return command_line;
 }
 
-class MainContextTest : public testing::Test {
- protected:
-  void SetUp() override {
-    win_sim::Reset();
-    std::string pattern = (std::filesystem::temp_directory_path() / "h6-disk-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    disk_root_ = pattern;
-    win_sim::SetDiskRoot(disk_root_);
-  }
-  void TearDown() override {
-    win_sim::Reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(disk_root_, ignored);
-  }
-
-  std::filesystem::path disk_root_;
-};
+class MainContextTest : public WinSimTest {};
 
 TEST_F(MainContextTest, ProductDefaults) {
   cef_sim::ScopedLogCapture capture;

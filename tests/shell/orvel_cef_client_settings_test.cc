@@ -73,7 +73,7 @@ TEST(GetSettingsTest, EveryRunStartsFromAFreshEmptyProfile) {
 }
 
 TEST(GetSettingsTest, TemporaryFolderThatCannotBeMadeIsAnError) {
-  const fs::path missing = fs::temp_directory_path() / fs::unique_path("h6-missing-%%%%%%");
+  const fs::path missing = fs::temp_directory_path() / fs::unique_path("orvel-missing-%%%%%%");
   ScopedTempFolder temp(missing.string());
   NullCefClient client;
   ExpectFailure(client);
@@ -81,7 +81,7 @@ TEST(GetSettingsTest, TemporaryFolderThatCannotBeMadeIsAnError) {
 }
 
 TEST(GetSettingsTest, ProfileUnderAFolderWithNonAsciiName) {
-  const fs::path base = fs::temp_directory_path() / fs::unique_path("h6-Prüfung-Zoë-%%%%%%");
+  const fs::path base = fs::temp_directory_path() / fs::unique_path("orvel-Prüfung-Zoë-%%%%%%");
   fs::create_directories(base);
   {
     ScopedTempFolder temp(base.string());

@@ -4,7 +4,7 @@
 
 #include "platform/win/host_path.h"
 #include "platform/win/windows.h"
-#include "tests/win/sim_fixture.h"
+#include "tests/support/win_sim_fixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <thread>
 
 #include "platform/win/windows.h"
-#include "tests/win/sim_fixture.h"
+#include "tests/support/win_sim_fixture.h"
 
 namespace {
 

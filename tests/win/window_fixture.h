@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "platform/win/windows.h"
-#include "tests/win/sim_fixture.h"
+#include "tests/support/win_sim_fixture.h"
 
 class WindowTest : public WinSimTest {
  protected:

@@ -13,7 +13,7 @@ class WinSimTest : public ::testing::Test {
  protected:
   void SetUp() override {
     win_sim::Reset();
-    std::string pattern = (std::filesystem::temp_directory_path() / "win-test-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "orvel-test-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     disk_root_ = pattern;
     win_sim::SetDiskRoot(disk_root_);
