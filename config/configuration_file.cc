@@ -244,7 +244,8 @@ void OrvelConfiguration::UpdateConfig(const std::string& text) {
   const std::string serialized = Json::writeString(writer, updated);
   std::string error;
   if (!WriteFileAtomically(win_host::ToHostPath(path), serialized + "\n", &error)) {
-    LOG(ERROR) << "Unable to open config file for writing: " << path << " (" << error << ")";
+    LOG(ERROR) << "Unable to open config file for writing: " << path;
+    LOG(ERROR) << "Config file not replaced: " << error;
     return;
   }
   {

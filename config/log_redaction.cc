@@ -106,6 +106,11 @@ std::string MaskAddressUserInfo(std::string_view value) {
   if (end == std::string_view::npos) end = value.size();
   size_t at = value.substr(start, end - start).rfind('@');
   if (at == std::string_view::npos || at == 0) return std::string(value);
+  // Without a scheme only "user:password@host" is taken for credentials, so that an e-mail address
+  // stays readable.
+  if (start == 0 && value.substr(0, at).find(':') == std::string_view::npos) {
+    return std::string(value);
+  }
   std::string masked(value.substr(0, start));
   masked += kRedactedValue;
   masked += value.substr(start + at);

@@ -8,8 +8,9 @@
 // True for "secret" and other keys whose values are credentials (password, token, ...), in any case.
 bool IsSecretConfigKey(std::string_view key);
 
-// An address with the user information of its authority masked ("http://user:pw@proxy:8080/" and
-// "user:pw@proxy:8080" keep only "proxy:8080" visible); anything else unchanged.
+// An address with the user information of its authority masked ("http://user@proxy:8080/" and
+// "user:pw@proxy:8080" keep only "proxy:8080" visible); anything else, an e-mail address included,
+// unchanged.
 std::string MaskAddressUserInfo(std::string_view value);
 
 // The value as it may appear in a log line: masked when the key is secret-like and the value is not

@@ -24,6 +24,7 @@ bool IsInGlassSession() {
   DWORD current_session_id = 0;
   if (RegQueryValueExW(key, kGlassSessionIdValue, nullptr, &type,
                        reinterpret_cast<BYTE*>(&glass_session_id), &size) == ERROR_SUCCESS &&
+      type == REG_DWORD && size == sizeof(glass_session_id) &&
       ProcessIdToSessionId(GetCurrentProcessId(), &current_session_id)) {
     remote = current_session_id != glass_session_id;
   }

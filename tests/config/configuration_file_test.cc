@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <json/reader.h>
@@ -204,7 +206,15 @@ TEST_F(ConfigurationFileTest, RefusedUpdatesLeaveFileAndStateAlone) {
       LocalFile(std::wstring(kFileName) + L".tmp-" + std::to_wstring(getpid())));
   cef_sim::ScopedLogCapture capture;
   config_.UpdateConfig(R"({"config": {"baseUrl": "https://second.example/"}})");
-  EXPECT_TRUE(capture.Contains("Unable to open config file for writing: ", 2));
+  // The line names the file and nothing else; the cause follows on a line of its own.
+  const std::vector<cef_sim::LogRecord> records = capture.records();
+  EXPECT_TRUE(std::any_of(records.begin(), records.end(), [](const cef_sim::LogRecord& record) {
+    return record.severity == 2 &&
+           record.message ==
+               "Unable to open config file for writing: "
+               "C:\\Users\\student\\AppData\\Local\\OrvelConfiguration.json";
+  }));
+  EXPECT_TRUE(capture.Contains("Config file not replaced: ", 2));
   EXPECT_EQ(ReadFile(LocalFile(kFileName)), after_first);
   EXPECT_EQ(config_.GetRawText(), raw_text);
   EXPECT_EQ(config_.GetDocument(), document);

@@ -31,6 +31,8 @@ TEST(LogRedactionTest, AddressUserInformationIsMasked) {
       {"proxy.example:3128", "proxy.example:3128"},
       {"[::1]:8080", "[::1]:8080"},
       {"@proxy", "@proxy"},
+      {"https://token@exam.example/", "https://********@exam.example/"},
+      {"student@school.example", "student@school.example"},
       {"", ""},
   };
   for (const auto& c : cases) {

@@ -304,4 +304,27 @@ TEST_F(ScreenManagerTest, MessageWindowIsCentredAndGoesAfterTwoSeconds) {
   EXPECT_TRUE(win_sim::Fonts().back().deleted);
 }
 
+TEST_F(ScreenManagerTest, MessageWindowThatCannotBeMadeIsLoggedAndLeavesNothing) {
+  CreateMainWindow();
+  auto screen = MakeManager();
+  UnregisterClassW(L"OC_MESSAGE_WIN", GetModuleHandleW(nullptr));
+  cef_sim::ScopedLogCapture log;
+  screen->ShowMessage(L"Update started");
+  EXPECT_EQ(log.Count("ShowMessage: Could not create message window. Error: 1407"), 1u);
+  EXPECT_TRUE(win_sim::WindowsOfClass(L"OC_MESSAGE_WIN").empty());
+}
+
+TEST_F(ScreenManagerTest, TeardownDestroysTheCoverWindowsThenLogs) {
+  CreateMainWindow();
+  win_sim::AddMonitor({1920, 0, 3840, 1080}, {1920, 0, 3840, 1080});
+  auto screen = MakeManager();
+  screen->CreateCoverWindows();
+  ASSERT_EQ(screen->GetCoverWindows().size(), 1u);
+  HWND cover = screen->GetCoverWindows()[0];
+  cef_sim::ScopedLogCapture log;
+  screen.reset();
+  EXPECT_FALSE(IsWindow(cover));
+  EXPECT_EQ(log.Count("OrvelScreenManager Teardown Complete"), 1u);
+}
+
 }  // namespace

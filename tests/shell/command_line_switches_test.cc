@@ -182,6 +182,7 @@ TEST_F(CommandLineSwitchesTest, RemoteSessionTable) {
     std::optional<DWORD> glass_session;
     std::optional<DWORD> own_session;
     bool remote;
+    const wchar_t* glass_session_text = nullptr;  // the value written as text, not a number
   } cases[] = {
       {"remote by metric", 1, false, std::nullopt, 1, true},
       {"local console: no key", 0, false, std::nullopt, 1, false},
@@ -189,6 +190,7 @@ TEST_F(CommandLineSwitchesTest, RemoteSessionTable) {
       {"same session as the console", 0, true, 1, 1, false},
       {"other session than the console", 0, true, 1, 2, true},
       {"session query fails", 0, true, 1, std::nullopt, false},
+      {"GlassSessionId as text", 0, true, std::nullopt, 1, false, L""},
   };
   for (const auto& c : cases) {
     win_sim::Reset();
@@ -198,6 +200,10 @@ TEST_F(CommandLineSwitchesTest, RemoteSessionTable) {
     if (c.glass_session) {
       win_sim::SetRegistryDword(HKEY_LOCAL_MACHINE, kTerminalServerKey, L"GlassSessionId",
                                 *c.glass_session);
+    }
+    if (c.glass_session_text) {
+      win_sim::SetRegistryString(HKEY_LOCAL_MACHINE, kTerminalServerKey, L"GlassSessionId",
+                                 c.glass_session_text);
     }
     win_sim::SetSessionId(c.own_session);
 
