@@ -1,7 +1,7 @@
 // Windows.Foundation: the delegate interfaces of runtime events.
 #pragma once
 
-#include "platform/win/inspectable.h"
+#include "platform/win/winrt_base.h"
 
 namespace ABI::Windows::Foundation {
 

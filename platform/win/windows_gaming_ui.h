@@ -1,7 +1,7 @@
 // Windows.Gaming.UI.GameBar: the game bar's state and its change events.
 #pragma once
 
-#include "platform/win/inspectable.h"
+#include "platform/win/winrt_base.h"
 #include "platform/win/windows_foundation.h"
 
 inline constexpr wchar_t RuntimeClass_Windows_Gaming_UI_GameBar[] = L"Windows.Gaming.UI.GameBar";

@@ -1,7 +1,7 @@
 // Windows.Media.Capture.AppCapture: whether the application's audio or video is being recorded.
 #pragma once
 
-#include "platform/win/inspectable.h"
+#include "platform/win/winrt_base.h"
 #include "platform/win/windows_foundation.h"
 
 inline constexpr wchar_t RuntimeClass_Windows_Media_Capture_AppCapture[] =
