@@ -4,6 +4,7 @@
 
 #include "platform/cef/cef_callback.h"
 #include "platform/cef/cef_task.h"
+#include "platform/cef/wrapper/cef_helpers.h"
 #include "platform/win/windef.h"
 
 namespace client {
@@ -36,3 +37,7 @@ class MainMessageLoop {
 };
 
 }  // namespace client
+
+// The main loop's thread contract, beside the engine's thread macros.
+#define REQUIRE_MAIN_THREAD() \
+  DCHECK(!::client::MainMessageLoop::Get() || ::client::MainMessageLoop::Get()->RunsTasksOnCurrentThread())
