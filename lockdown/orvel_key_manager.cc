@@ -16,9 +16,7 @@ namespace {
 using orvel_key_rules::KeyPermission;
 
 // The filter's key state, touched only by the hook procedure.
-bool g_winKeyDown = false;
-bool g_altAlone = false;
-bool g_altChord = false;
+orvel_key_rules::KeyState g_keyState;
 
 // A close of all windows requested by Alt+F4 and not yet run: key-down, auto-repeat and key-up
 // ask while one is pending, so one is enough.
@@ -92,17 +90,15 @@ LRESULT CALLBACK LowLevelKeyboardProc(int nCode, WPARAM wParam, LPARAM lParam) {
 
   orvel_key_rules::KeyEvent event;
   event.vk_code = record->vkCode;
+  event.scan_code = record->scanCode;
   event.flags = record->flags;
   event.key_down = key_down;
   event.ctrl_held = IsHeld(VK_CONTROL);
+  event.right_ctrl_held = event.ctrl_held && IsHeld(VK_RCONTROL);
   event.alt_held = IsHeld(VK_MENU);
 
-  orvel_key_rules::KeyState state{g_winKeyDown, g_altAlone, g_altChord};
   const orvel_key_rules::KeyDecision decision =
-      orvel_key_rules::DecideKeyEvent(event, ConfigurationKeyPolicy(), state);
-  g_winKeyDown = state.win_key_down;
-  g_altAlone = state.alt_alone;
-  g_altChord = state.alt_chord;
+      orvel_key_rules::DecideKeyEvent(event, ConfigurationKeyPolicy(), g_keyState);
 
   if (decision.close_all_windows) RequestCloseAllWindows();
   if (decision.swallow) return 1;

@@ -17,9 +17,18 @@ bool IsFunctionKey(uint32_t vk_code) { return vk_code >= kVkF1 && vk_code <= kVk
 
 bool HasAltFlag(const KeyEvent& event) { return (event.flags & kAltDownFlag) != 0; }
 
-// Steps that run before the rules: the Windows-key and Alt state.
+bool IsLeftCtrlKey(uint32_t vk_code) { return vk_code == kVkLControl || vk_code == kVkControl; }
+
+// Steps that run before the rules: the Windows-key, Ctrl and Alt state.
 void UpdateKeyState(const KeyEvent& event, KeyState& state) {
-  if (IsWinKey(event.vk_code)) state.win_key_down = event.key_down;
+  if (event.vk_code == kVkLWin) state.left_win_down = event.key_down;
+  if (event.vk_code == kVkRWin) state.right_win_down = event.key_down;
+  if (IsLeftCtrlKey(event.vk_code)) {
+    if (event.scan_code == kAltGrCtrlScanCode)
+      state.altgr_ctrl_down = event.key_down;
+    else
+      state.real_left_ctrl_down = event.key_down;
+  }
 
   if (event.key_down) {
     if (IsAltKey(event.vk_code)) {
@@ -61,6 +70,19 @@ bool IsAltKey(uint32_t vk_code) {
 }
 
 bool IsWinKey(uint32_t vk_code) { return vk_code == kVkLWin || vk_code == kVkRWin; }
+
+bool IsLaunchKey(uint32_t vk_code) {
+  for (const KeyRange& range : kLaunchKeys)
+    if (vk_code >= range.first && vk_code <= range.last) return true;
+  return false;
+}
+
+bool RealCtrlHeld(const KeyEvent& event, const KeyState& state) {
+  if (!event.ctrl_held) return false;
+  // A left Ctrl seen only as AltGr's is no Ctrl key; one that went down before the hook saw it
+  // counts as real.
+  return event.right_ctrl_held || state.real_left_ctrl_down || !state.altgr_ctrl_down;
+}
 
 bool AllowFunctionKeyStrokes(const KeyEvent& event, const KeyPolicy& policy, bool& close_all) {
   if (!IsFunctionKey(event.vk_code)) return true;
@@ -105,7 +127,7 @@ bool AltKeyPressed(const KeyEvent& event, const KeyPolicy& policy) {
 bool AllowPermissiveWinKeyStrokes(const KeyEvent& event, const KeyPolicy& policy,
                                   const KeyState& state) {
   const bool win_key = IsWinKey(event.vk_code);
-  if (!win_key && !state.win_key_down) return true;  // checked first: the mode is not needed
+  if (!win_key && !state.WinKeyDown()) return true;  // checked first: the mode is not needed
   if (!policy.Permissive()) return true;
   if (win_key) {
     LOG(INFO) << "AllowPermissiveWinKeyStrokes: allowing Windows key in permissive mode";
@@ -128,8 +150,17 @@ bool MenuKeyPressed(const KeyEvent& event, const KeyPolicy& policy) {
   return allow;
 }
 
+bool AllowLaunchKeyStrokes(const KeyEvent& event, const KeyPolicy& policy) {
+  if (!IsLaunchKey(event.vk_code)) return true;
+  const bool allow = policy.Permissive();
+  LOG(INFO) << "AllowLaunchKeyStrokes: key " << event.vk_code << " allow: [" << TrueFalse(allow)
+            << "]";
+  return allow;
+}
+
 bool AllowMiscKeyStrokes(const KeyEvent& event, const KeyPolicy& policy, KeyState& state) {
-  const bool ctrl = event.ctrl_held;
+  // AltGr holds a synthetic left Ctrl: its characters and its Tab, Esc and Space are Alt's.
+  const bool ctrl = RealCtrlHeld(event, state);
   const bool alt = event.alt_held;
   const bool alt_flag = HasAltFlag(event);
   const uint32_t vk = event.vk_code;
@@ -201,6 +232,8 @@ KeyDecision DecideKeyEvent(const KeyEvent& event, const KeyPolicy& policy, KeySt
   if (!AllowPermissiveWinKeyStrokes(event, policy, state))
     return swallow("LowLevelKeyboardProc: Skipping non-whitelisted Win combo key ");
   if (!MenuKeyPressed(event, policy)) return swallow("LowLevelKeyboardProc: Skipping Menu Key ");
+  if (!AllowLaunchKeyStrokes(event, policy))
+    return swallow("LowLevelKeyboardProc: Skipping Launch Key ");
   if (!AllowMiscKeyStrokes(event, policy, state))
     return swallow("AllowMiscKeyStrokes return(1)...");
   if (IsCtrlAltDelPressed(event)) return swallow("IsCtrlAltDelPressed: true");

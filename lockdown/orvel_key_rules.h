@@ -21,6 +21,7 @@ inline constexpr uint32_t kVkO = 0x4F;
 inline constexpr uint32_t kVkP = 0x50;
 inline constexpr uint32_t kVkLWin = 0x5B;
 inline constexpr uint32_t kVkRWin = 0x5C;
+inline constexpr uint32_t kVkSleep = 0x5F;
 inline constexpr uint32_t kVkNumpad0 = 0x60;
 inline constexpr uint32_t kVkNumpad9 = 0x69;
 inline constexpr uint32_t kVkF1 = 0x70;
@@ -31,6 +32,35 @@ inline constexpr uint32_t kVkLControl = 0xA2;
 inline constexpr uint32_t kVkRControl = 0xA3;
 inline constexpr uint32_t kVkLMenu = 0xA4;
 inline constexpr uint32_t kVkRMenu = 0xA5;
+inline constexpr uint32_t kVkBrowserBack = 0xA6;
+inline constexpr uint32_t kVkBrowserHome = 0xAC;
+inline constexpr uint32_t kVkVolumeMute = 0xAD;
+inline constexpr uint32_t kVkMediaPlayPause = 0xB3;
+inline constexpr uint32_t kVkLaunchMail = 0xB4;
+inline constexpr uint32_t kVkLaunchApp2 = 0xB7;
+
+// Keys that Windows hands to the shell to open a browser, mail, media player, Explorer or the
+// calculator, or to put the machine to sleep: swallowed in strict mode. The volume and media keys
+// between them pass (listening items need the volume).
+struct KeyRange {
+  uint32_t first;
+  uint32_t last;
+};
+inline constexpr KeyRange kLaunchKeys[] = {
+    {kVkSleep, kVkSleep},
+    {kVkBrowserBack, kVkBrowserHome},  // Back, Forward, Refresh, Stop, Search, Favorites, Home
+    {kVkLaunchMail, kVkLaunchApp2},    // Mail, Media Select, App 1 (Explorer), App 2 (Calculator)
+};
+static_assert(
+    [] {
+      for (const KeyRange& range : kLaunchKeys)
+        if (range.first <= kVkMediaPlayPause && range.last >= kVkVolumeMute) return false;
+      return true;
+    }(),
+    "the volume and media keys stay outside the launch keys");
+
+// The scan code of the left Ctrl that Windows sends before the right Alt on layouts with AltGr.
+inline constexpr uint32_t kAltGrCtrlScanCode = 0x21D;
 
 // The hook record's flag "Alt was down when the key arrived" (LLKHF_ALTDOWN).
 inline constexpr uint32_t kAltDownFlag = 0x20;
@@ -38,9 +68,11 @@ inline constexpr uint32_t kAltDownFlag = 0x20;
 // One key-down or key-up as the low-level hook sees it.
 struct KeyEvent {
   uint32_t vk_code = 0;
+  uint32_t scan_code = 0;  // the hook record's scan code
   uint32_t flags = 0;      // the hook record's flags
   bool key_down = true;    // WM_KEYDOWN or WM_SYSKEYDOWN; false for WM_KEYUP or WM_SYSKEYUP
   bool ctrl_held = false;  // high bit of the asynchronous state of VK_CONTROL before this event
+  bool right_ctrl_held = false;  // the same for VK_RCONTROL
   bool alt_held = false;   // high bit of the asynchronous state of VK_MENU before this event
 };
 
@@ -80,9 +112,17 @@ struct FixedKeyPolicy final : KeyPolicy {
 
 // What the filter remembers between events.
 struct KeyState {
-  bool win_key_down = false;  // a Windows key is held
-  bool alt_alone = false;     // Alt went down with no other key since: a following Space is eaten
-  bool alt_chord = false;     // a key arrived with Alt held since the last Alt key-down
+  // Each Windows key on its own: releasing one leaves the other held.
+  bool left_win_down = false;
+  bool right_win_down = false;
+  bool alt_alone = false;  // Alt went down with no other key since: a following Space is eaten
+  bool alt_chord = false;  // a key arrived with Alt held since the last Alt key-down
+  // The left Ctrl went down as AltGr's synthetic key, and as a real key: Ctrl held is a real Ctrl
+  // unless only AltGr holds it.
+  bool altgr_ctrl_down = false;
+  bool real_left_ctrl_down = false;
+
+  bool WinKeyDown() const { return left_win_down || right_win_down; }
 };
 
 struct KeyDecision {
@@ -102,10 +142,14 @@ bool AltKeyPressed(const KeyEvent& event, const KeyPolicy& policy);
 bool AllowPermissiveWinKeyStrokes(const KeyEvent& event, const KeyPolicy& policy,
                                   const KeyState& state);
 bool MenuKeyPressed(const KeyEvent& event, const KeyPolicy& policy);
+bool AllowLaunchKeyStrokes(const KeyEvent& event, const KeyPolicy& policy);
 bool AllowMiscKeyStrokes(const KeyEvent& event, const KeyPolicy& policy, KeyState& state);
 bool IsCtrlAltDelPressed(const KeyEvent& event);
 
 bool IsAltKey(uint32_t vk_code);
 bool IsWinKey(uint32_t vk_code);
+bool IsLaunchKey(uint32_t vk_code);
+// Ctrl is held by a Ctrl key, not only by AltGr's synthetic left Ctrl.
+bool RealCtrlHeld(const KeyEvent& event, const KeyState& state);
 
 }  // namespace orvel_key_rules

@@ -38,6 +38,7 @@ std::vector<HookCall> HookCalls() {
     call.message =
         event.key_down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
     call.record.vkCode = event.vk_code;
+    call.record.scanCode = event.scan_code;
     call.record.flags = event.flags | (event.key_down ? 0 : LLKHF_UP);
     calls.push_back(call);
   }

@@ -10,9 +10,11 @@ namespace orvel_bench {
 
 namespace kr = orvel_key_rules;
 
-inline kr::KeyEvent Event(uint32_t vk, bool down, bool ctrl = false, bool alt = false) {
+inline kr::KeyEvent Event(uint32_t vk, bool down, bool ctrl = false, bool alt = false,
+                          uint32_t scan_code = 0) {
   kr::KeyEvent event;
   event.vk_code = vk;
+  event.scan_code = scan_code;
   event.key_down = down;
   event.ctrl_held = ctrl;
   event.alt_held = alt;
@@ -21,7 +23,7 @@ inline kr::KeyEvent Event(uint32_t vk, bool down, bool ctrl = false, bool alt = 
 }
 
 // Typing with some system combinations mixed in: letters, Space, Alt tapped, Alt+Tab, Win+E,
-// Ctrl+Alt+Delete, Alt+F4, function keys and Print Screen.
+// Ctrl+Alt+Delete, Alt+F4, function keys, Print Screen, a launch key, the volume and AltGr+Q.
 inline std::vector<kr::KeyEvent> MixedTyping() {
   std::vector<kr::KeyEvent> events;
   for (uint32_t vk = 0x41; vk <= 0x5A; ++vk) {
@@ -55,6 +57,16 @@ inline std::vector<kr::KeyEvent> MixedTyping() {
       Event(0x74, false),
       Event(kr::kVkSnapshot, true),
       Event(kr::kVkSnapshot, false),
+      Event(kr::kVkLaunchApp2, true),
+      Event(kr::kVkLaunchApp2, false),
+      Event(kr::kVkVolumeMute + 2, true),  // volume up
+      Event(kr::kVkVolumeMute + 2, false),
+      Event(kr::kVkLControl, true, false, false, kr::kAltGrCtrlScanCode),
+      Event(kr::kVkRMenu, true, true),
+      Event(0x51, true, true, true),
+      Event(0x51, false, true, true),
+      Event(kr::kVkLControl, false, true, true, kr::kAltGrCtrlScanCode),
+      Event(kr::kVkRMenu, false, false, true),
   };
   events.insert(events.end(), std::begin(combos), std::end(combos));
   return events;

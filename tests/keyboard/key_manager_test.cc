@@ -102,12 +102,80 @@ TEST_F(KeyManagerTest, SystemCombinationsAreSwallowedOnTheDesktop) {
   EXPECT_FALSE(DownPassed(win_sim::TypeChord({VK_MENU, VK_TAB}), VK_TAB));
   EXPECT_FALSE(DownPassed(win_sim::TypeChord({VK_LWIN}), VK_LWIN));
   EXPECT_FALSE(DownPassed(win_sim::TypeChord({VK_CONTROL, VK_ESCAPE}), VK_ESCAPE));
-  EXPECT_FALSE(DownPassed(win_sim::TypeChord({VK_CONTROL, VK_MENU, VK_DELETE}), VK_DELETE));
   EXPECT_FALSE(DownPassed(win_sim::TapKey(VK_SNAPSHOT), VK_SNAPSHOT));
   EXPECT_FALSE(DownPassed(win_sim::TapKey(VK_F5), VK_F5));
   EXPECT_TRUE(DownPassed(win_sim::TapKey(VK_F8), VK_F8));
   EXPECT_TRUE(DownPassed(win_sim::TypeChord({VK_CONTROL, 'C'}), 'C'));
   EXPECT_TRUE(DownPassed(win_sim::TapKey('A'), 'A'));
+}
+
+TEST_F(KeyManagerTest, CtrlAltDeleteIsTheSystemsNotTheFilters) {
+  cef_sim::ScopedLogCapture log;
+  OrvelKeyManager keys(instance_);
+  ASSERT_TRUE(keys.CheckKeys(true));
+  const std::vector<win_sim::KeyRecord> chord = win_sim::TypeChord({VK_CONTROL, VK_MENU, VK_DELETE});
+  EXPECT_TRUE(chord[2].secure_attention);
+  EXPECT_FALSE(chord[2].swallowed);
+  EXPECT_EQ(log.Count("IsCtrlAltDelPressed: true"), 1u) << "the hook saw only the key-up";
+  EXPECT_TRUE(DownPassed(win_sim::TapKey('A'), 'A')) << "and typing goes on";
+}
+
+TEST_F(KeyManagerTest, LaunchKeysAreSwallowedInStrictModeAndVolumeKeysPass) {
+  constexpr int kSleep = 0x5F, kBrowserBack = 0xA6, kBrowserHome = 0xAC, kVolumeUp = 0xAF;
+  constexpr int kPlayPause = 0xB3, kLaunchMail = 0xB4, kLaunchApp1 = 0xB6, kLaunchApp2 = 0xB7;
+  OrvelKeyManager keys(instance_);
+  ASSERT_TRUE(keys.CheckKeys(true));
+  for (bool permissive : {false, true}) {
+    SCOPED_TRACE(permissive ? "permissive" : "strict");
+    PermissiveModeFlag()->store(permissive);
+    for (int vk : {kSleep, kBrowserBack, kBrowserHome, kLaunchMail, kLaunchApp1, kLaunchApp2})
+      EXPECT_EQ(DownPassed(win_sim::TapKey(vk), vk), permissive) << vk;
+    for (int vk : {kVolumeUp, kPlayPause}) EXPECT_TRUE(DownPassed(win_sim::TapKey(vk), vk)) << vk;
+  }
+}
+
+TEST_F(KeyManagerTest, ReleasingOneWindowsKeyLeavesTheOtherHeld) {
+  PermissiveModeFlag()->store(true);
+  OrvelKeyManager keys(instance_);
+  ASSERT_TRUE(keys.CheckKeys(true));
+  win_sim::KeyDown(VK_LWIN);
+  win_sim::TapKey(VK_RWIN);
+  for (int vk : {VK_TAB, int{'D'}, int{'R'}}) EXPECT_FALSE(DownPassed(win_sim::TapKey(vk), vk)) << vk;
+  win_sim::KeyUp(VK_LWIN);
+  EXPECT_TRUE(DownPassed(win_sim::TapKey('R'), 'R'));
+}
+
+TEST_F(KeyManagerTest, AltGrCharactersPassOnAnAltGrLayout) {
+  win_sim::SetKeyboardLayoutHasAltGr(true);
+  OrvelKeyManager keys(instance_);
+  ASSERT_TRUE(keys.CheckKeys(true));
+  // @ { [ and the euro sign on a German layout.
+  for (int vk : {'Q', '7', '8', 'E'})
+    EXPECT_TRUE(DownPassed(win_sim::TypeChord({VK_RMENU, vk}), vk)) << vk;
+  EXPECT_FALSE(DownPassed(win_sim::TypeChord({VK_CONTROL, VK_MENU, 'Q'}), 'Q'));
+  EXPECT_FALSE(DownPassed(win_sim::TypeChord({VK_CONTROL, VK_RMENU, 'Q'}), 'Q'));
+  for (int vk : {VK_TAB, VK_ESCAPE, VK_SPACE})
+    EXPECT_FALSE(DownPassed(win_sim::TypeChord({VK_RMENU, vk}), vk)) << vk;
+}
+
+TEST_F(KeyManagerTest, FilterGetsTheKeyWhenANewerHookAnswersLate) {
+  static HHOOK slow = nullptr;
+  OrvelKeyManager keys(instance_);
+  ASSERT_TRUE(keys.CheckKeys(true));
+  slow = SetWindowsHookExA(
+      WH_KEYBOARD_LL,
+      [](int code, WPARAM wparam, LPARAM lparam) -> LRESULT {
+        Sleep(1500);
+        return CallNextHookEx(slow, code, wparam, lparam);
+      },
+      nullptr, 0);
+  win_sim::KeyDown(VK_MENU);
+  const win_sim::KeyRecord tab = win_sim::KeyDown(VK_TAB);
+  win_sim::KeyUp(VK_TAB);
+  win_sim::KeyUp(VK_MENU);
+  EXPECT_TRUE(tab.swallowed);
+  ASSERT_EQ(win_sim::Hooks().size(), 1u);
+  EXPECT_NE(win_sim::Hooks()[0].hook, slow);
 }
 
 TEST_F(KeyManagerTest, AltTappedThenSpaceLosesOnlyThatSpace) {

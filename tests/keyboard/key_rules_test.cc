@@ -14,7 +14,8 @@ namespace {
 using namespace orvel_key_rules;
 using orvel_test::KeyTypist;
 
-constexpr uint32_t kVkA = 0x41, kVkC = 0x43, kVkE = 0x45, kVkH = 0x48, kVkU = 0x55;
+constexpr uint32_t kVkA = 0x41, kVkC = 0x43, kVkD = 0x44, kVkE = 0x45, kVkH = 0x48, kVkQ = 0x51;
+constexpr uint32_t kVkR = 0x52, kVkU = 0x55, kVk7 = 0x37, kVk8 = 0x38;
 constexpr uint32_t kVkReturn = 0x0D, kVkF5 = 0x74;
 
 FixedKeyPolicy Strict() { return FixedKeyPolicy{}; }
@@ -81,6 +82,31 @@ const ChordCase kDefaultPolicyCases[] = {
     {"Enter", {}, kVkReturn, kPasses, kPasses},
     {"Delete", {}, kVkDelete, kPasses, kPasses},
     {"Ctrl+C", {kVkLControl}, kVkC, kPasses, kPasses},
+    {"Ctrl+right Alt+Q", {kVkLControl, kVkRMenu}, kVkQ, kSwallowed, kSwallowed},
+    {"Right Ctrl+left Alt+Q", {kVkRControl, kVkLMenu}, kVkQ, kSwallowed, kSwallowed},
+    // Keys the shell acts on: a browser, mail, the media player, Explorer, the calculator, sleep.
+    {"Sleep", {}, 0x5F, kSwallowed, kPasses},
+    {"Browser Back", {}, 0xA6, kSwallowed, kPasses},
+    {"Browser Forward", {}, 0xA7, kSwallowed, kPasses},
+    {"Browser Refresh", {}, 0xA8, kSwallowed, kPasses},
+    {"Browser Stop", {}, 0xA9, kSwallowed, kPasses},
+    {"Browser Search", {}, 0xAA, kSwallowed, kPasses},
+    {"Browser Favorites", {}, 0xAB, kSwallowed, kPasses},
+    {"Browser Home", {}, 0xAC, kSwallowed, kPasses},
+    {"Launch Mail", {}, 0xB4, kSwallowed, kPasses},
+    {"Launch Media Select", {}, 0xB5, kSwallowed, kPasses},
+    {"Launch App 1", {}, 0xB6, kSwallowed, kPasses},
+    {"Launch App 2", {}, 0xB7, kSwallowed, kPasses},
+    {"Ctrl+Launch App 2", {kVkLControl}, 0xB7, kSwallowed, kPasses},
+    // Volume and media keys stay usable: listening items need the volume.
+    {"Volume Mute", {}, 0xAD, kPasses, kPasses},
+    {"Volume Down", {}, 0xAE, kPasses, kPasses},
+    {"Volume Up", {}, 0xAF, kPasses, kPasses},
+    {"Next Track", {}, 0xB0, kPasses, kPasses},
+    {"Previous Track", {}, 0xB1, kPasses, kPasses},
+    {"Stop Media", {}, 0xB2, kPasses, kPasses},
+    {"Play Pause", {}, 0xB3, kPasses, kPasses},
+    {"Apps key", {}, 0x5D, kPasses, kPasses},
 };
 
 class DefaultPolicyTest : public testing::TestWithParam<ChordCase> {};
@@ -237,9 +263,123 @@ TEST(KeySequenceTest, WinComboInPermissiveModeAllowsOnlyTheWhitelist) {
   EXPECT_TRUE(log.Contains("AllowPermissiveWinKeyStrokes: Win+72 allow: [true]"));
   EXPECT_FALSE(typist.Up(kVkH).swallow);
   EXPECT_FALSE(typist.Up(kVkLWin).swallow);
-  EXPECT_FALSE(typist.state().win_key_down);
+  EXPECT_FALSE(typist.state().WinKeyDown());
   // With the Windows key released, E is an ordinary key again.
   EXPECT_FALSE(typist.Chord({}, kVkE).swallow);
+}
+
+TEST(KeySequenceTest, EachWindowsKeyIsHeldOnItsOwn) {
+  struct Row {
+    const char* name;
+    uint32_t first;   // held throughout
+    uint32_t second;  // pressed and released before the combinations
+  };
+  const Row rows[] = {{"left held, right tapped", kVkLWin, kVkRWin},
+                      {"right held, left tapped", kVkRWin, kVkLWin},
+                      {"left held, left repeated", kVkLWin, kVkLWin}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    KeyTypist typist(Permissive());
+    EXPECT_FALSE(typist.Down(row.first).swallow);
+    EXPECT_FALSE(typist.Down(row.second).swallow);
+    if (row.second != row.first) {
+      EXPECT_FALSE(typist.Up(row.second).swallow);
+    }
+    ASSERT_TRUE(typist.state().WinKeyDown());
+    for (uint32_t key : {kVkTab, kVkD, kVkR}) EXPECT_TRUE(typist.Chord({}, key).swallow) << key;
+    EXPECT_FALSE(typist.Chord({}, kVkH).swallow);
+    EXPECT_FALSE(typist.Up(row.first).swallow);
+    EXPECT_FALSE(typist.state().WinKeyDown());
+    EXPECT_FALSE(typist.Chord({}, kVkR).swallow) << "no Windows key held any more";
+  }
+}
+
+TEST(KeySequenceTest, LaunchKeysLogTheirDecision) {
+  cef_sim::ScopedLogCapture log;
+  KeyTypist strict(Strict());
+  EXPECT_TRUE(strict.Down(0xB6).swallow);
+  EXPECT_TRUE(log.Contains("AllowLaunchKeyStrokes: key 182 allow: [false]"));
+  EXPECT_TRUE(log.Contains("LowLevelKeyboardProc: Skipping Launch Key "));
+  KeyTypist permissive(Permissive());
+  EXPECT_FALSE(permissive.Down(0xB7).swallow);
+  EXPECT_TRUE(log.Contains("AllowLaunchKeyStrokes: key 183 allow: [true]"));
+}
+
+// AltGr is sent as a synthetic left Ctrl and the right Alt. Its characters pass; with Tab, Esc and
+// Space it is Alt; a real Ctrl key held with it is Ctrl+Alt.
+struct AltGrCase {
+  const char* name;
+  uint32_t real_ctrl;  // a Ctrl key held before AltGr, 0 for none
+  uint32_t key;
+  Outcome strict;
+  Outcome permissive;
+  const char* line;  // logged in strict mode, nullptr for none
+};
+
+const AltGrCase kAltGrCases[] = {
+    {"at sign (German Q)", 0, kVkQ, kPasses, kPasses, nullptr},
+    {"brace (German 7)", 0, kVk7, kPasses, kPasses, nullptr},
+    {"bracket (German 8)", 0, kVk8, kPasses, kPasses, nullptr},
+    {"euro (E)", 0, kVkE, kPasses, kPasses, nullptr},
+    {"P is no Ctrl+P", 0, kVkP, kPasses, kPasses, nullptr},
+    {"Tab", 0, kVkTab, kSwallowed, kPasses, "AllowMiscKeyStrokes: Alt-Tab allow: [false]"},
+    {"Esc", 0, kVkEscape, kSwallowed, kSwallowed, "AllowMiscKeyStrokes: Skipping Alt-Esc"},
+    {"Space", 0, kVkSpace, kSwallowed, kSwallowed, "AllowMiscKeyStrokes: Skipping Alt-Space"},
+    {"NumPad digit", 0, kVkNumpad0 + 4, kSwallowed, kSwallowed, "AltKeyPressed: skip Alt-NumPad 0 - 9"},
+    {"F4", 0, kVkF4, kSwallowedAndCloses, kSwallowedAndCloses, nullptr},
+    {"left Ctrl with AltGr", kVkLControl, kVkQ, kSwallowed, kSwallowed,
+     "AllowMiscKeyStrokes: Skipping Ctrl-Alt-<Not Delete>"},
+    {"right Ctrl with AltGr", kVkRControl, kVkQ, kSwallowed, kSwallowed,
+     "AllowMiscKeyStrokes: Skipping Ctrl-Alt-<Not Delete>"},
+};
+
+class AltGrTest : public testing::TestWithParam<AltGrCase> {};
+
+TEST_P(AltGrTest, KeyDownAndKeyUpFollowTheTable) {
+  const AltGrCase& c = GetParam();
+  for (bool permissive : {false, true}) {
+    SCOPED_TRACE(permissive ? "permissive" : "strict");
+    cef_sim::ScopedLogCapture log;
+    KeyTypist typist(permissive ? Permissive() : Strict());
+    if (c.real_ctrl) {
+      EXPECT_FALSE(typist.Down(c.real_ctrl).swallow);
+    }
+    typist.AltGrDown();
+    const Outcome expected = permissive ? c.permissive : c.strict;
+    EXPECT_EQ(OutcomeOf(typist.Down(c.key)), expected) << "key-down";
+    EXPECT_EQ(OutcomeOf(typist.Up(c.key)), expected) << "key-up";
+    typist.AltGrUp();
+    if (c.real_ctrl) typist.Up(c.real_ctrl);
+    if (!permissive && c.line) {
+      EXPECT_TRUE(log.Contains(c.line)) << c.line;
+    }
+    EXPECT_FALSE(log.Contains("Skipping Ctrl-Esc"));
+    EXPECT_FALSE(log.Contains("Skipping Ctrl-Space"));
+    // Afterwards Ctrl is real again.
+    EXPECT_TRUE(typist.Chord({kVkLControl, kVkLMenu}, kVkQ).swallow);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, AltGrTest, testing::ValuesIn(kAltGrCases),
+                         [](const testing::TestParamInfo<AltGrCase>& info) {
+                           std::string name;
+                           for (const char* p = info.param.name; *p; ++p)
+                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return name;
+                         });
+
+TEST(KeySequenceTest, RealCtrlPressedDuringAltGrIsCtrl) {
+  KeyTypist typist(Strict());
+  typist.AltGrDown();
+  EXPECT_FALSE(typist.Down(kVkQ).swallow);
+  typist.Up(kVkQ);
+  EXPECT_FALSE(typist.Down(kVkLControl).swallow);  // a real left Ctrl joins the synthetic one
+  EXPECT_TRUE(typist.Down(kVkQ).swallow);
+  typist.Up(kVkQ);
+  typist.AltGrUp();
+  typist.Up(kVkLControl);
+  EXPECT_FALSE(typist.state().altgr_ctrl_down);
+  EXPECT_FALSE(typist.state().real_left_ctrl_down);
 }
 
 TEST(KeySequenceTest, StrictModeWithMenuKeysAllowedLetsWinComboPass) {
@@ -255,9 +395,9 @@ TEST(KeySequenceTest, StrictModeWithMenuKeysAllowedLetsWinComboPass) {
   KeyTypist closed(Strict());
   EXPECT_TRUE(closed.Down(kVkRWin).swallow);
   EXPECT_TRUE(log.Contains("LowLevelKeyboardProc: Skipping Menu Key "));
-  EXPECT_TRUE(closed.state().win_key_down) << "state follows swallowed keys too";
+  EXPECT_TRUE(closed.state().WinKeyDown()) << "state follows swallowed keys too";
   EXPECT_TRUE(closed.Up(kVkRWin).swallow);
-  EXPECT_FALSE(closed.state().win_key_down);
+  EXPECT_FALSE(closed.state().WinKeyDown());
 }
 
 TEST(KeySequenceTest, CtrlAltDeleteIsCaughtByTheLastRule) {

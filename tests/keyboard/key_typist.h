@@ -17,8 +17,19 @@ class KeyTypist {
  public:
   explicit KeyTypist(const kr::FixedKeyPolicy& policy) : policy_(policy) {}
 
-  kr::KeyDecision Down(uint32_t vk) { return Send(vk, true); }
-  kr::KeyDecision Up(uint32_t vk) { return Send(vk, false); }
+  kr::KeyDecision Down(uint32_t vk, uint32_t scan_code = 0) { return Send(vk, true, scan_code); }
+  kr::KeyDecision Up(uint32_t vk, uint32_t scan_code = 0) { return Send(vk, false, scan_code); }
+
+  // AltGr as Windows sends it on layouts that have it: a synthetic left Ctrl, then the right Alt;
+  // on release the synthetic Ctrl goes up first.
+  void AltGrDown() {
+    Down(kr::kVkLControl, kr::kAltGrCtrlScanCode);
+    Down(kr::kVkRMenu);
+  }
+  void AltGrUp() {
+    Up(kr::kVkLControl, kr::kAltGrCtrlScanCode);
+    Up(kr::kVkRMenu);
+  }
 
   // Holds `mods` down, presses and releases `key`, lets the mods go; returns the decision on the
   // key's key-down, and the key-up's in `up` when asked.
@@ -36,11 +47,13 @@ class KeyTypist {
   const kr::KeyState& state() const { return state_; }
 
  private:
-  kr::KeyDecision Send(uint32_t vk, bool down) {
+  kr::KeyDecision Send(uint32_t vk, bool down, uint32_t scan_code) {
     kr::KeyEvent event;
     event.vk_code = vk;
+    event.scan_code = scan_code;
     event.key_down = down;
     event.ctrl_held = Held({kr::kVkControl, kr::kVkLControl, kr::kVkRControl});
+    event.right_ctrl_held = Held({kr::kVkRControl});
     event.alt_held = Held({kr::kVkMenu, kr::kVkLMenu, kr::kVkRMenu});
     if (event.alt_held || (down && kr::IsAltKey(vk))) event.flags |= kr::kAltDownFlag;
     const kr::KeyDecision decision = kr::DecideKeyEvent(event, policy_, state_);

@@ -1,4 +1,6 @@
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -14,6 +16,7 @@ class KeyboardTest : public WindowTest {
     DWORD flags;
     bool alt_was_down;  // GetAsyncKeyState(VK_MENU) inside the hook
     bool key_was_down;
+    DWORD scan_code;
   };
 
   static std::vector<Seen>& seen() {
@@ -30,7 +33,8 @@ class KeyboardTest : public WindowTest {
     if (code == HC_ACTION) {
       auto* key = reinterpret_cast<KBDLLHOOKSTRUCT*>(lparam);
       seen().push_back(Seen{key->vkCode, wparam, key->flags, (GetAsyncKeyState(VK_MENU) & 0x8000) != 0,
-                            (GetAsyncKeyState(static_cast<int>(key->vkCode)) & 0x8000) != 0});
+                            (GetAsyncKeyState(static_cast<int>(key->vkCode)) & 0x8000) != 0,
+                            key->scanCode});
       if (std::find(swallow().begin(), swallow().end(), key->vkCode) != swallow().end()) return 1;
     }
     return CallNextHookEx(nullptr, code, wparam, lparam);
@@ -168,6 +172,162 @@ TEST_F(KeyboardTest, ChainRunsNewestFirst) {
   order.clear();
   win_sim::TapKey('Q');
   EXPECT_EQ(order, (std::vector<int>{1, 1}));
+}
+
+TEST_F(KeyboardTest, CtrlAltDeleteReachesNoHookAndNoWindow) {
+  HWND hwnd = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  ASSERT_EQ(GetFocus(), hwnd);
+  SetWindowsHookExA(WH_KEYBOARD_LL, Recorder, nullptr, 0);
+  const std::vector<win_sim::KeyRecord> keys = win_sim::TypeChord({VK_CONTROL, VK_MENU, VK_DELETE});
+  ASSERT_EQ(keys.size(), 6u);
+  EXPECT_TRUE(keys[2].secure_attention);
+  EXPECT_FALSE(keys[2].swallowed);
+  EXPECT_EQ(keys[2].delivered_to, nullptr);
+  std::vector<std::pair<DWORD, WPARAM>> seen_keys;
+  for (const Seen& key : seen()) seen_keys.push_back({key.vk, key.message});
+  const std::vector<std::pair<DWORD, WPARAM>> no_delete_down = {
+      {VK_LCONTROL, WM_KEYDOWN}, {VK_LMENU, WM_KEYDOWN}, {VK_DELETE, WM_KEYUP},
+      {VK_LMENU, WM_KEYUP},      {VK_LCONTROL, WM_KEYUP}};
+  EXPECT_EQ(seen_keys, no_delete_down);
+  for (const win_sim::KeyRecord& key : win_sim::KeysThrough()) EXPECT_FALSE(key.secure_attention);
+
+  // The system reads the keys physically held: a hook that swallows Ctrl and Alt changes nothing.
+  seen().clear();
+  swallow() = {VK_LCONTROL, VK_LMENU};
+  EXPECT_TRUE(win_sim::TypeChord({VK_CONTROL, VK_MENU, VK_DELETE})[2].secure_attention);
+  EXPECT_EQ(seen().size(), 5u);
+
+  // Programs cannot send it: injected, it is an ordinary Delete.
+  swallow().clear();
+  seen().clear();
+  win_sim::KeyDown(VK_CONTROL, true);
+  win_sim::KeyDown(VK_MENU, true);
+  const win_sim::KeyRecord injected = win_sim::KeyDown(VK_DELETE, true);
+  EXPECT_FALSE(injected.secure_attention);
+  EXPECT_EQ(seen().back().vk, static_cast<DWORD>(VK_DELETE));
+}
+
+TEST_F(KeyboardTest, AltGrSendsASyntheticLeftCtrlAroundTheRightAlt) {
+  SetWindowsHookExA(WH_KEYBOARD_LL, Recorder, nullptr, 0);
+  struct Expected {
+    DWORD vk;
+    WPARAM message;
+    DWORD scan_code;
+    bool alt_flag;
+  };
+  const std::vector<Expected> altgr = {
+      {VK_LCONTROL, WM_KEYDOWN, 0x21D, false}, {VK_RMENU, WM_KEYDOWN, 0x38, true},
+      {'Q', WM_KEYDOWN, 0x10, true},           {'Q', WM_KEYUP, 0x10, true},
+      {VK_LCONTROL, WM_KEYUP, 0x21D, true},    {VK_RMENU, WM_SYSKEYUP, 0x38, false},
+  };
+  const std::vector<Expected> us = {
+      {VK_RMENU, WM_SYSKEYDOWN, 0x38, true}, {'Q', WM_SYSKEYDOWN, 0x10, true},
+      {'Q', WM_SYSKEYUP, 0x10, true},        {VK_RMENU, WM_SYSKEYUP, 0x38, false},
+  };
+  for (bool has_altgr : {true, false}) {
+    SCOPED_TRACE(has_altgr ? "AltGr layout" : "US layout");
+    seen().clear();
+    win_sim::SetKeyboardLayoutHasAltGr(has_altgr);
+    win_sim::TypeChord({VK_RMENU, 'Q'});
+    const std::vector<Expected>& expected = has_altgr ? altgr : us;
+    ASSERT_EQ(seen().size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(seen()[i].vk, expected[i].vk) << i;
+      EXPECT_EQ(seen()[i].message, expected[i].message) << i;
+      EXPECT_EQ(seen()[i].scan_code, expected[i].scan_code) << i;
+      EXPECT_EQ((seen()[i].flags & LLKHF_ALTDOWN) != 0, expected[i].alt_flag) << i;
+    }
+  }
+  // The left Alt stays Alt on any layout.
+  win_sim::SetKeyboardLayoutHasAltGr(true);
+  seen().clear();
+  win_sim::TapKey(VK_LMENU);
+  ASSERT_EQ(seen().size(), 2u);
+  EXPECT_EQ(seen()[0].vk, static_cast<DWORD>(VK_LMENU));
+}
+
+// A hook that answers after the time it is told, on the desktop's clock, and swallows everything.
+struct SlowHook {
+  static DWORD& delay() {
+    static DWORD d = 0;
+    return d;
+  }
+  static int& calls() {
+    static int c = 0;
+    return c;
+  }
+  static LRESULT CALLBACK Proc(int, WPARAM, LPARAM) {
+    ++calls();
+    Sleep(delay());
+    return 1;
+  }
+};
+
+TEST_F(KeyboardTest, HookThatAnswersLateIsRemovedAndTheKeyGoesToTheNextHook) {
+  struct Case {
+    const char* name;
+    DWORD registry_timeout;  // 0: no value
+    DWORD delay;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"default, in time", 0, 1000, false},
+      {"default, late", 0, 1001, true},
+      {"registry value, in time", 300, 300, false},
+      {"registry value, late", 300, 301, true},
+      {"registry value above the maximum", 5000, 1001, true},
+  };
+  for (const Case& c : cases) {  // the cases without a registry value come first
+    SCOPED_TRACE(c.name);
+    seen().clear();
+    if (c.registry_timeout) {
+      win_sim::SetRegistryDword(HKEY_CURRENT_USER, L"Control Panel\\Desktop",
+                                L"LowLevelHooksTimeout", c.registry_timeout);
+    }
+    SetWindowsHookExA(WH_KEYBOARD_LL, Recorder, nullptr, 0);
+    HHOOK slow = SetWindowsHookExA(WH_KEYBOARD_LL, SlowHook::Proc, nullptr, 0);
+    SlowHook::delay() = c.delay;
+    SlowHook::calls() = 0;
+
+    const win_sim::KeyRecord first = win_sim::KeyDown('A');
+    EXPECT_EQ(first.timed_out, c.removed);
+    EXPECT_EQ(first.swallowed, !c.removed) << "a late answer counts for nothing";
+    EXPECT_EQ(seen().size(), c.removed ? 1u : 0u) << "the key went to the next hook";
+    ASSERT_EQ(win_sim::Hooks().size(), c.removed ? 1u : 2u);
+    EXPECT_EQ(win_sim::Hooks()[0].hook == slow, !c.removed);
+
+    // Removed silently: never called again, and its handle is no longer valid.
+    SlowHook::delay() = 0;
+    win_sim::KeyUp('A');
+    EXPECT_EQ(SlowHook::calls(), c.removed ? 1 : 2);
+    EXPECT_EQ(UnhookWindowsHookEx(slow), c.removed ? FALSE : TRUE);
+    for (const win_sim::HookInfo& hook : win_sim::Hooks()) UnhookWindowsHookEx(hook.hook);
+  }
+}
+
+TEST_F(KeyboardTest, HookOfAThreadThatTakesNoMessagesTimesOut) {
+  // The one real wait: keep it short.
+  win_sim::SetRegistryDword(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LowLevelHooksTimeout",
+                            50);
+  SetWindowsHookExA(WH_KEYBOARD_LL, Recorder, nullptr, 0);
+  std::promise<void> installed;
+  std::promise<void> release;
+  std::thread busy([&] {
+    SetWindowsHookExA(WH_KEYBOARD_LL, SlowHook::Proc, nullptr, 0);
+    installed.set_value();
+    release.get_future().wait_for(std::chrono::seconds(10));  // takes no messages meanwhile
+  });
+  installed.get_future().wait();
+  ASSERT_EQ(win_sim::Hooks().size(), 2u);
+  SlowHook::calls() = 0;
+  const win_sim::KeyRecord key = win_sim::KeyDown('A');
+  release.set_value();
+  busy.join();
+  EXPECT_TRUE(key.timed_out);
+  EXPECT_FALSE(key.swallowed);
+  EXPECT_EQ(SlowHook::calls(), 0);
+  ASSERT_EQ(seen().size(), 1u) << "the next hook had the key";
+  EXPECT_EQ(win_sim::Hooks().size(), 1u);
 }
 
 TEST_F(KeyboardTest, InstallationErrors) {

@@ -25,6 +25,7 @@
 #include "platform/cef/sim/engine_threads.h"
 #include "platform/cef/sim/preferences.h"
 #include "platform/cef/sim/renderer_process.h"
+#include "platform/cef/sim/win32_message_pump.h"
 
 namespace fs = boost::filesystem;
 
@@ -295,8 +296,12 @@ void CefRunMessageLoop() {
     LOG(ERROR) << "CefRunMessageLoop must run on the UI thread";
     return;
   }
+  // One Win32 message, one task, in turn.
+  cef_sim::ScopedWin32MessageWake wake;
   while (!g_quit.exchange(false)) {
-    if (cef_sim::RunPendingTasksOnCurrentThread(1) > 0) continue;
+    const bool dispatched = cef_sim::DispatchNextWin32Message(cef_sim::QuitMessage::kDiscard);
+    if (g_quit.exchange(false)) break;
+    if (cef_sim::RunPendingTasksOnCurrentThread(1) > 0 || dispatched) continue;
     if (g_quit.exchange(false)) break;
     cef_sim::WaitForTaskOnCurrentThread(std::chrono::milliseconds(50));
   }
@@ -312,8 +317,16 @@ void CefDoMessageLoopWork() {
     LOG(ERROR) << "CefDoMessageLoopWork must run on the UI thread";
     return;
   }
-  // One slice: the tasks queued when it starts.
-  cef_sim::RunPendingTasksOnCurrentThread(cef_sim::PendingTaskCountOnCurrentThread());
+  // One slice: the tasks and the Win32 messages queued when it starts, in turn. A WM_QUIT stops
+  // the messages: it belongs to the application's loop.
+  int tasks = cef_sim::PendingTaskCountOnCurrentThread();
+  size_t messages = cef_sim::QueuedWin32MessageCount();
+  while (tasks > 0 || messages > 0) {
+    if (messages > 0) {
+      messages = cef_sim::DispatchNextWin32Message(cef_sim::QuitMessage::kLeave) ? messages - 1 : 0;
+    }
+    if (tasks > 0) tasks = cef_sim::RunPendingTasksOnCurrentThread(1) > 0 ? tasks - 1 : 0;
+  }
 }
 
 void CefSetOSModalLoop(bool) {}

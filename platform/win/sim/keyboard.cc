@@ -1,4 +1,5 @@
 // The keyboard: low-level hook chain, key state as the hooks see it, and key messages.
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <memory>
@@ -10,7 +11,11 @@ using namespace win_sim::internal;
 
 namespace {
 
-constexpr int kHookTimeoutMs = 2000;
+// A low-level hook has this long to answer; the "LowLevelHooksTimeout" value of
+// HKEY_CURRENT_USER\Control Panel\Desktop may shorten it (longer values are cut to the maximum).
+constexpr DWORD kMaxHookTimeoutMs = 1000;
+// The left Ctrl that Windows sends ahead of the right Alt on a layout with AltGr.
+constexpr DWORD kAltGrCtrlScanCode = 0x21D;
 
 struct Hook {
   HHOOK handle;
@@ -22,17 +27,21 @@ struct Hook {
 using Chain = std::vector<Hook>;
 
 std::mutex g_mutex;
-std::array<bool, 256> g_down{};
+std::array<bool, 256> g_down{};      // as hooks and programs see it: keys that passed the hooks
+std::array<bool, 256> g_physical{};  // the keyboard's own: every key that was not injected
 std::array<bool, 256> g_toggled{};
+bool g_altgr_layout = false;
 Chain g_hooks;  // newest first
 std::uintptr_t g_next_hook = 0;
 DWORD g_fail_next_install = 0;
 std::vector<win_sim::KeyRecord> g_log;
 
-// The chain and position of the hook running on this thread, for CallNextHookEx.
+// The chain and position of the hook running on this thread, for CallNextHookEx. `record` keeps
+// the event's hook record alive while any hook, even one that answered too late, still runs.
 struct HookContext {
   std::shared_ptr<const Chain> chain;
   size_t index;
+  std::shared_ptr<const KBDLLHOOKSTRUCT> record;
 };
 thread_local const HookContext* t_context = nullptr;
 
@@ -124,33 +133,86 @@ bool DownLocked(int vk) {
   }
 }
 
-// Calls the hook at `index` of the chain on its own thread. False when it timed out.
-bool CallHookAt(std::shared_ptr<const Chain> chain, size_t index, int code, WPARAM wparam,
-                LPARAM lparam, LRESULT* result) {
-  const Hook hook = (*chain)[index];
-  auto call = [chain, index, hook, code, wparam, lparam]() -> LRESULT {
-    HookContext context{chain, index};
-    const HookContext* outer = t_context;
-    t_context = &context;
-    LRESULT r = hook.proc(code, wparam, lparam);
-    t_context = outer;
-    return r;
-  };
-  if (!CallOnThread(hook.thread, call, kHookTimeoutMs, result)) {
-    *result = 0;
-    return false;
+DWORD HookTimeoutMs() {
+  DWORD value = 0;
+  DWORD size = sizeof(value);
+  if (RegGetValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LowLevelHooksTimeout",
+                   RRF_RT_REG_DWORD, nullptr, &value, &size) != ERROR_SUCCESS ||
+      value == 0) {
+    return kMaxHookTimeoutMs;
   }
-  return true;
+  return std::min(value, kMaxHookTimeoutMs);
 }
 
-win_sim::KeyRecord Inject(int key, bool up, bool injected) {
+bool InstalledLocked(HHOOK handle) {
+  return std::any_of(g_hooks.begin(), g_hooks.end(),
+                     [handle](const Hook& hook) { return hook.handle == handle; });
+}
+
+std::uint64_t ClockNow() {
+  std::lock_guard<std::mutex> lock(GetDesktop().mutex);
+  return GetDesktop().clock_ms;
+}
+
+// Calls the chain from `index` on: the first hook still installed, on its own thread. A hook that
+// does not answer within the timeout (its thread takes no messages, or it runs too long on the
+// desktop's clock) is removed without notice and the event goes to the hook after it, as Windows
+// does. Sets `*timed_out` when that happened to any hook.
+LRESULT CallChainFrom(const std::shared_ptr<const Chain>& chain, size_t index, int code,
+                      WPARAM wparam, const std::shared_ptr<const KBDLLHOOKSTRUCT>& record,
+                      bool* timed_out) {
+  for (; index < chain->size(); ++index) {
+    const Hook hook = (*chain)[index];
+    {
+      std::lock_guard<std::mutex> lock(g_mutex);
+      if (!InstalledLocked(hook.handle)) continue;
+    }
+    auto call = [chain, index, hook, code, wparam, record]() -> LRESULT {
+      HookContext context{chain, index, record};
+      const HookContext* outer = t_context;
+      t_context = &context;
+      LRESULT r = hook.proc(code, wparam, reinterpret_cast<LPARAM>(record.get()));
+      t_context = outer;
+      return r;
+    };
+    const DWORD timeout = HookTimeoutMs();
+    const std::uint64_t start = ClockNow();
+    LRESULT result = 0;
+    const bool answered = CallOnThread(hook.thread, call, static_cast<int>(timeout), &result);
+    if (answered && ClockNow() - start <= timeout) return result;
+    {
+      std::lock_guard<std::mutex> lock(g_mutex);
+      std::erase_if(g_hooks, [&hook](const Hook& h) { return h.handle == hook.handle; });
+    }
+    if (timed_out) *timed_out = true;
+  }
+  return 0;
+}
+
+// Ctrl+Alt+Delete is the secure attention sequence: the system takes it before any hook or
+// program, from the keys physically held. Programs cannot send it.
+bool IsSecureAttentionLocked(int vk, bool up, bool injected) {
+  if (up || injected || vk != VK_DELETE) return false;
+  const bool ctrl = g_physical[VK_LCONTROL] || g_physical[VK_RCONTROL];
+  const bool alt = g_physical[VK_LMENU] || g_physical[VK_RMENU];
+  return ctrl && alt;
+}
+
+win_sim::KeyRecord Inject(int key, bool up, bool injected, DWORD scan_code = 0) {
   const int vk = Specific(key);
-  auto record_struct = std::make_shared<KBDLLHOOKSTRUCT>();
-  win_sim::KeyRecord record{static_cast<DWORD>(vk), up, 0, 0, false, false, nullptr};
+  if (!scan_code) scan_code = ScanCode(vk);
+  win_sim::KeyRecord record{static_cast<DWORD>(vk), up, 0, 0, false, false, nullptr, false};
   std::shared_ptr<const Chain> chain;
   bool previous_down;
   {
     std::lock_guard<std::mutex> lock(g_mutex);
+    if (IsSecureAttentionLocked(vk, up, injected)) {
+      record.message = WM_KEYDOWN;
+      record.secure_attention = true;
+      g_log.push_back(record);
+      return record;
+    }
+    if (!injected) g_physical[static_cast<size_t>(vk & 0xFF)] = !up;
     const bool alt = DownLocked(VK_MENU);
     const bool ctrl = DownLocked(VK_CONTROL);
     previous_down = DownLocked(vk);
@@ -163,16 +225,14 @@ win_sim::KeyRecord Inject(int key, bool up, bool injected) {
     std::erase_if(g_hooks, [](const Hook& hook) { return !ThreadAlive(hook.thread); });
     chain = std::make_shared<const Chain>(g_hooks);
   }
+  auto record_struct = std::make_shared<KBDLLHOOKSTRUCT>();
   {
     std::lock_guard<std::mutex> lock(GetDesktop().mutex);
-    *record_struct = KBDLLHOOKSTRUCT{static_cast<DWORD>(vk), ScanCode(vk), record.flags,
+    *record_struct = KBDLLHOOKSTRUCT{static_cast<DWORD>(vk), scan_code, record.flags,
                                      TickCountLocked(), 0};
   }
-  LRESULT result = 0;
-  if (!chain->empty()) {
-    record.timed_out = !CallHookAt(chain, 0, HC_ACTION, record.message,
-                                   reinterpret_cast<LPARAM>(record_struct.get()), &result);
-  }
+  const LRESULT result = CallChainFrom(chain, 0, HC_ACTION, record.message, record_struct,
+                                       &record.timed_out);
   record.swallowed = result != 0;
   if (!record.swallowed) {
     {
@@ -187,7 +247,7 @@ win_sim::KeyRecord Inject(int key, bool up, bool injected) {
     HWND target = GetFocus();
     if (!target) target = GetActiveWindow();
     if (target) {
-      LPARAM lparam = 1 | (static_cast<LPARAM>(ScanCode(vk)) << 16) |
+      LPARAM lparam = 1 | (static_cast<LPARAM>(scan_code & 0xFF) << 16) |
                       ((record.flags & LLKHF_EXTENDED) ? (1 << 24) : 0) |
                       ((record.message == WM_SYSKEYDOWN || record.message == WM_SYSKEYUP) &&
                                (record.flags & LLKHF_ALTDOWN)
@@ -203,6 +263,18 @@ win_sim::KeyRecord Inject(int key, bool up, bool injected) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_log.push_back(record);
   return record;
+}
+
+// A key as the keyboard sends it: on a layout with AltGr the right Alt comes after a synthetic
+// left Ctrl, pressed and released first.
+win_sim::KeyRecord Press(int key, bool up, bool injected) {
+  bool altgr;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    altgr = g_altgr_layout;
+  }
+  if (altgr && Specific(key) == VK_RMENU) Inject(VK_LCONTROL, up, injected, kAltGrCtrlScanCode);
+  return Inject(key, up, injected);
 }
 
 HHOOK Install(int id, HOOKPROC procedure, HINSTANCE module, DWORD thread_id) {
@@ -258,18 +330,17 @@ BOOL UnhookWindowsHookEx(HHOOK hook) {
   return TRUE;
 }
 
-LRESULT CallNextHookEx(HHOOK, int code, WPARAM wparam, LPARAM lparam) {
+// The next hooks get the record of the event being handled, whatever `lparam` says.
+LRESULT CallNextHookEx(HHOOK, int code, WPARAM wparam, LPARAM) {
   const HookContext* context = t_context;
-  if (!context || context->index + 1 >= context->chain->size()) return 0;
-  LRESULT result = 0;
-  CallHookAt(context->chain, context->index + 1, code, wparam, lparam, &result);
-  return result;
+  if (!context) return 0;
+  return CallChainFrom(context->chain, context->index + 1, code, wparam, context->record, nullptr);
 }
 
 namespace win_sim {
 
-KeyRecord KeyDown(int vk, bool injected) { return Inject(vk, false, injected); }
-KeyRecord KeyUp(int vk, bool injected) { return Inject(vk, true, injected); }
+KeyRecord KeyDown(int vk, bool injected) { return Press(vk, false, injected); }
+KeyRecord KeyUp(int vk, bool injected) { return Press(vk, true, injected); }
 
 std::vector<KeyRecord> TapKey(int vk) { return {KeyDown(vk), KeyUp(vk)}; }
 
@@ -289,7 +360,7 @@ std::vector<KeyRecord> KeysThrough() {
   std::lock_guard<std::mutex> lock(g_mutex);
   std::vector<KeyRecord> through;
   for (const auto& record : g_log) {
-    if (!record.swallowed) through.push_back(record);
+    if (!record.swallowed && !record.secure_attention) through.push_back(record);
   }
   return through;
 }
@@ -297,6 +368,11 @@ std::vector<KeyRecord> KeysThrough() {
 void ClearKeyLog() {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_log.clear();
+}
+
+void SetKeyboardLayoutHasAltGr(bool has_altgr) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_altgr_layout = has_altgr;
 }
 
 void SetKeyToggled(int vk, bool toggled) {
@@ -320,7 +396,9 @@ namespace internal {
 void ResetKeyboard() {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_down.fill(false);
+  g_physical.fill(false);
   g_toggled.fill(false);
+  g_altgr_layout = false;
   g_hooks.clear();
   g_next_hook = 0;
   g_fail_next_install = 0;

@@ -1,0 +1,39 @@
+#include "platform/cef/sim/win32_message_pump.h"
+
+#include "platform/cef/cef_logging.h"
+#include "platform/cef/sim/engine_threads.h"
+#include "platform/win/sim/windows_sim.h"
+#include "platform/win/windows.h"
+
+namespace cef_sim {
+
+bool DispatchNextWin32Message(QuitMessage quit) {
+  MSG msg;
+  if (!PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) return false;
+  if (msg.message == WM_QUIT && quit == QuitMessage::kLeave) return false;
+  // Another thread may have posted in between: take whatever comes first now.
+  if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
+  if (msg.message == WM_QUIT) {
+    if (quit == QuitMessage::kLeave) {
+      PostMessageW(nullptr, WM_QUIT, msg.wParam, msg.lParam);
+      return false;
+    }
+    LOG(INFO) << "WM_QUIT on the UI thread ignored: the engine's loop ends by CefQuitMessageLoop";
+    return true;
+  }
+  TranslateMessage(&msg);
+  DispatchMessageW(&msg);
+  return true;
+}
+
+size_t QueuedWin32MessageCount() { return win_sim::QueuedMessages(GetCurrentThreadId()).size(); }
+
+ScopedWin32MessageWake::ScopedWin32MessageWake() : thread_id_(GetCurrentThreadId()) {
+  win_sim::SetMessageArrivalCallback(thread_id_, [] { WakeThreadQueue(TID_UI); });
+}
+
+ScopedWin32MessageWake::~ScopedWin32MessageWake() {
+  win_sim::SetMessageArrivalCallback(thread_id_, nullptr);
+}
+
+}  // namespace cef_sim

@@ -1,0 +1,140 @@
+// The engine's UI loop on Windows also runs the thread's Win32 messages: window messages, timers
+// and low-level hook calls take turns with the engine's tasks.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/cef/cef_app.h"
+#include "platform/cef/cef_closure_task.h"
+#include "platform/cef/sim/engine_sim.h"
+#include "platform/win/sim/win_sim.h"
+#include "platform/win/windows.h"
+
+namespace {
+
+constexpr UINT kPing = WM_USER + 7;
+
+std::vector<std::string>& Events() {
+  static std::vector<std::string> events;
+  return events;
+}
+
+LRESULT CALLBACK RecordingProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == kPing) {
+    Events().push_back("message " + std::to_string(wparam));
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+void PostEvent(const std::string& name) {
+  CefPostTask(TID_UI, base::BindOnce([](std::string event) { Events().push_back(event); }, name));
+}
+
+class EngineWin32PumpTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    win_sim::Reset();
+    Events().clear();
+    WNDCLASSEXW window_class = {};
+    window_class.cbSize = sizeof(window_class);
+    window_class.lpfnWndProc = RecordingProc;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.lpszClassName = L"PumpTestWindow";
+    ASSERT_NE(RegisterClassExW(&window_class), 0);
+    hwnd_ = CreateWindowExW(0, L"PumpTestWindow", L"", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                            nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(hwnd_, nullptr);
+  }
+  void TearDown() override {
+    if (cef_sim::EngineInitialized()) CefShutdown();
+    win_sim::Reset();
+  }
+
+  HWND hwnd_ = nullptr;
+};
+
+std::atomic<bool> g_timer_fired{false};
+std::atomic<DWORD> g_hook_thread{0};
+
+TEST_F(EngineWin32PumpTest, RunMessageLoopServesMessagesTimersAndHooksBetweenTasks) {
+  ASSERT_TRUE(CefInitialize(CefMainArgs(), CefSettings(), nullptr, nullptr));
+  g_timer_fired = false;
+  g_hook_thread = 0;
+  ASSERT_TRUE(SetWindowsHookExA(
+      WH_KEYBOARD_LL,
+      [](int code, WPARAM wparam, LPARAM lparam) -> LRESULT {
+        g_hook_thread = GetCurrentThreadId();
+        return code == HC_ACTION ? 1 : CallNextHookEx(nullptr, code, wparam, lparam);
+      },
+      nullptr, 0));
+  ASSERT_NE(SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) { g_timer_fired = true; }),
+            0u);
+  PostMessageW(hwnd_, kPing, 1, 0);
+  PostMessageW(hwnd_, kPing, 2, 0);
+  PostEvent("task 1");
+  PostEvent("task 2");
+  PostQuitMessage(3);  // not the engine's loop's way to end
+
+  win_sim::KeyRecord key{};
+  std::thread typist([&key] {
+    key = win_sim::KeyDown(VK_SNAPSHOT);  // waits for the UI thread to run the hook
+    win_sim::AdvanceClock(100);
+    for (int i = 0; i < 1000 && !g_timer_fired; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    CefPostTask(TID_UI, base::BindOnce(&CefQuitMessageLoop));
+  });
+  CefRunMessageLoop();
+  typist.join();
+
+  EXPECT_EQ(Events(), (std::vector<std::string>{"message 1", "task 1", "message 2", "task 2"}));
+  EXPECT_TRUE(key.swallowed);
+  EXPECT_FALSE(key.timed_out);
+  EXPECT_EQ(g_hook_thread.load(), GetCurrentThreadId());
+  EXPECT_TRUE(g_timer_fired);
+  MSG msg;
+  EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) << "the WM_QUIT was taken";
+}
+
+TEST_F(EngineWin32PumpTest, DoMessageLoopWorkRunsWhatWasQueuedAndLeavesWmQuit) {
+  CefSettings settings;
+  settings.external_message_pump = 1;
+  ASSERT_TRUE(CefInitialize(CefMainArgs(), settings, nullptr, nullptr));
+  PostMessageW(hwnd_, kPing, 1, 0);
+  PostMessageW(hwnd_, kPing, 2, 0);
+  CefPostTask(TID_UI, base::BindOnce([](HWND hwnd) {
+                Events().push_back("task 1");
+                PostMessageW(hwnd, kPing, 3, 0);  // for the next slice
+                PostEvent("task 3");
+              },
+                                     hwnd_));
+  PostEvent("task 2");
+  CefDoMessageLoopWork();
+  EXPECT_EQ(Events(), (std::vector<std::string>{"message 1", "task 1", "message 2", "task 2"}));
+
+  // A WM_QUIT ends the messages of a slice and stays for the application's loop.
+  Events().clear();
+  PostQuitMessage(0);
+  CefDoMessageLoopWork();
+  EXPECT_EQ(Events(), (std::vector<std::string>{"message 3", "task 3"}));
+  PostMessageW(hwnd_, kPing, 4, 0);
+  PostMessageW(nullptr, WM_QUIT, 5, 0);
+  PostMessageW(hwnd_, kPing, 6, 0);
+  Events().clear();
+  CefDoMessageLoopWork();
+  EXPECT_EQ(Events(), (std::vector<std::string>{"message 4"}));
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+  EXPECT_EQ(msg.wParam, 5u);
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 6u);
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT)) << "PostQuitMessage's";
+}
+
+}  // namespace
