@@ -222,7 +222,10 @@ TEST_F(ExternalPumpTest, RunPumpsUntilQuitThenGivesTheEngineHalfASecond) {
   EXPECT_EQ(pump_->Run(), 0);
   EXPECT_EQ(counter.slices(), 1 + 10);
   EXPECT_GE(win_sim::ClockMs() - start, 500u);
-  EXPECT_TRUE(TimersOf(hwnd_).empty());
+  // The engine's last slices also run the pump's own leftover requests, which may arm the timer
+  // again: it goes with the pump.
+  pump_.reset();
+  EXPECT_TRUE(win_sim::Timers().empty());
 }
 
 TEST_F(MainMessageLoopTest, ExternalPumpServesTheEnginesSchedulingRequests) {
