@@ -9,7 +9,7 @@
 
 #include "platform/cef/cef_process_message.h"
 #include "platform/cef/cef_values.h"
-#include "shell/util_win.h"
+#include "common/text_util.h"
 
 IMPLEMENT_LOG4CXX_OBJECT(LogProxyAppender)
 

@@ -5,11 +5,13 @@
 #include <string>
 #include <utility>
 
+#include "bridge/page_bridge.h"
 #include "client/client_util.h"
 #include "lockdown/gamebar_usage_page.h"
 #include "platform/cef/cef_closure_task.h"
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/cef_task.h"
+#include "platform/cef/wrapper/cef_helpers.h"
 #include "platform/win/app_user_model_id.h"
 #include "platform/win/roapi.h"
 #include "platform/win/windows.h"
@@ -26,8 +28,6 @@ using ABI::Windows::Media::Capture::IID_IAppCaptureStatics;
 
 namespace {
 
-constexpr char kAVDetectionScript[] =
-    "window.ORVEL?.eventBridge?.receiver?.emit('avDetection', {});";
 constexpr wchar_t kAVDetectionMessage[] =
     L"Audio/Video recording or Windows Game Bar overlay has been activated on this device.\n"
     L"You must stop all active audio or video recording and/or close the\n"
@@ -344,11 +344,12 @@ void OnAVDetectionChanged(bool detected) {
 }
 
 void OnAVDetected() {
+  CEF_REQUIRE_UI_THREAD();
   AVDetectionWindows* windows = CurrentWindows();
   CefRefPtr<CefBrowser> browser = windows ? windows->GetActiveBrowser() : nullptr;
   CefRefPtr<CefFrame> frame = browser ? browser->GetMainFrame() : nullptr;
   if (frame && frame->IsMain()) {
-    frame->ExecuteJavaScript(kAVDetectionScript, "", 0);
+    frame->ExecuteJavaScript(client::PageBridge::AvDetectionScript(), "", 0);
     const std::string& page = GamebarUsagePageUri();
     if (frame->GetURL().ToString() != page) frame->LoadURL(page);
     return;

@@ -4,6 +4,7 @@
 
 #include "platform/cef/cef_logging.h"
 #include "shell/main_context.h"
+#include "shell/main_message_loop.h"
 #include "shell/root_window_manager.h"
 #include "shell/util_win.h"
 
@@ -47,6 +48,8 @@ ATOM RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC proced
 }
 
 LRESULT CALLBACK CoverWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  // Cover windows are made at start-up, on the main loop's thread.
+  REQUIRE_MAIN_THREAD();
   switch (message) {
     case WM_PAINT: {
       PAINTSTRUCT paint;
