@@ -26,11 +26,6 @@ class UpdaterWin : public Updater {
   int Update(const std::string& url) override;
   // The updater's own work is not part of this program.
   int Run() override { return UPDATER_PROCESS_FAILED; }
-
-  const std::string& executable_name() const { return executable_name_; }
-
- private:
-  const std::string executable_name_ = "updater.exe";
 };
 
 // The process-wide updater: made on first use, never deleted.

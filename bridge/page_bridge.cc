@@ -3,7 +3,7 @@
 #include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/trim.hpp>
 
-#include "shell/util_win.h"
+#include "common/text_util.h"
 
 namespace client {
 

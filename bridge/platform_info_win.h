@@ -3,6 +3,4 @@
 
 #include <string>
 
-// The folder of the running executable: its full path up to, not including, the last backslash
-// (a path without backslash whole), in the ANSI code page.
-std::string GetExecutableDirectory();
+#include "common/executable_path.h"

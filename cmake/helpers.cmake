@@ -1,51 +1,97 @@
-# orvel_subsystem(NAME SOURCES ... [DEPS ...]): one folder of the system, compiled as the objects
-# orvel_NAME_objects. The folders call each other freely, so they are linked as one: every folder's
-# objects form the static library orvel_system (which tests link, under any folder's name
-# orvel_NAME) and the shared application library. DEPS name outside libraries; a sibling folder
-# named there (orvel_shell, ...) is dropped, since it is part of the same whole.
-set(ORVEL_SUBSYSTEM_NAMES config shell client lockdown bridge hosting)
+# The system's folders, lowest first. Each is one static library, orvel_NAME, linked only with the
+# folders that cmake/folder_rules.txt allows it; the application library holds them all.
+set(ORVEL_SUBSYSTEM_NAMES common config shell client lockdown bridge hosting)
+set(ORVEL_FOLDER_RULES "${CMAKE_SOURCE_DIR}/cmake/folder_rules.txt")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ORVEL_FOLDER_RULES}")
+
+# Reads the folder rules: ORVEL_ALLOWED_<folder> (whole folders it may link), and
+# ORVEL_MUTUAL_<a>_<b> (set for a pair that calls each other by design).
+file(STRINGS "${ORVEL_FOLDER_RULES}" orvel_rule_lines)
+foreach(line IN LISTS orvel_rule_lines)
+  if(line MATCHES "^([a-z_]+)[ ]+->(.*)$")
+    set(folder "${CMAKE_MATCH_1}")
+    string(REGEX MATCHALL "[^ ]+" targets "${CMAKE_MATCH_2}")
+    set(ORVEL_ALLOWED_${folder})
+    foreach(target IN LISTS targets)
+      if(NOT target MATCHES "/")
+        list(APPEND ORVEL_ALLOWED_${folder} ${target})
+      endif()
+    endforeach()
+  elseif(line MATCHES "^mutual ([a-z_]+) ([a-z_]+):")
+    set(ORVEL_MUTUAL_${CMAKE_MATCH_1}_${CMAKE_MATCH_2} TRUE)
+    set(ORVEL_MUTUAL_${CMAKE_MATCH_2}_${CMAKE_MATCH_1} TRUE)
+  endif()
+endforeach()
+
+# orvel_subsystem(NAME SOURCES ... [DEPS ...]): one folder of the system, the static library
+# orvel_NAME. DEPS are outside libraries and the sibling folders (orvel_config, ...) it uses; a
+# sibling must be allowed by the folder rules.
 function(orvel_subsystem name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   set(deps)
+  set(folders)
   foreach(dep IN LISTS ARG_DEPS)
     string(REGEX REPLACE "^orvel_" "" bare "${dep}")
-    if(NOT bare IN_LIST ORVEL_SUBSYSTEM_NAMES)
-      list(APPEND deps ${dep})
+    if(bare IN_LIST ORVEL_SUBSYSTEM_NAMES)
+      if(NOT bare IN_LIST ORVEL_ALLOWED_${name})
+        message(FATAL_ERROR "${name}/ names ${dep} in its DEPS, but cmake/folder_rules.txt does "
+                            "not let ${name} use ${bare}")
+      endif()
+      list(APPEND folders ${bare})
     endif()
+    list(APPEND deps ${dep})
   endforeach()
   add_library(orvel_${name}_objects OBJECT ${ARG_SOURCES})
   target_include_directories(orvel_${name}_objects PUBLIC "${CMAKE_SOURCE_DIR}")
   target_link_libraries(orvel_${name}_objects PUBLIC ${deps})
+  add_library(orvel_${name} STATIC $<TARGET_OBJECTS:orvel_${name}_objects>)
+  target_include_directories(orvel_${name} PUBLIC "${CMAKE_SOURCE_DIR}")
+  target_link_libraries(orvel_${name} PUBLIC ${deps})
   set_property(GLOBAL APPEND PROPERTY ORVEL_SUBSYSTEM_OBJECTS orvel_${name}_objects)
   set_property(GLOBAL APPEND PROPERTY ORVEL_SUBSYSTEM_DEPS ${deps})
-  add_library(orvel_${name} INTERFACE)
-  target_link_libraries(orvel_${name} INTERFACE orvel_system)
+  set_property(GLOBAL PROPERTY ORVEL_FOLDER_USES_${name} ${folders})
 endfunction()
 
-# After every folder: the static whole and the application library.
+# After every folder: checks that folders naming each other are a declared mutual pair, and makes
+# the application library (and orvel_system, every folder at once).
 function(orvel_link_system)
+  foreach(name IN LISTS ORVEL_SUBSYSTEM_NAMES)
+    get_property(uses GLOBAL PROPERTY ORVEL_FOLDER_USES_${name})
+    foreach(other IN LISTS uses)
+      get_property(back GLOBAL PROPERTY ORVEL_FOLDER_USES_${other})
+      if(name IN_LIST back AND NOT ORVEL_MUTUAL_${name}_${other})
+        message(FATAL_ERROR "${name}/ and ${other}/ use each other; declare the pair with its "
+                            "reason as a mutual line in cmake/folder_rules.txt, or cut one edge")
+      endif()
+      if(name IN_LIST back)
+        # Mutually dependent static libraries: the linker needs the pair repeated.
+        set_property(TARGET orvel_${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 3)
+      endif()
+    endforeach()
+  endforeach()
   get_property(objects GLOBAL PROPERTY ORVEL_SUBSYSTEM_OBJECTS)
   get_property(deps GLOBAL PROPERTY ORVEL_SUBSYSTEM_DEPS)
   list(REMOVE_DUPLICATES deps)
-  # A folder's headers may use any library another folder uses (json, log4cxx, V8, Boost).
-  foreach(object IN LISTS objects)
-    target_link_libraries(${object} PUBLIC ${deps})
+  set(outside_deps)
+  foreach(dep IN LISTS deps)
+    string(REGEX REPLACE "^orvel_" "" bare "${dep}")
+    if(NOT bare IN_LIST ORVEL_SUBSYSTEM_NAMES)
+      list(APPEND outside_deps ${dep})
+    endif()
   endforeach()
-  add_library(orvel_system STATIC cmake/empty.cc)
+  add_library(orvel_system INTERFACE)
   add_library(OrvelCorvane SHARED cmake/empty.cc)
-  foreach(target orvel_system OrvelCorvane)
-    foreach(object IN LISTS objects)
-      target_sources(${target} PRIVATE $<TARGET_OBJECTS:${object}>)
-    endforeach()
+  foreach(object IN LISTS objects)
+    string(REGEX REPLACE "_objects$" "" library "${object}")
+    target_link_libraries(orvel_system INTERFACE ${library})
+    target_sources(OrvelCorvane PRIVATE $<TARGET_OBJECTS:${object}>)
   endforeach()
-  target_include_directories(orvel_system PUBLIC "${CMAKE_SOURCE_DIR}")
-  target_link_libraries(orvel_system PUBLIC ${deps})
-  target_link_libraries(OrvelCorvane PRIVATE ${deps})
+  target_include_directories(OrvelCorvane PRIVATE "${CMAKE_SOURCE_DIR}")
+  target_link_libraries(OrvelCorvane PRIVATE ${outside_deps})
   if(NOT ORVEL_SANITIZE)
     target_link_options(OrvelCorvane PRIVATE -Wl,--no-undefined)
   endif()
 endfunction()
-
 # orvel_test(NAME SOURCES ... [DEPS ...] [OWN_MAIN] [LABELS ...]): one GoogleTest executable under CTest.
 function(orvel_test name)
   cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;DEPS;LABELS" ${ARGN})

@@ -7,7 +7,7 @@
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/cef_origin_whitelist.h"
 #include "platform/cef/cef_parser.h"
-#include "shell/util_win.h"
+#include "common/text_util.h"
 
 std::string EnsureTrailingSlash(const std::string& text) {
   if (text.empty() || text.back() == '/') return text;

@@ -8,7 +8,8 @@
 #include "lockdown/orvel_cef_client.h"
 #include "platform/cef/cef_command_line.h"
 #include "platform/cef/cef_logging.h"
-#include "shell/util_win.h"
+#include "platform/cef/wrapper/cef_helpers.h"
+#include "common/text_util.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ bool BothPreviewSwitches() {
 }  // namespace
 
 void OnConfigKeyChanged(std::string key, std::string value) {
+  CEF_REQUIRE_UI_THREAD();
   key = client::ToLower(key);
   LOG(ERROR) << "Change callback fired for key: " << key << " : " << RedactConfigValue(key, value);
   OrvelConfiguration& config = OrvelConfiguration::Instance();

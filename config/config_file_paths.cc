@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "bridge/platform_info_win.h"
+#include "common/executable_path.h"
 #include "platform/win/host_path.h"
 #include "platform/win/windows.h"
 

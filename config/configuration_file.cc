@@ -19,7 +19,7 @@
 #include "platform/cef/cef_logging.h"
 #include "platform/win/host_path.h"
 #include "platform/win/windows.h"
-#include "shell/util_win.h"
+#include "common/text_util.h"
 
 namespace {
 

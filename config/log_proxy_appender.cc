@@ -9,7 +9,7 @@
 
 #include "platform/cef/cef_process_message.h"
 #include "platform/cef/cef_values.h"
-#include "shell/util_win.h"
+#include "common/text_util.h"
 
 IMPLEMENT_LOG4CXX_OBJECT(LogProxyAppender)
 
@@ -32,9 +32,9 @@ void LogProxyAppender::AddLogEntry(const std::string& level, const std::string& 
   if (!appender) return;
   bool flush;
   {
-    std::lock_guard<std::mutex> lock(appender->entries_lock);
-    appender->entries.push_back({level, line});
-    flush = appender->auto_flush;
+    std::lock_guard<std::mutex> lock(appender->entries_lock_);
+    appender->entries_.push_back({level, line});
+    flush = appender->auto_flush_;
   }
   if (flush) appender->Flush();
 }
@@ -55,9 +55,9 @@ void LogProxyAppender::append(const log4cxx::spi::LoggingEventPtr& event,
 
   bool flush;
   {
-    std::lock_guard<std::mutex> lock(entries_lock);
-    entries.push_back({std::move(level), std::move(line)});
-    flush = auto_flush;
+    std::lock_guard<std::mutex> lock(entries_lock_);
+    entries_.push_back({std::move(level), std::move(line)});
+    flush = auto_flush_;
   }
   if (flush) Flush();
 }
@@ -66,20 +66,20 @@ void LogProxyAppender::Flush() {
   CefRefPtr<CefBrowser> target;
   std::vector<LogEntry> records;
   {
-    std::lock_guard<std::mutex> lock(entries_lock);
-    if (!browser) return;
-    target = browser;
-    records.swap(entries);
+    std::lock_guard<std::mutex> lock(entries_lock_);
+    if (!browser_) return;
+    target = browser_;
+    records.swap(entries_);
   }
   if (records.empty()) return;
 
   CefRefPtr<CefFrame> frame = target->GetMainFrame();
   if (!frame) {
     // Put the records back in front of any that arrived meanwhile.
-    std::lock_guard<std::mutex> lock(entries_lock);
-    records.insert(records.end(), std::make_move_iterator(entries.begin()),
-                   std::make_move_iterator(entries.end()));
-    entries.swap(records);
+    std::lock_guard<std::mutex> lock(entries_lock_);
+    records.insert(records.end(), std::make_move_iterator(entries_.begin()),
+                   std::make_move_iterator(entries_.end()));
+    entries_.swap(records);
     return;
   }
   for (const LogEntry& record : records) {
@@ -94,15 +94,15 @@ void LogProxyAppender::Flush() {
 
 void LogProxyAppender::SetBrowser(CefRefPtr<CefBrowser> new_browser) {
   CefRefPtr<CefBrowser> old_browser;  // released after the lock, in case releasing logs
-  std::lock_guard<std::mutex> lock(entries_lock);
-  old_browser = std::move(browser);
-  browser = std::move(new_browser);
-  auto_flush = true;
+  std::lock_guard<std::mutex> lock(entries_lock_);
+  old_browser = std::move(browser_);
+  browser_ = std::move(new_browser);
+  auto_flush_ = true;
 }
 
 std::vector<LogEntry> LogProxyAppender::TakeEntries() {
-  std::lock_guard<std::mutex> lock(entries_lock);
+  std::lock_guard<std::mutex> lock(entries_lock_);
   std::vector<LogEntry> taken;
-  taken.swap(entries);
+  taken.swap(entries_);
   return taken;
 }

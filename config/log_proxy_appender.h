@@ -66,10 +66,10 @@ class LogProxyAppender : public log4cxx::AppenderSkeleton {
   void append(const log4cxx::spi::LoggingEventPtr& event, log4cxx::helpers::Pool& pool) override;
 
  private:
-  std::vector<LogEntry> entries;
-  std::mutex entries_lock;  // guards entries, browser and auto_flush
-  CefRefPtr<CefBrowser> browser;
-  bool auto_flush = false;
+  std::vector<LogEntry> entries_;
+  std::mutex entries_lock_;  // guards entries_, browser_ and auto_flush_
+  CefRefPtr<CefBrowser> browser_;
+  bool auto_flush_ = false;
 };
 
 LOG4CXX_PTR_DEF(LogProxyAppender);

@@ -10,7 +10,7 @@
 #include "config/log_setup.h"
 #include "lockdown/orvel_cef_client.h"
 #include "platform/cef/cef_logging.h"
-#include "shell/util_win.h"
+#include "common/text_util.h"
 
 const char kDefaultPermissions[] = R"({
   "AllowAltKeys": false,
@@ -40,9 +40,21 @@ constexpr const char* kDefaultPermissionNames[] = {
 
 }  // namespace
 
-OrvelConfiguration& OrvelConfiguration::Instance() {
-  static OrvelConfiguration instance;
+namespace {
+
+std::unique_ptr<OrvelConfiguration>& InstanceHolder() {
+  static std::unique_ptr<OrvelConfiguration> instance = std::make_unique<OrvelConfiguration>();
   return instance;
+}
+
+}  // namespace
+
+OrvelConfiguration& OrvelConfiguration::Instance() { return *InstanceHolder(); }
+
+void OrvelConfiguration::ResetInstanceForTesting() {
+  // Unlike at exit, a handed-over volume control goes too: it belongs to the test that gave it.
+  InstanceHolder()->SetVolumeControl(nullptr);
+  InstanceHolder() = std::make_unique<OrvelConfiguration>();
 }
 
 OrvelConfiguration::OrvelConfiguration()
@@ -109,7 +121,8 @@ void OrvelConfiguration::LoadDefaultPermissions() {
 
 std::string OrvelConfiguration::GetString(const std::string& key) {
   std::lock_guard<std::mutex> lock(lock_);
-  return strings[key];
+  const auto found = strings.find(key);
+  return found == strings.end() ? std::string() : found->second;
 }
 
 bool OrvelConfiguration::GetPermission(const std::string& name) {
@@ -133,8 +146,8 @@ bool OrvelConfiguration::ReadPermission(const std::string& name) {
     lower = long_lower;
   }
   std::lock_guard<std::mutex> lock(lock_);
-  if (auto it = permissions.find(lower); it != permissions.end()) return it->second;
-  return permissions.emplace(std::string(lower), false).first->second;
+  const auto found = permissions.find(lower);
+  return found != permissions.end() && found->second;
 }
 
 bool OrvelConfiguration::SetPermission(const std::string& name, bool value) {
@@ -165,7 +178,8 @@ void OrvelConfiguration::SetConfig(std::string key, std::string value) {
       changed = stored != value;
       stored = value;
     }
-    callback = callbacks[key];
+    const auto found = callbacks.find(key);
+    callback = found == callbacks.end() ? nullptr : found->second;
   }
   if (callback && changed) {
     LOG(ERROR) << "Found a callback for changed key: " << key << ", calling it.";

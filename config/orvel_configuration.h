@@ -36,6 +36,9 @@ class OrvelConfiguration {
  public:
   // The store of this process, built on first use.
   static OrvelConfiguration& Instance();
+  // Replaces the process's store by a new one, as if the process had just started. Tests only,
+  // while no other thread uses the store.
+  static void ResetInstanceForTesting();
 
   // Public so that tests can build stores of their own; the system uses Instance.
   OrvelConfiguration();
@@ -44,10 +47,10 @@ class OrvelConfiguration {
   OrvelConfiguration& operator=(const OrvelConfiguration&) = delete;
 
   // --- Values ---
-  // A copy of the key's string value (exact key); a missing key is inserted as "".
+  // A copy of the key's string value (exact key); "" for a missing key, which stays missing.
   std::string GetString(const std::string& key);
-  // The permission of the lower-cased name in the process's store; a missing one reads (and is
-  // inserted as) false.
+  // The permission of the lower-cased name in the process's store; a missing one reads false and
+  // stays missing.
   static bool GetPermission(const std::string& name);
   // The same lookup on this store.
   bool ReadPermission(const std::string& name);
@@ -62,6 +65,15 @@ class OrvelConfiguration {
   void SetVolumeControl(VolumeControl* volume_control);
   VolumeControl* GetVolumeControl();
   OrvelCefClient* GetDelegate();
+  // How many string values and permissions are stored (reading a missing key adds none).
+  size_t StringCount() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return strings.size();
+  }
+  size_t PermissionCount() {
+    std::lock_guard<std::mutex> lock(lock_);
+    return permissions.size();
+  }
 
   // --- Configuration file and texts ---
   // Browser process start-up: loads the file (once per process), keeps the delegate, registers the

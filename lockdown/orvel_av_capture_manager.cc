@@ -5,11 +5,13 @@
 #include <string>
 #include <utility>
 
+#include "bridge/page_bridge.h"
 #include "client/client_util.h"
 #include "lockdown/gamebar_usage_page.h"
 #include "platform/cef/cef_closure_task.h"
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/cef_task.h"
+#include "platform/cef/wrapper/cef_helpers.h"
 #include "platform/win/app_user_model_id.h"
 #include "platform/win/roapi.h"
 #include "platform/win/windows.h"
@@ -26,8 +28,6 @@ using ABI::Windows::Media::Capture::IID_IAppCaptureStatics;
 
 namespace {
 
-constexpr char kAVDetectionScript[] =
-    "window.ORVEL?.eventBridge?.receiver?.emit('avDetection', {});";
 constexpr wchar_t kAVDetectionMessage[] =
     L"Audio/Video recording or Windows Game Bar overlay has been activated on this device.\n"
     L"You must stop all active audio or video recording and/or close the\n"
@@ -221,28 +221,28 @@ AVCaptureMonitor::AVCaptureMonitor(AVCaptureCallbacks callbacks)
     : callbacks_(std::make_shared<const AVCaptureCallbacks>(std::move(callbacks))) {}
 
 AVCaptureMonitor::~AVCaptureMonitor() {
-  if (input_redirected_token != 0 || visibility_token != 0) {
+  if (input_redirected_token_ != 0 || visibility_token_ != 0) {
     ScopedComPtr<IGameBarStatics> statics;
     if (!Failed(GetStatics(RuntimeClass_Windows_Gaming_UI_GameBar, IID_IGameBarStatics, statics),
                 "GameBar activation")) {
-      if (input_redirected_token != 0) {
-        Failed(statics->remove_IsInputRedirectedChanged({input_redirected_token}),
+      if (input_redirected_token_ != 0) {
+        Failed(statics->remove_IsInputRedirectedChanged({input_redirected_token_}),
                "removing IsInputRedirectedChanged");
       }
-      if (visibility_token != 0) {
-        Failed(statics->remove_VisibilityChanged({visibility_token}),
+      if (visibility_token_ != 0) {
+        Failed(statics->remove_VisibilityChanged({visibility_token_}),
                "removing VisibilityChanged");
       }
     }
   }
-  if (capturing_token != 0) {
+  if (capturing_token_ != 0) {
     ScopedComPtr<IAppCaptureStatics> statics;
     ScopedComPtr<IAppCapture> capture;
     if (!Failed(GetStatics(RuntimeClass_Windows_Media_Capture_AppCapture, IID_IAppCaptureStatics,
                            statics),
                 "AppCapture activation") &&
         !Failed(statics->GetForCurrentView(capture.Receive()), "AppCapture::GetForCurrentView")) {
-      Failed(capture->remove_CapturingChanged({capturing_token}), "removing CapturingChanged");
+      Failed(capture->remove_CapturingChanged({capturing_token_}), "removing CapturingChanged");
     }
   }
   callbacks_.reset();
@@ -268,8 +268,8 @@ bool AVCaptureMonitor::Start() {
       const HRESULT hr = statics->add_IsInputRedirectedChanged(handler, &token);
       handler->Release();
       if (Failed(hr, "adding IsInputRedirectedChanged")) return false;
-      input_redirected_token = token.value;
-      if (input_redirected_token == 0) {
+      input_redirected_token_ = token.value;
+      if (input_redirected_token_ == 0) {
         LOG(INFO) << "AVCaptureMonitor: IsInputRedirectedChanged gave no token";
         return false;
       }
@@ -284,8 +284,8 @@ bool AVCaptureMonitor::Start() {
       const HRESULT hr = statics->add_VisibilityChanged(handler, &token);
       handler->Release();
       if (Failed(hr, "adding VisibilityChanged")) return false;
-      visibility_token = token.value;
-      if (visibility_token == 0) {
+      visibility_token_ = token.value;
+      if (visibility_token_ == 0) {
         LOG(INFO) << "AVCaptureMonitor: VisibilityChanged gave no token";
         return false;
       }
@@ -310,8 +310,8 @@ bool AVCaptureMonitor::Start() {
     const HRESULT hr = capture->add_CapturingChanged(handler, &token);
     handler->Release();
     if (Failed(hr, "adding CapturingChanged")) return false;
-    capturing_token = token.value;
-    if (capturing_token == 0) {
+    capturing_token_ = token.value;
+    if (capturing_token_ == 0) {
       LOG(INFO) << "AVCaptureMonitor: CapturingChanged gave no token";
       return false;
     }
@@ -344,11 +344,12 @@ void OnAVDetectionChanged(bool detected) {
 }
 
 void OnAVDetected() {
+  CEF_REQUIRE_UI_THREAD();
   AVDetectionWindows* windows = CurrentWindows();
   CefRefPtr<CefBrowser> browser = windows ? windows->GetActiveBrowser() : nullptr;
   CefRefPtr<CefFrame> frame = browser ? browser->GetMainFrame() : nullptr;
   if (frame && frame->IsMain()) {
-    frame->ExecuteJavaScript(kAVDetectionScript, "", 0);
+    frame->ExecuteJavaScript(client::PageBridge::AvDetectionScript(), "", 0);
     const std::string& page = GamebarUsagePageUri();
     if (frame->GetURL().ToString() != page) frame->LoadURL(page);
     return;

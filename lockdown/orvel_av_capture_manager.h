@@ -46,9 +46,9 @@ class AVCaptureMonitor {
 
  private:
   std::shared_ptr<const AVCaptureCallbacks> callbacks_;
-  std::int64_t input_redirected_token = 0;
-  std::int64_t visibility_token = 0;
-  std::int64_t capturing_token = 0;
+  std::int64_t input_redirected_token_ = 0;
+  std::int64_t visibility_token_ = 0;
+  std::int64_t capturing_token_ = 0;
 };
 
 class OrvelAVCaptureManager {

@@ -5,8 +5,3 @@ OrvelCefClient::OrvelCefClient() = default;
 // root_cache_dir's own destructor deletes the folder and its content.
 OrvelCefClient::~OrvelCefClient() = default;
 
-bool VolumeControl::SetLevel(float /*level*/) { return true; }
-
-bool VolumeControl::Mute() { return true; }
-
-bool VolumeControl::Restore() { return true; }

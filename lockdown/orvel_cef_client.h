@@ -34,7 +34,8 @@ class OrvelCefClient {
   CefScopedTempDir root_cache_dir;
 };
 
-// Volume of the default audio output. This base does nothing and reports success.
+// Volume of the default audio output. This base does nothing and reports success. Defined here in
+// full, so that the configuration store, which makes the default one, needs only this header.
 class VolumeControl {
  public:
   VolumeControl() = default;
@@ -44,7 +45,7 @@ class VolumeControl {
   VolumeControl& operator=(const VolumeControl&) = delete;
 
   // level from 0.0 to 1.0.
-  virtual bool SetLevel(float level);
-  virtual bool Mute();
-  virtual bool Restore();
+  virtual bool SetLevel(float /*level*/) { return true; }
+  virtual bool Mute() { return true; }
+  virtual bool Restore() { return true; }
 };

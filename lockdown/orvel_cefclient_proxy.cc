@@ -4,29 +4,31 @@
 
 OrvelCefClientProxy::OrvelCefClientProxy(const HINSTANCE& instance,
                                          const std::shared_ptr<OrvelScreenManager>& screen_manager)
-    : instance(instance),
-      key_manager(std::make_unique<OrvelKeyManager>(instance)),
-      screen_manager(screen_manager) {}
+    : instance_(instance),
+      key_manager_(std::make_unique<OrvelKeyManager>(instance)),
+      screen_manager_(screen_manager) {}
 
 OrvelCefClientProxy::~OrvelCefClientProxy() {
   LOG(INFO) << "OrvelCefClientProxy Teardown Complete";
-  screen_manager.reset();
-  key_manager.reset();
+  screen_manager_.reset();
+  key_manager_.reset();
   // The base part then deletes the cache folder.
 }
 
-void OrvelCefClientProxy::SetSingleWindow(bool single) { screen_manager->SetSingleWindow(single); }
+void OrvelCefClientProxy::SetSingleWindow(bool single) {
+  screen_manager_->SetSingleWindow(single);
+}
 
-bool OrvelCefClientProxy::CheckKeys(bool enable) { return key_manager->CheckKeys(enable); }
+bool OrvelCefClientProxy::CheckKeys(bool enable) { return key_manager_->CheckKeys(enable); }
 
-void OrvelCefClientProxy::SetMaximized(bool maximized) { screen_manager->SetMaximized(maximized); }
+void OrvelCefClientProxy::SetMaximized(bool maximized) { screen_manager_->SetMaximized(maximized); }
 
 bool OrvelCefClientProxy::SetCaptureAffinity(bool exclude) {
   return SetMainWindowCaptureAffinity(exclude);
 }
 
-void OrvelCefClientProxy::ShowCaptionedMaximized() { screen_manager->ShowCaptionedMaximized(); }
+void OrvelCefClientProxy::ShowCaptionedMaximized() { screen_manager_->ShowCaptionedMaximized(); }
 
 void OrvelCefClientProxy::ShowMessage(const std::wstring& text) {
-  screen_manager->ShowMessage(text);
+  screen_manager_->ShowMessage(text);
 }

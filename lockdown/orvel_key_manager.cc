@@ -37,6 +37,7 @@ class ConfigurationKeyPolicy final : public orvel_key_rules::KeyPolicy {
 bool IsHeld(int vk) { return (GetAsyncKeyState(vk) & 0x8000) != 0; }
 
 void CloseAllWindowsNow() {
+  REQUIRE_MAIN_THREAD();
   g_closePending.store(false);
   client::MainContext* context = client::MainContext::Get();
   client::RootWindowManager* manager = context ? context->GetRootWindowManager() : nullptr;

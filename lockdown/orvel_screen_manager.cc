@@ -4,6 +4,7 @@
 
 #include "platform/cef/cef_logging.h"
 #include "shell/main_context.h"
+#include "shell/main_message_loop.h"
 #include "shell/root_window_manager.h"
 #include "shell/util_win.h"
 
@@ -47,6 +48,8 @@ ATOM RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC proced
 }
 
 LRESULT CALLBACK CoverWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  // Cover windows are made at start-up, on the main loop's thread.
+  REQUIRE_MAIN_THREAD();
   switch (message) {
     case WM_PAINT: {
       PAINTSTRUCT paint;
@@ -168,16 +171,16 @@ void ShowAndUpdate(HWND window, int command) {
 }  // namespace
 
 OrvelScreenManager::OrvelScreenManager(HINSTANCE instance)
-    : instance(instance),
-      taskbar(FindWindowW(L"Shell_TrayWnd", nullptr)),
-      start_button(FindWindowW(L"Button", nullptr)) {
-  if (ATOM atom = RegisterWindowClass(instance, kCoverWindowClass, CoverWndProc, IDC_NO,
+    : instance_(instance),
+      taskbar_(FindWindowW(L"Shell_TrayWnd", nullptr)),
+      start_button_(FindWindowW(L"Button", nullptr)) {
+  if (ATOM atom = RegisterWindowClass(instance_, kCoverWindowClass, CoverWndProc, IDC_NO,
                                       COLOR_BACKGROUND)) {
     LOG(INFO) << "Cover window class registered successfully (atom=" << atom << ")";
   } else {
     LOG(ERROR) << "Failed to register 'cover' window class. Error: " << GetLastError();
   }
-  if (ATOM atom = RegisterWindowClass(instance, kMessageWindowClass, MessageWndProc, IDC_ARROW,
+  if (ATOM atom = RegisterWindowClass(instance_, kMessageWindowClass, MessageWndProc, IDC_ARROW,
                                       COLOR_BTNFACE)) {
     LOG(INFO) << "Message window class registered successfully (atom=" << atom << ")";
   } else {
@@ -186,35 +189,35 @@ OrvelScreenManager::OrvelScreenManager(HINSTANCE instance)
 }
 
 OrvelScreenManager::~OrvelScreenManager() {
-  for (HWND cover : cover_windows) DestroyWindow(cover);
+  for (HWND cover : cover_windows_) DestroyWindow(cover);
   LOG(INFO) << "OrvelScreenManager Teardown Complete";
 }
 
 void OrvelScreenManager::ShowTaskBar(bool show) {
-  LOG(INFO) << "ShowTaskBar show: " << show << " taskbar_visible: " << taskbar_visible;
-  if (show == taskbar_visible) return;
+  LOG(INFO) << "ShowTaskBar show: " << show << " taskbar_visible: " << taskbar_visible_;
+  if (show == taskbar_visible_) return;
   const int command = show ? SW_SHOW : SW_HIDE;
-  if (taskbar) ShowAndUpdate(taskbar, command);
-  if (IsShellStartButton(start_button, taskbar)) ShowAndUpdate(start_button, command);
-  taskbar_visible = show;
+  if (taskbar_) ShowAndUpdate(taskbar_, command);
+  if (IsShellStartButton(start_button_, taskbar_)) ShowAndUpdate(start_button_, command);
+  taskbar_visible_ = show;
 }
 
 void OrvelScreenManager::SetSingleWindow(bool single) {
   LOG(INFO) << "SetSingleWindow single_window: " << TrueFalse(single);
-  if (single == single_window) {
+  if (single == single_window_) {
     LOG(INFO) << "SetSingleWindow already set to [" << TrueFalse(single) << "]";
     return;
   }
-  single_window = single;
+  single_window_ = single;
   ShowTaskBar(!single);
 
   HWND main = GetMainWindowHandle();
   if (single) {
-    for (HWND cover : cover_windows) ShowAndUpdate(cover, SW_SHOWMAXIMIZED);
+    for (HWND cover : cover_windows_) ShowAndUpdate(cover, SW_SHOWMAXIMIZED);
     SetWindowLongPtrW(main, GWL_STYLE, static_cast<LONG_PTR>(kSingleWindowStyle));
     MoveWindow(main, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), TRUE);
   } else {
-    for (HWND cover : cover_windows) ShowAndUpdate(cover, SW_HIDE);
+    for (HWND cover : cover_windows_) ShowAndUpdate(cover, SW_HIDE);
     SetWindowLongPtrW(main, GWL_STYLE, static_cast<LONG_PTR>(kNormalWindowStyle));
     // A 1024 x 768 client area at the screen's top-left corner; the frame lies outside it.
     RECT frame = {0, 0, kNormalClientWidth, kNormalClientHeight};
@@ -226,14 +229,14 @@ void OrvelScreenManager::SetSingleWindow(bool single) {
 }
 
 void OrvelScreenManager::SetMaximized(bool maximize) {
-  LOG(INFO) << "SetMaximized requested: " << maximize << ", current state:: " << maximized;
+  LOG(INFO) << "SetMaximized requested: " << maximize << ", current state:: " << maximized_;
   HWND main = GetMainWindowHandle();
-  if (maximize && !maximized)
+  if (maximize && !maximized_)
     ShowWindow(main, SW_SHOWMAXIMIZED);
-  else if (!maximize && maximized)
+  else if (!maximize && maximized_)
     ShowWindow(main, SW_SHOWNORMAL);
   UpdateWindow(main);
-  maximized = maximize;
+  maximized_ = maximize;
 }
 
 void OrvelScreenManager::ShowCaptionedMaximized() {
@@ -256,7 +259,7 @@ void OrvelScreenManager::ShowMessage(const std::wstring& text) {
   const int y = rect.top + (rect.bottom - rect.top) / 2 - kMessageHeight / 2;
   HWND window =
       CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kMessageWindowClass, L"", WS_BORDER, x, y,
-                      kMessageWidth, kMessageHeight, nullptr, nullptr, instance, data.get());
+                      kMessageWidth, kMessageHeight, nullptr, nullptr, instance_, data.get());
   if (!window) {
     LOG(ERROR) << "ShowMessage: Could not create message window. Error: " << GetLastError();
     return;  // the data goes with `data`
@@ -268,13 +271,13 @@ void OrvelScreenManager::ShowMessage(const std::wstring& text) {
 void OrvelScreenManager::CreateCoverWindows() {
   const int monitors = GetSystemMetrics(SM_CMONITORS);
   if (monitors < 2) return;
-  cover_windows.reserve(cover_windows.size() + static_cast<size_t>(monitors - 1));
+  cover_windows_.reserve(cover_windows_.size() + static_cast<size_t>(monitors - 1));
   EnumDisplayMonitors(nullptr, nullptr, CoverMonitorEnumProc, reinterpret_cast<LPARAM>(this));
 }
 
 void OrvelScreenManager::AddCoverWindow(HWND window) {
   LOG(INFO) << "OrvelScreenManager::AddCoverWindow: coverWindow [" << window << "]";
-  cover_windows.push_back(window);
+  cover_windows_.push_back(window);
 }
 
 HWND GetMainWindowHandle() {

@@ -33,17 +33,17 @@ class OrvelScreenManager final {
   void CreateCoverWindows();
   void AddCoverWindow(HWND window);
 
-  HINSTANCE GetInstance() const { return instance; }
-  const std::vector<HWND>& GetCoverWindows() const { return cover_windows; }
+  HINSTANCE GetInstance() const { return instance_; }
+  const std::vector<HWND>& GetCoverWindows() const { return cover_windows_; }
 
  private:
-  HINSTANCE instance;
-  bool maximized = false;
-  bool single_window = false;
-  bool taskbar_visible = true;
-  HWND taskbar;
-  HWND start_button;
-  std::vector<HWND> cover_windows;
+  HINSTANCE instance_;
+  bool maximized_ = false;
+  bool single_window_ = false;
+  bool taskbar_visible_ = true;
+  HWND taskbar_;
+  HWND start_button_;
+  std::vector<HWND> cover_windows_;
 };
 
 // The active root window's window, or null.

@@ -1,6 +1,7 @@
 #include "shell/browser_process_app.h"
 
 #include "platform/cef/cef_request_context_handler.h"
+#include "platform/cef/wrapper/cef_helpers.h"
 #include "shell/main_message_loop_external_pump.h"
 
 namespace client {
@@ -43,6 +44,7 @@ void BrowserProcessApp::OnRegisterCustomPreferences(cef_preferences_type_t type,
 }
 
 void BrowserProcessApp::OnContextInitialized() {
+  CEF_REQUIRE_UI_THREAD();
   for (const auto& delegate : delegates_)
     delegate->OnContextInitialized(this);
 }
@@ -51,6 +53,7 @@ void BrowserProcessApp::OnBeforeChildProcessLaunch(CefRefPtr<CefCommandLine> /*c
 
 bool BrowserProcessApp::OnAlreadyRunningAppRelaunch(CefRefPtr<CefCommandLine> command_line,
                                                     const CefString& current_directory) {
+  CEF_REQUIRE_UI_THREAD();
   for (const auto& delegate : delegates_) {
     if (delegate->OnAlreadyRunningAppRelaunch(this, command_line, current_directory))
       return true;

@@ -29,6 +29,7 @@ MainMessageLoopExternalPump::~MainMessageLoopExternalPump() {
 }
 
 void MainMessageLoopExternalPump::OnScheduleWork(int64_t delay_ms) {
+  REQUIRE_MAIN_THREAD();
   if (delay_ms == kTimerDelayPlaceholder && IsTimerPending()) {
     // Keep the pending timer: a placeholder request never postpones it.
     return;
@@ -42,11 +43,13 @@ void MainMessageLoopExternalPump::OnScheduleWork(int64_t delay_ms) {
 }
 
 void MainMessageLoopExternalPump::OnTimerTimeout() {
+  REQUIRE_MAIN_THREAD();
   KillTimer();
   DoWork();
 }
 
 void MainMessageLoopExternalPump::DoWork() {
+  REQUIRE_MAIN_THREAD();
   const bool was_reentrant = PerformMessageLoopWork();
   if (was_reentrant) {
     // Work was requested while the engine ran: do it at once.

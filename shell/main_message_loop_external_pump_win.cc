@@ -42,6 +42,7 @@ MainMessageLoopExternalPumpWin::~MainMessageLoopExternalPumpWin() {
 }
 
 int MainMessageLoopExternalPumpWin::Run() {
+  REQUIRE_MAIN_THREAD();
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0)) {
     TranslateMessage(&msg);
@@ -59,6 +60,8 @@ int MainMessageLoopExternalPumpWin::Run() {
 }
 
 void MainMessageLoopExternalPumpWin::Quit() {
+  // WM_QUIT goes to the calling thread's queue.
+  REQUIRE_MAIN_THREAD();
   PostMessageW(nullptr, WM_QUIT, 0, 0);
 }
 

@@ -29,6 +29,7 @@ MainMessageLoopMultithreadedWin::~MainMessageLoopMultithreadedWin() {
 }
 
 int MainMessageLoopMultithreadedWin::Run() {
+  REQUIRE_MAIN_THREAD();
   HINSTANCE instance = GetModuleHandleW(nullptr);
   {
     std::lock_guard<std::mutex> guard(lock_);
@@ -95,6 +96,7 @@ bool MainMessageLoopMultithreadedWin::RunsTasksOnCurrentThread() const {
 }
 
 void MainMessageLoopMultithreadedWin::SetCurrentModelessDialog(HWND hwnd) {
+  REQUIRE_MAIN_THREAD();
   dialog_hwnd_ = hwnd;
 }
 
@@ -121,6 +123,7 @@ LRESULT CALLBACK MainMessageLoopMultithreadedWin::MessageWndProc(HWND hwnd,
                                                                  LPARAM lparam) {
   auto* self = GetUserDataPtr<MainMessageLoopMultithreadedWin*>(hwnd);
   if (self && message == self->task_message_id_) {
+    REQUIRE_MAIN_THREAD();
     auto* task = reinterpret_cast<CefTask*>(wparam);
     task->Execute();
     task->Release();

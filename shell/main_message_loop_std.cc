@@ -6,11 +6,14 @@
 namespace client {
 
 int MainMessageLoopStd::Run() {
+  REQUIRE_MAIN_THREAD();
   CefRunMessageLoop();
   return 0;
 }
 
 void MainMessageLoopStd::Quit() {
+  // The engine ends its loop only from the thread that runs it.
+  REQUIRE_MAIN_THREAD();
   CefQuitMessageLoop();
 }
 

@@ -1,5 +1,7 @@
 #include "shell/renderer_process_app.h"
 
+#include "platform/cef/wrapper/cef_helpers.h"
+
 namespace client {
 
 RendererProcessApp::RendererProcessApp()
@@ -18,17 +20,20 @@ void RendererProcessApp::CreateDelegates(RendererDelegateSet& /*delegates*/) {
 }
 
 void RendererProcessApp::OnWebKitInitialized() {
+  CEF_REQUIRE_RENDERER_THREAD();
   for (const auto& delegate : delegates_)
     delegate->OnWebKitInitialized(this);
 }
 
 void RendererProcessApp::OnBrowserCreated(CefRefPtr<CefBrowser> browser,
                                           CefRefPtr<CefDictionaryValue> extra_info) {
+  CEF_REQUIRE_RENDERER_THREAD();
   for (const auto& delegate : delegates_)
     delegate->OnBrowserCreated(this, browser, extra_info);
 }
 
 void RendererProcessApp::OnBrowserDestroyed(CefRefPtr<CefBrowser> browser) {
+  CEF_REQUIRE_RENDERER_THREAD();
   for (const auto& delegate : delegates_)
     delegate->OnBrowserDestroyed(this, browser);
 }
@@ -44,6 +49,7 @@ CefRefPtr<CefLoadHandler> RendererProcessApp::GetLoadHandler() {
 void RendererProcessApp::OnContextCreated(CefRefPtr<CefBrowser> browser,
                                           CefRefPtr<CefFrame> frame,
                                           CefRefPtr<CefV8Context> context) {
+  CEF_REQUIRE_RENDERER_THREAD();
   for (const auto& delegate : delegates_)
     delegate->OnContextCreated(this, browser, frame, context);
 }
@@ -51,6 +57,7 @@ void RendererProcessApp::OnContextCreated(CefRefPtr<CefBrowser> browser,
 void RendererProcessApp::OnContextReleased(CefRefPtr<CefBrowser> browser,
                                            CefRefPtr<CefFrame> frame,
                                            CefRefPtr<CefV8Context> context) {
+  CEF_REQUIRE_RENDERER_THREAD();
   for (const auto& delegate : delegates_) {
     delegate->OnContextReleased(this, browser, frame, context);
   }
@@ -61,6 +68,7 @@ void RendererProcessApp::OnUncaughtException(CefRefPtr<CefBrowser> browser,
                                              CefRefPtr<CefV8Context> context,
                                              CefRefPtr<CefV8Exception> exception,
                                              CefRefPtr<CefV8StackTrace> stack_trace) {
+  CEF_REQUIRE_RENDERER_THREAD();
   for (const auto& delegate : delegates_) {
     delegate->OnUncaughtException(this, browser, frame, context, exception, stack_trace);
   }
@@ -69,6 +77,7 @@ void RendererProcessApp::OnUncaughtException(CefRefPtr<CefBrowser> browser,
 void RendererProcessApp::OnFocusedNodeChanged(CefRefPtr<CefBrowser> browser,
                                               CefRefPtr<CefFrame> frame,
                                               CefRefPtr<CefDOMNode> node) {
+  CEF_REQUIRE_RENDERER_THREAD();
   for (const auto& delegate : delegates_)
     delegate->OnFocusedNodeChanged(this, browser, frame, node);
 }
@@ -77,6 +86,7 @@ bool RendererProcessApp::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser,
                                                   CefRefPtr<CefFrame> frame,
                                                   CefProcessId source_process,
                                                   CefRefPtr<CefProcessMessage> message) {
+  CEF_REQUIRE_RENDERER_THREAD();
   for (const auto& delegate : delegates_) {
     if (delegate->OnProcessMessageReceived(this, browser, frame, source_process, message)) {
       return true;

@@ -48,6 +48,7 @@ class ClientRequestContextHandler : public CefRequestContextHandler {
       : callback_(std::move(callback)) {}
 
   void OnRequestContextInitialized(CefRefPtr<CefRequestContext> request_context) override {
+    CEF_REQUIRE_UI_THREAD();
     MainContext* context = MainContext::Get();
     const std::string start_url = context ? context->GetMainURL(nullptr) : std::string();
     request_context->SetContentSetting(start_url, start_url, CEF_CONTENT_SETTING_TYPE_POPUPS,
@@ -296,6 +297,7 @@ void RootWindowManager::OnRootWindowCreated(CefRefPtr<RootWindow> root_window) {
 }
 
 void RootWindowManager::OnRootWindowActivated(RootWindow* root_window) {
+  REQUIRE_MAIN_THREAD();
   CefRefPtr<RootWindow> previous;
   {
     std::lock_guard<std::mutex> lock(lock_);
@@ -339,6 +341,7 @@ RootWindowManager::RootWindowSet RootWindowManager::CopyRootWindows() const {
 }
 
 void RootWindowManager::MaybeCleanup() {
+  REQUIRE_MAIN_THREAD();
   if (!terminate_when_all_windows_closed_ || cleanup_posted_ || unowned_browser_count_ != 0) return;
   {
     std::lock_guard<std::mutex> lock(lock_);
@@ -350,6 +353,7 @@ void RootWindowManager::MaybeCleanup() {
 }
 
 void RootWindowManager::CleanupOnUIThread() {
+  CEF_REQUIRE_UI_THREAD();
   temp_window_.reset();
   if (MainMessageLoop* loop = MainMessageLoop::Get()) loop->Quit();
 }

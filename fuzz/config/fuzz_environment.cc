@@ -9,6 +9,7 @@
 
 #include "config/orvel_configuration.h"
 #include "lockdown/orvel_cef_client.h"
+#include "platform/cef/sim/engine_threads.h"
 #include "platform/cef/sim/log_sink.h"
 #include "platform/win/sim/win_sim.h"
 #include "tests/support/null_cef_client.h"
@@ -30,6 +31,9 @@ void RemoveDisk() {
 OrvelConfiguration& StartedConfiguration() {
   static OrvelConfiguration& config = [] () -> OrvelConfiguration& {
     cef_sim::SetLogSink([](const cef_sim::LogRecord&) {});
+    // The fuzzing thread is the engine's UI thread, where the change callbacks run.
+    if (!cef_sim::StartEngineThreads()) std::abort();
+    std::atexit(cef_sim::StopEngineThreads);
     std::string pattern = (std::filesystem::temp_directory_path() / "config-fuzz-XXXXXX").string();
     if (!mkdtemp(pattern.data())) std::abort();
     DiskRoot() = pattern;

@@ -5,7 +5,7 @@
 #include "bridge/page_bridge.h"
 #include "tests/v8/v8_test_support.h"
 
-namespace bridge_test {
+namespace orvel_test {
 namespace {
 
 using PresetPageObjectTest = v8_test::V8Test;
@@ -28,4 +28,4 @@ TEST_F(PresetPageObjectTest, AnExistingPageObjectIsExtended) {
 }
 
 }  // namespace
-}  // namespace bridge_test
+}  // namespace orvel_test

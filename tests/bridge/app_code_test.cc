@@ -7,7 +7,7 @@
 
 #include "tests/bridge/bridge_test_support.h"
 
-namespace bridge_test {
+namespace orvel_test {
 namespace {
 
 using client::PageBridge;
@@ -172,4 +172,4 @@ TEST_F(AppCodeTest, EveryContextHasItsOwnPageObject) {
 }
 
 }  // namespace
-}  // namespace bridge_test
+}  // namespace orvel_test

@@ -8,7 +8,7 @@
 #include "bridge/page_bridge.h"
 #include "tests/v8/v8_test_support.h"
 
-namespace bridge_test {
+namespace orvel_test {
 
 // The testing web application's receiver: every emit is recorded with all its arguments
 // (undefined as "<undefined>"), every register with its handler.
@@ -48,4 +48,4 @@ class PageTest : public v8_test::V8Test {
   CefRefPtr<CefV8Context> page_;
 };
 
-}  // namespace bridge_test
+}  // namespace orvel_test

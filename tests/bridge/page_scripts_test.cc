@@ -3,7 +3,7 @@
 
 #include "tests/bridge/bridge_test_support.h"
 
-namespace bridge_test {
+namespace orvel_test {
 namespace {
 
 using client::PageBridge;
@@ -155,4 +155,4 @@ TEST_F(PageScriptsTest, FixedScriptsAreTheSystemsTexts) {
 }
 
 }  // namespace
-}  // namespace bridge_test
+}  // namespace orvel_test

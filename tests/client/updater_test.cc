@@ -139,9 +139,7 @@ TEST_F(UpdaterTest, RefusedAddressesStartNothing) {
 TEST(UpdaterAccessorTest, IsOneUpdaterWinThatRunsNothing) {
   Updater* updater = GetUpdater();
   EXPECT_EQ(GetUpdater(), updater);
-  auto* win = dynamic_cast<UpdaterWin*>(updater);
-  ASSERT_NE(win, nullptr);
-  EXPECT_EQ(win->executable_name(), "updater.exe");
+  EXPECT_NE(dynamic_cast<UpdaterWin*>(updater), nullptr);
   EXPECT_EQ(updater->Run(), UPDATER_PROCESS_FAILED);
 }
 

@@ -14,7 +14,9 @@
 
 #include "lockdown/orvel_cef_client.h"
 #include "platform/cef/sim/command_line_sim.h"
+#include "platform/cef/sim/engine_threads.h"
 #include "platform/win/sim/win_sim.h"
+#include "tests/support/system_state.h"
 #include "tests/support/win_sim_fixture.h"
 
 inline constexpr wchar_t kLocalAppData[] = L"C:\\Users\\student\\AppData\\Local";
@@ -36,15 +38,17 @@ class RecordingClient : public OrvelCefClient {
   bool check_keys_result = true;
 };
 
+// The engine's threads run with the test's thread as the UI thread, where the change callbacks
+// run; the process's store starts fresh.
 class ConfigTestEnv : public WinSimTest {
  protected:
   void SetUp() override {
-    cef_sim::ResetGlobalCommandLine();
+    orvel_test::ResetSystemState();
     WinSimTest::SetUp();
   }
   void TearDown() override {
     WinSimTest::TearDown();
-    cef_sim::ResetGlobalCommandLine();
+    orvel_test::ResetSystemState();
   }
 
   static std::filesystem::path LocalFile(const std::wstring& name) {
@@ -64,4 +68,5 @@ class ConfigTestEnv : public WinSimTest {
     return text.str();
   }
 
+  cef_sim::ScopedEngineThreads threads_;
 };

@@ -129,13 +129,16 @@ class RecordingVolume : public VolumeControl {
 };
 
 TEST(ConfigurationStoreTest, SetVolumeControlDeletesTheOneItReplaces) {
-  OrvelConfiguration& config = OrvelConfiguration::Instance();
   bool first_deleted = false;
   bool second_deleted = false;
+  OrvelConfiguration config;
   config.SetVolumeControl(new RecordingVolume(&first_deleted));
   config.SetVolumeControl(new RecordingVolume(&second_deleted));
   EXPECT_TRUE(first_deleted);
   EXPECT_FALSE(second_deleted);
+  // The one in use goes only when replaced.
+  config.SetVolumeControl(nullptr);
+  EXPECT_TRUE(second_deleted);
 }
 
 }  // namespace

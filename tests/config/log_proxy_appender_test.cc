@@ -4,7 +4,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <log4cxx/consoleappender.h>
 #include <log4cxx/logger.h>
+#include <log4cxx/patternlayout.h>
 
 #include "config/log_setup.h"
 #include "platform/cef/sim/sim_browser.h"
@@ -124,11 +126,22 @@ TEST_F(LogProxyAppenderTest, AddLogEntryBuffersUnderTheRootAppender) {
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].level, "error");
   EXPECT_EQ(records[0].line, "from the browser\n");
+}
 
-  // A process whose root logger has no such appender: nothing happens.
+TEST_F(LogProxyAppenderTest, AddLogEntryWithoutTheProxyAppenderReachesNoAppender) {
+  // The root logger without appenders, then with another kind of appender under the proxy's
+  // name: the entry is dropped, and the detached proxy appender is not reached.
   log4cxx::Logger::getRootLogger()->removeAllAppenders();
   EXPECT_EQ(LogProxyAppender::FindRootAppender(), nullptr);
   LogProxyAppender::AddLogEntry("error", "lost");
+
+  auto impostor = std::make_shared<log4cxx::ConsoleAppender>(
+      std::make_shared<log4cxx::PatternLayout>(LOG4CXX_STR("%m%n")));
+  impostor->setName(LOG4CXX_STR("AddLogAppender"));
+  log4cxx::Logger::getRootLogger()->addAppender(impostor);
+  EXPECT_EQ(LogProxyAppender::FindRootAppender(), nullptr);
+  LogProxyAppender::AddLogEntry("error", "lost again");
+
   EXPECT_TRUE(appender_->TakeEntries().empty());
 }
 

@@ -190,12 +190,20 @@ TEST_F(ScreenManagerTest, AnotherProgramsButtonIsLeftAlone) {
   EXPECT_EQ(Info(button).show_command, -1);
 }
 
-TEST_F(ScreenManagerTest, MissingTaskBarIsSkipped) {
+TEST_F(ScreenManagerTest, MissingTaskBarStillGivesTheWindowItsMode) {
   win_sim::RemoveTaskBar();
+  HWND main = CreateMainWindow();
   auto screen = MakeManager();
-  screen->SetSingleWindow(true);  // no window to act on: nothing fails
+  cef_sim::ScopedLogCapture log;
+  screen->SetSingleWindow(true);
+  EXPECT_TRUE(log.Contains("ShowTaskBar show: 0 taskbar_visible: 1"));
+  EXPECT_EQ(StyleOf(main), kSingleStyle);
+  const RECT screen_rect = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  EXPECT_TRUE(SameRect(Info(main).rect, screen_rect));
+
   screen->SetSingleWindow(false);
-  SUCCEED();
+  EXPECT_EQ(StyleOf(main), kNormalStyle);
+  EXPECT_FALSE(SameRect(Info(main).rect, screen_rect));
 }
 
 TEST_F(ScreenManagerTest, MaximisedStateFollowsRequests) {

@@ -16,6 +16,7 @@
 #include "shell/browser_process_app.h"
 #include "shell/orvel_browser_delegate.h"
 #include "shell/orvel_command_line_win.h"
+#include "tests/support/system_state.h"
 
 namespace {
 
@@ -41,11 +42,12 @@ struct Config {
 class CommandLineSwitchesTest : public testing::Test {
  protected:
   void SetUp() override {
+    orvel_test::ResetSystemState();
     win_sim::Reset();
     Apply(Config());
   }
   void TearDown() override {
-    Apply(Config());
+    orvel_test::ResetSystemState();
     win_sim::Reset();
   }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/cef/cef_command_line.h"
+#include "platform/cef/sim/engine_threads.h"
 #include "shell/browser_process_app.h"
 #include "shell/main_message_loop_external_pump.h"
 #include "shell/orvel_browser_delegate.h"
@@ -74,7 +75,13 @@ class TestClient : public CefClient {
   IMPLEMENT_REFCOUNTING(TestClient);
 };
 
-TEST(BrowserProcessAppTest, CallsDelegatesInTheOrderTheyWereAdded) {
+// The engine's callbacks reach the application on the UI thread: the test's thread.
+class BrowserProcessAppTest : public testing::Test {
+ protected:
+  cef_sim::ScopedEngineThreads threads_;
+};
+
+TEST_F(BrowserProcessAppTest, CallsDelegatesInTheOrderTheyWereAdded) {
   std::vector<std::string> log;
   // Made in reverse order, so allocation order cannot explain the call order.
   CefRefPtr<RecordingBrowserDelegate> c = new RecordingBrowserDelegate("c", &log);
@@ -95,7 +102,7 @@ TEST(BrowserProcessAppTest, CallsDelegatesInTheOrderTheyWereAdded) {
   EXPECT_EQ(log, (std::vector<std::string>{"a:relaunch", "b:relaunch"}));
 }
 
-TEST(BrowserProcessAppTest, DefaultClientIsTheFirstOneGiven) {
+TEST_F(BrowserProcessAppTest, DefaultClientIsTheFirstOneGiven) {
   std::vector<std::string> log;
   CefRefPtr<CefClient> first = new TestClient();
   CefRefPtr<CefClient> second = new TestClient();
@@ -112,7 +119,7 @@ TEST(BrowserProcessAppTest, DefaultClientIsTheFirstOneGiven) {
   EXPECT_EQ(app->GetRenderProcessHandler().get(), nullptr);
 }
 
-TEST(BrowserProcessAppTest, CommandLineAdditionsForTheBrowserProcess) {
+TEST_F(BrowserProcessAppTest, CommandLineAdditionsForTheBrowserProcess) {
   const struct {
     const char* given;
     const char* expected_added;  // switches appended by the application itself
@@ -147,7 +154,7 @@ TEST(BrowserProcessAppTest, CommandLineAdditionsForTheBrowserProcess) {
   }
 }
 
-TEST(BrowserProcessAppTest, PopulateSettingsPrefersTheMultiThreadedLoop) {
+TEST_F(BrowserProcessAppTest, PopulateSettingsPrefersTheMultiThreadedLoop) {
   const struct {
     const char* given;
     int multi_threaded;
@@ -181,7 +188,7 @@ class RecordingPump : public client::MainMessageLoopExternalPump {
   bool IsTimerPending() override { return false; }
 };
 
-TEST(BrowserProcessAppTest, SchedulingRequestsGoToTheExternalPumpOnly) {
+TEST_F(BrowserProcessAppTest, SchedulingRequestsGoToTheExternalPumpOnly) {
   CefRefPtr<client::BrowserProcessApp> app =
       new client::BrowserProcessApp(client::BrowserDelegateSet());
   app->OnScheduleMessagePumpWork(5);  // no pump: nothing happens
@@ -191,7 +198,7 @@ TEST(BrowserProcessAppTest, SchedulingRequestsGoToTheExternalPumpOnly) {
   EXPECT_EQ(pump.requests, (std::vector<int64_t>{7, 0}));
 }
 
-TEST(BrowserProcessAppTest, ProductDelegatesBeginWithTheSwitchDelegate) {
+TEST_F(BrowserProcessAppTest, ProductDelegatesBeginWithTheSwitchDelegate) {
   client::BrowserDelegateSet delegates;
   client::CreateBrowserDelegates(delegates);
   ASSERT_FALSE(delegates.empty());

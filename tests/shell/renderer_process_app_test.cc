@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/cef/cef_process_message.h"
+#include "platform/cef/sim/engine_threads.h"
 #include "shell/renderer_process_app.h"
 
 namespace {
@@ -50,7 +51,18 @@ class RecordingRenderDelegate : public client::RendererProcessDelegate {
   IMPLEMENT_REFCOUNTING(RecordingRenderDelegate);
 };
 
-TEST(RendererProcessAppTest, ForwardsToDelegatesInTheOrderTheyWereAdded) {
+// The test's thread is the renderer's main thread, as in a renderer process.
+class RendererProcessAppTest : public testing::Test {
+ protected:
+  static cef_sim::EngineThreadsOptions RendererProcess() {
+    cef_sim::EngineThreadsOptions options;
+    options.renderer_process = true;
+    return options;
+  }
+  cef_sim::ScopedEngineThreads threads_{RendererProcess()};
+};
+
+TEST_F(RendererProcessAppTest, ForwardsToDelegatesInTheOrderTheyWereAdded) {
   std::vector<std::string> log;
   CefRefPtr<CefLoadHandler> handler = new TestLoadHandler();
   CefRefPtr<RecordingRenderDelegate> second =
@@ -78,7 +90,7 @@ TEST(RendererProcessAppTest, ForwardsToDelegatesInTheOrderTheyWereAdded) {
                                       "second:SetOrvelConfiguration"}));
 }
 
-TEST(RendererProcessAppTest, MessageNoDelegateHandlesIsNotHandled) {
+TEST_F(RendererProcessAppTest, MessageNoDelegateHandlesIsNotHandled) {
   std::vector<std::string> log;
   client::RendererDelegateSet delegates;
   delegates.Add(new RecordingRenderDelegate("only", &log));
