@@ -11,6 +11,8 @@ using PCNZWCH = const WCHAR*;
 
 HRESULT WindowsCreateString(PCNZWCH source, std::uint32_t length, HSTRING* string);
 HRESULT WindowsDeleteString(HSTRING string);
+// The characters of a string ("" for the null string); `length` may be null.
+PCWSTR WindowsGetStringRawBuffer(HSTRING string, std::uint32_t* length);
 
 // The factory (static members) of a runtime class, asked for the interface `iid`.
 HRESULT RoGetActivationFactory(HSTRING activatable_class_id, REFIID iid, void** factory);

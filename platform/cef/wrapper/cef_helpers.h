@@ -9,7 +9,9 @@
 #ifndef NDEBUG
 #define DCHECK(condition) CHECK(condition)
 #else
-#define DCHECK(condition) CEF_LAZY_STREAM(std::ostringstream(), false)
+// Compiled but never evaluated; a following << still compiles.
+#define DCHECK(condition) \
+  while (false) CHECK(condition)
 #endif
 
 #define CEF_REQUIRE_UI_THREAD() DCHECK(CefCurrentlyOn(TID_UI))

@@ -7,6 +7,8 @@
 #include "platform/win/objbase.h"
 #include "platform/win/sim/audio_internal.h"
 #include "platform/win/sim/com_sim.h"
+#include "platform/win/sim/process_table_internal.h"
+#include "platform/win/uiautomation.h"
 #include "platform/win/winerror.h"
 
 namespace {
@@ -33,6 +35,7 @@ HRESULT CreateBuiltIn(REFCLSID clsid, REFIID iid, void** object) {
   if (clsid == CLSID_MMDeviceEnumerator) {
     return win_sim::internal::CreateDeviceEnumerator(iid, object);
   }
+  if (clsid == CLSID_CUIAutomation) return win_sim::internal::CreateUiAutomation(iid, object);
   return REGDB_E_CLASSNOTREG;
 }
 

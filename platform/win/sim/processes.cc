@@ -19,6 +19,7 @@
 #include "platform/win/processenv.h"
 #include "platform/win/sim/command_line_split.h"
 #include "platform/win/sim/process_sim.h"
+#include "platform/win/sim/process_table_internal.h"
 #include "platform/win/sim/sim_internal.h"
 #include "platform/win/winerror.h"
 
@@ -206,6 +207,23 @@ BOOL CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
   g_started.push_back(std::move(record));
   return TRUE;
 }
+
+namespace win_sim::internal {
+
+HANDLE NewProcessQueryHandle(DWORD process_id) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return NewHandleLocked(static_cast<pid_t>(process_id));
+}
+
+bool ProcessIdOfHandle(HANDLE handle, DWORD* process_id) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  auto it = g_handles.find(handle);
+  if (it == g_handles.end()) return false;
+  *process_id = static_cast<DWORD>(it->second);
+  return true;
+}
+
+}  // namespace win_sim::internal
 
 namespace win_sim {
 

@@ -3,6 +3,7 @@
 #include "platform/win/sim/clipboard_sim.h"
 #include "platform/win/sim/com_sim.h"
 #include "platform/win/sim/process_sim.h"
+#include "platform/win/sim/process_table_internal.h"
 #include "platform/win/sim/runtime_sim.h"
 #include "platform/win/sim/sim_internal.h"
 #include "platform/win/sim/win_sim.h"
@@ -22,6 +23,7 @@ void Reset() {
   internal::ResetDisplay();
   internal::ResetKeyboard();
   ResetProcesses();
+  internal::ResetProcessTable();
   ResetClipboard();
   ResetAudio();
   ResetCom();

@@ -13,9 +13,11 @@
 #include "platform/win/objbase.h"
 #include "platform/win/processthreadsapi.h"
 #include "platform/win/roapi.h"
+#include "platform/win/sim/process_table_internal.h"
 #include "platform/win/sim/runtime_sim.h"
 #include "platform/win/windows_gaming_ui.h"
 #include "platform/win/windows_media_capture.h"
+#include "platform/win/windows_system_diagnostics.h"
 #include "platform/win/winerror.h"
 
 struct HSTRING__ {
@@ -306,10 +308,18 @@ HRESULT WindowsDeleteString(HSTRING string) {
   return S_OK;
 }
 
+PCWSTR WindowsGetStringRawBuffer(HSTRING string, std::uint32_t* length) {
+  if (length) *length = string ? static_cast<std::uint32_t>(string->text.size()) : 0;
+  return string ? string->text.c_str() : L"";
+}
+
 HRESULT RoGetActivationFactory(HSTRING activatable_class_id, REFIID iid, void** factory) {
   if (!factory) return E_POINTER;
   *factory = nullptr;
   const std::wstring name = activatable_class_id ? activatable_class_id->text : std::wstring();
+  if (name == RuntimeClass_Windows_System_Diagnostics_ProcessDiagnosticInfo) {
+    return win_sim::internal::GetProcessDiagnosticsFactory(iid, factory);
+  }
   if (name == RuntimeClass_Windows_Gaming_UI_GameBar) {
     if (HRESULT hr = Failure(RuntimeCall::kActivateGameBar); FAILED(hr)) return hr;
     return AfterCall(RuntimeCall::kActivateGameBar,

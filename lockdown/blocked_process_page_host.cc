@@ -1,0 +1,23 @@
+// The root-window manager as the place where the blocked-process page is shown.
+#include "lockdown/orvel_process_detector.h"
+#include "shell/main_context.h"
+#include "shell/root_window_manager.h"
+
+namespace {
+
+class RootWindowManagerHost : public BlockedProcessPageHost {
+ public:
+  CefRefPtr<CefBrowser> GetActiveBrowser() override {
+    client::MainContext* context = client::MainContext::Get();
+    client::RootWindowManager* manager = context ? context->GetRootWindowManager() : nullptr;
+    CefRefPtr<client::RootWindow> window = manager ? manager->GetActiveRootWindow() : nullptr;
+    return window ? window->GetBrowser() : nullptr;
+  }
+};
+
+}  // namespace
+
+BlockedProcessPageHost* DefaultBlockedProcessPageHost() {
+  static RootWindowManagerHost* const host = new RootWindowManagerHost();
+  return host;
+}
