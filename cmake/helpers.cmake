@@ -40,10 +40,12 @@ function(orvel_link_system)
   endforeach()
   target_include_directories(orvel_system PUBLIC "${CMAKE_SOURCE_DIR}")
   target_link_libraries(orvel_system PUBLIC ${deps})
-  target_link_libraries(OrvelCorvane PRIVATE ${deps})
-  if(NOT ORVEL_SANITIZE)
-    target_link_options(OrvelCorvane PRIVATE -Wl,--no-undefined)
-  endif()
+  # The engine and the desktop are not part of the application library: as libcef.dll and the
+  # system's libraries on Windows, they come from the process that loads it (the bootstrap
+  # executable in app/, which exports them).
+  set(library_deps ${deps})
+  list(REMOVE_ITEM library_deps orvel_cef orvel_cef_v8 orvel_win)
+  target_link_libraries(OrvelCorvane PRIVATE ${library_deps})
 endfunction()
 
 # orvel_test(NAME SOURCES ... [DEPS ...] [OWN_MAIN] [LABELS ...]): one GoogleTest executable under CTest.

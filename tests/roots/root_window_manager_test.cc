@@ -6,10 +6,13 @@
 
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_logging.h"
+#include "platform/cef/sim/engine_sim.h"
 #include "platform/cef/sim/engine_threads.h"
 #include "platform/cef/sim/log_sink.h"
 #include "shell/temp_window_win.h"
 #include "tests/roots/root_window_fakes.h"
+
+#include "tests/support/fresh_process.h"
 
 namespace {
 
@@ -334,7 +337,7 @@ class RequestContextTest : public testing::Test {
   void TearDown() override {
     context_.reset();
     loop_.reset();
-    CefShutdown();
+    if (cef_sim::EngineInitialized()) CefShutdown();
   }
   RootWindowManager& manager() { return *context_->GetRootWindowManager(); }
 
@@ -345,6 +348,7 @@ class RequestContextTest : public testing::Test {
 };
 
 TEST_F(RequestContextTest, SharedContextAllowsPopupsOfTheStartAddressAndIsHandedOutAgain) {
+  RUN_IN_FRESH_PROCESS();  // the engine starts once per process
   Start({});
   CefRefPtr<CefRequestContext> first_seen, second_seen;
   manager().GetRequestContext(
@@ -370,6 +374,7 @@ TEST_F(RequestContextTest, SharedContextAllowsPopupsOfTheStartAddressAndIsHanded
 }
 
 TEST_F(RequestContextTest, PerBrowserContextsGetTheirOwnStorage) {
+  RUN_IN_FRESH_PROCESS();  // the engine starts once per process
   Start({"--request-context-per-browser", "--cache-path=C:\\cache"});
   CefRefPtr<CefRequestContext> a = manager().GetRequestContext();
   CefRefPtr<CefRequestContext> b = manager().GetRequestContext();
@@ -382,6 +387,7 @@ TEST_F(RequestContextTest, PerBrowserContextsGetTheirOwnStorage) {
 }
 
 TEST_F(RequestContextTest, PerBrowserContextsMayShareTheCache) {
+  RUN_IN_FRESH_PROCESS();  // the engine starts once per process
   Start({"--request-context-per-browser", "--request-context-shared-cache",
          "--cache-path=C:\\cache"});
   EXPECT_EQ(manager().GetRequestContext()->GetCachePath().ToString(), "C:\\cache");
