@@ -29,6 +29,7 @@ constexpr wchar_t kInstalledExecutable[] = L"C:\\Program Files\\Orvel\\OrvelCorv
 std::mutex g_report_mutex;
 std::string g_shutdown_facts;  // written by the engine's shut-down observer
 std::string g_boxes;           // each message box as it was shown
+std::string g_start_facts;     // the desktop once the start-up checks have run
 std::thread g_closer;
 std::atomic<bool> g_stop_closer{false};
 
@@ -75,6 +76,22 @@ int RecordMessageBox(const win_sim::MessageBoxRecord& box) {
   return 0;  // the box's first button
 }
 
+void RecordStart(HWND main_window) {
+  std::string facts = "started";
+  if (const auto info = win_sim::GetWindowInfo(main_window)) {
+    facts += std::string("\tmain-window\t") + (info->topmost ? "topmost" : "not-topmost") + "\t" +
+             std::to_string(info->rect.left) + "," + std::to_string(info->rect.top) + "," +
+             std::to_string(info->rect.right) + "," + std::to_string(info->rect.bottom) + "\t" +
+             (info->visible ? "visible" : "hidden");
+  }
+  const auto taskbar = win_sim::GetWindowInfo(win_sim::TaskBar());
+  facts += "\tcovers\t" + std::to_string(win_sim::WindowsOfClass(L"OC_COVER_WIN").size());
+  facts += std::string("\ttaskbar\t") + (taskbar && taskbar->visible ? "shown" : "hidden");
+  facts += "\thooks\t" + std::to_string(win_sim::Hooks().size()) + "\n";
+  std::lock_guard<std::mutex> lock(g_report_mutex);
+  g_start_facts += facts;
+}
+
 bool HasArgument(const std::string& wanted) {
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
   std::string argument;
@@ -93,6 +110,7 @@ void CloseAfterStart() {
     const auto windows = win_sim::WindowsOfClass(kMainWindowClass);
     if (!windows.empty() && !win_sim::Hooks().empty()) {
       HWND main_window = windows.front();
+      RecordStart(main_window);
       if (multi_threaded) {
         PostMessageW(main_window, WM_CLOSE, 0, 0);
       } else {
@@ -134,7 +152,6 @@ void SetUpWorld(const std::string& executable, const std::string& library) {
   }
   std::filesystem::remove(installed / "OrvelCorvane.dll", ignored);
   std::filesystem::create_symlink(library, installed / "OrvelCorvane.dll", ignored);
-  win_sim::SetCommandLine(L"");  // back to the default: this executable and its own arguments
   win_sim::SetClockAdvancesWhenIdle(true);
   cef_sim::SetUseVirtualClock(false);
 
@@ -174,7 +191,8 @@ void FinishScenario(int exit_code) {
   }
   std::ofstream report(report_path, std::ios::app);
   std::lock_guard<std::mutex> lock(g_report_mutex);
-  report << "process\t" << role << "\texit\t" << exit_code << "\n" << g_boxes << g_shutdown_facts;
+  report << "process\t" << role << "\texit\t" << exit_code << "\n"
+         << g_start_facts << g_boxes << g_shutdown_facts;
   report << "windows";
   for (const auto& window : win_sim::AllWindows()) {
     if (!window.message_only && !window.parent) report << "\t" << Narrow(window.class_name);

@@ -229,11 +229,15 @@ TEST(SanityCheckWindowConfigDeathTest, DevToolsWithoutViewsIsFatal) {
                "Check failed: !\\(is_devtools && !use_views\\). ");
 }
 
-TEST(RootWindowCreateTest, WithoutAWindowKindNothingIsMade) {
+TEST(RootWindowCreateTest, NativeWindowIsMadeAndViewsIsNotAvailable) {
   client::SetRootWindowFactoryForTesting(nullptr);
   cef_sim::ScopedLogCapture log;
-  EXPECT_FALSE(RootWindow::Create(false, true));
-  EXPECT_TRUE(log.Contains("No native root window is available in this build"));
+  CefRefPtr<RootWindow> native = RootWindow::Create(false, true);
+  ASSERT_TRUE(native);
+  EXPECT_FALSE(native->IsViewsHosted());
+  EXPECT_EQ(native->GetWindowHandle(), nullptr);  // no native window before Init
+  EXPECT_FALSE(RootWindow::Create(true, true));
+  EXPECT_TRUE(log.Contains("No Views root window is available in this build"));
 }
 
 }  // namespace
