@@ -37,8 +37,6 @@ constexpr UINT kIdTestLast = 32718;
 
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 
-bool g_class_registered = false;  // main thread only
-
 bool IsTestOrExitCommand(UINT id) {
   return id == kIdAbout || id == kIdExit || (id >= kIdTestFirst && id <= kIdTestLast);
 }
@@ -123,7 +121,10 @@ void RootWindowWin::CreateRootWindow(const CefBrowserSettings& settings, bool in
   const std::wstring window_class = LoadResourceText(kClassResource);
 
 
-  if (!g_class_registered) {
+  // Registered once per process: a later window finds the class there.
+  WNDCLASSEXW existing = {};
+  existing.cbSize = sizeof(existing);
+  if (!GetClassInfoExW(instance, window_class.c_str(), &existing)) {
     WNDCLASSEXW wcex = {};
     wcex.cbSize = sizeof(WNDCLASSEXW);
     wcex.style = CS_HREDRAW | CS_VREDRAW;
@@ -135,7 +136,6 @@ void RootWindowWin::CreateRootWindow(const CefBrowserSettings& settings, bool in
     wcex.lpszClassName = window_class.c_str();
     wcex.hIconSm = LoadIconW(instance, MAKEINTRESOURCEW(kSmallIcon));
     RegisterClassExW(&wcex);
-    g_class_registered = true;
   }
 
   find_message_id_ = RegisterWindowMessageW(L"commdlg_FindReplace");
