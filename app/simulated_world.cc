@@ -3,6 +3,7 @@
 #include <boost/locale/encoding_utf.hpp>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -52,6 +53,11 @@ const char* Env(const char* name) {
   return value && *value ? value : nullptr;
 }
 
+// A readable line of the run's timeline (scripts/run), on the error stream.
+void Timeline(const std::string& line) {
+  if (Env("ORVEL_TIMELINE")) std::fprintf(stderr, "[run] %s\n", line.c_str());
+}
+
 void RecordShutdown() {
   const auto taskbar = win_sim::GetWindowInfo(win_sim::TaskBar());
   std::string facts = "taskbar-at-engine-shutdown\t";
@@ -59,6 +65,8 @@ void RecordShutdown() {
   facts += "\ngamebar-handlers-at-engine-shutdown\t" +
            std::to_string(win_sim::RegisteredTokens(win_sim::RuntimeEvent::kVisibilityChanged).size()) +
            "\n";
+  Timeline(std::string("engine shutting down; task bar ") +
+           (taskbar && taskbar->visible ? "shown" : "still hidden"));
   std::lock_guard<std::mutex> lock(g_report_mutex);
   g_shutdown_facts += facts;
 }
@@ -70,6 +78,7 @@ int RecordMessageBox(const win_sim::MessageBoxRecord& box) {
     const auto info = win_sim::GetWindowInfo(box.owner);
     owner = info ? Narrow(info->class_name) : "destroyed";
   }
+  Timeline("message box \"" + Narrow(box.caption) + "\" (owner " + owner + "): " + Escaped(box.text));
   std::lock_guard<std::mutex> lock(g_report_mutex);
   g_boxes += "box\t" + owner + "\t" + Escaped(box.caption) + "\t" + Escaped(box.text) + "\t" +
              std::to_string(box.type) + "\n";
@@ -88,6 +97,17 @@ void RecordStart(HWND main_window) {
   facts += "\tcovers\t" + std::to_string(win_sim::WindowsOfClass(L"OC_COVER_WIN").size());
   facts += std::string("\ttaskbar\t") + (taskbar && taskbar->visible ? "shown" : "hidden");
   facts += "\thooks\t" + std::to_string(win_sim::Hooks().size()) + "\n";
+  if (const auto info = win_sim::GetWindowInfo(main_window)) {
+    Timeline(std::string("main window shown") + (info->topmost ? " top-most" : "") + " at (" +
+             std::to_string(info->rect.left) + "," + std::to_string(info->rect.top) + ")-(" +
+             std::to_string(info->rect.right) + "," + std::to_string(info->rect.bottom) + ")");
+  }
+  Timeline(std::to_string(win_sim::WindowsOfClass(L"OC_COVER_WIN").size()) +
+           " cover window(s) for " + std::to_string(win_sim::Monitors().size() - 1) +
+           " secondary monitor(s)");
+  Timeline(std::string("task bar ") + (taskbar && taskbar->visible ? "shown" : "hidden"));
+  Timeline(win_sim::Hooks().empty() ? "no keyboard hook" : "keyboard hook installed");
+  Timeline("closing the main window");
   std::lock_guard<std::mutex> lock(g_report_mutex);
   g_start_facts += facts;
 }
@@ -166,6 +186,8 @@ void SetUpWorld(const std::string& executable, const std::string& library) {
       win_sim::AddMonitor(RECT{left, 0, left + 1920, 1080}, RECT{left, 0, left + 1920, 1040});
     }
   }
+  Timeline("simulated desktop: " + std::to_string(win_sim::Monitors().size()) +
+           " monitor(s), drives under " + disk.string());
   if (const char* code = Env("ORVEL_REFUSE_ENGINE")) cef_sim::InjectInitializeRefusal(std::atoi(code));
   if (Env("ORVEL_GAMEBAR_FAILS")) {
     win_sim::FailRuntimeCall(win_sim::RuntimeCall::kActivateGameBar, E_FAIL);
@@ -181,6 +203,7 @@ void StartScenario() {
 void FinishScenario(int exit_code) {
   g_stop_closer = true;
   if (g_closer.joinable()) g_closer.join();
+  if (!HasArgument("--type=renderer")) Timeline("program ended with exit code " + std::to_string(exit_code));
   const char* report_path = Env("ORVEL_REPORT");
   if (!report_path) return;
   std::string type_prefix = "--type=";

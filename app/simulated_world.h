@@ -6,6 +6,7 @@
 //   ORVEL_REFUSE_ENGINE   the engine refuses to start, with this exit code
 //   ORVEL_GAMEBAR_FAILS   game-bar detection cannot start
 //   ORVEL_CLOSE_AFTER_START  close the main window once the start-up checks have run
+//   ORVEL_TIMELINE        print a readable timeline of the run
 //   ORVEL_REPORT          file that receives what the run showed (message boxes, the desktop when
 //                         the engine shut down), one fact per line
 #pragma once
