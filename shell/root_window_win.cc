@@ -31,7 +31,6 @@ constexpr UINT kIdBack = 200;
 constexpr UINT kIdForward = 201;
 constexpr UINT kIdReload = 202;
 constexpr UINT kIdStop = 203;
-constexpr UINT kIdFind = 32501;
 constexpr UINT kIdTestFirst = 32700;
 constexpr UINT kIdTestLast = 32718;
 
@@ -502,8 +501,9 @@ bool RootWindowWin::OnCommand(UINT id) {
     }
     return true;
   }
-  if (id == kIdBack || id == kIdForward) return true;  // no history navigation in this product
-  (void)kIdFind;
+  // Back and forward need history navigation on the browser, which the engine layer does not
+  // offer yet; the find dialog is not built.
+  if (id == kIdBack || id == kIdForward) return true;
   return false;
 }
 
