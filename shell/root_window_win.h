@@ -78,17 +78,14 @@ class RootWindowWin : public RootWindow, public BrowserWindowDelegate {
   bool is_popup_ = false;
   CefRect initial_bounds_;
   int32_t initial_show_state_ = 0;  // 0 normal, 1 minimized, 2 maximized
-  float initial_scale_factor_ = 1.0f;
   std::unique_ptr<BrowserWindow> browser_window_;
   CefBrowserSettings browser_settings_;
   HWND hwnd_ = nullptr;
 
   UINT find_message_id_ = 0;
   FINDREPLACEW find_state_{};
-  WCHAR find_buff_[80] = {};
   std::wstring find_what_last_;
   bool find_next_ = false;
-  bool find_match_case_last_ = false;
 
   bool window_destroyed_ = false;
   bool browser_destroyed_ = false;
