@@ -9,7 +9,8 @@
 #ifndef NDEBUG
 #define DCHECK(condition) CHECK(condition)
 #else
-#define DCHECK(condition) CEF_LAZY_STREAM(std::ostringstream(), false)
+// The condition is compiled but not evaluated.
+#define DCHECK(condition) CEF_LAZY_STREAM(std::ostringstream().flush(), false && (condition))
 #endif
 
 #define CEF_REQUIRE_UI_THREAD() DCHECK(CefCurrentlyOn(TID_UI))
