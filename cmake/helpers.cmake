@@ -87,10 +87,12 @@ function(orvel_link_system)
     target_sources(OrvelCorvane PRIVATE $<TARGET_OBJECTS:${object}>)
   endforeach()
   target_include_directories(OrvelCorvane PRIVATE "${CMAKE_SOURCE_DIR}")
-  target_link_libraries(OrvelCorvane PRIVATE ${outside_deps})
-  if(NOT ORVEL_SANITIZE)
-    target_link_options(OrvelCorvane PRIVATE -Wl,--no-undefined)
-  endif()
+  # The engine and the desktop are not part of the application library: as libcef.dll and the
+  # system's libraries on Windows, they come from the process that loads it (the bootstrap
+  # executable in app/, which exports them).
+  set(library_deps ${outside_deps})
+  list(REMOVE_ITEM library_deps orvel_cef orvel_cef_v8 orvel_win)
+  target_link_libraries(OrvelCorvane PRIVATE ${library_deps})
 endfunction()
 # orvel_test(NAME SOURCES ... [DEPS ...] [OWN_MAIN] [LABELS ...]): one GoogleTest executable under CTest.
 function(orvel_test name)

@@ -1,9 +1,9 @@
-// The kinds of root window. The native window and the Views window are built in their own
-// modules; until one is linked in, Create reports it and makes nothing.
+// The kinds of root window: the native window, or the Views window when asked for and present.
 #include <atomic>
 
 #include "platform/cef/cef_logging.h"
 #include "shell/root_window.h"
+#include "shell/root_window_win.h"
 
 namespace client {
 
@@ -15,8 +15,8 @@ void SetRootWindowFactoryForTesting(RootWindowFactory factory) { g_factory.store
 
 CefRefPtr<RootWindow> RootWindow::Create(bool use_views, bool use_alloy_style) {
   if (RootWindowFactory factory = g_factory.load()) return factory(use_views, use_alloy_style);
-  LOG(ERROR) << "No " << (use_views ? "Views" : "native")
-             << " root window is available in this build";
+  if (!use_views) return new RootWindowWin(use_alloy_style);
+  LOG(ERROR) << "No Views root window is available in this build";
   return nullptr;
 }
 

@@ -18,6 +18,15 @@ BOOL GetModuleHandleExW(DWORD flags, LPCWSTR module_name, HMODULE* module);
 // the result is then `size` with ERROR_INSUFFICIENT_BUFFER. nullptr names the executable.
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR file_name, DWORD size);
 
+// Libraries loaded at run time. The path is a Windows path (see win_host::ToHostPath) of a host
+// shared library; a library that is not there, or not loadable, gives null with
+// ERROR_MOD_NOT_FOUND. Every loaded library holds a reference until FreeLibrary.
+using FARPROC = void (*)();
+HMODULE LoadLibraryW(LPCWSTR file_name);
+// The exported function of that name, or null with ERROR_PROC_NOT_FOUND.
+FARPROC GetProcAddress(HMODULE module, LPCSTR proc_name);
+BOOL FreeLibrary(HMODULE module);
+
 // Resources of a module (the simulated desktop's resource table, see win_sim::AddResource).
 HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type);
 HGLOBAL LoadResource(HMODULE module, HRSRC resource);

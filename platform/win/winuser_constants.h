@@ -46,6 +46,11 @@ constexpr UINT WM_MOVING = 0x0216;
 constexpr UINT WM_ENTERMENULOOP = 0x0211;
 constexpr UINT WM_EXITMENULOOP = 0x0212;
 constexpr UINT WM_DPICHANGED = 0x02E0;
+constexpr UINT WM_GETOBJECT = 0x003D;
+constexpr UINT WM_ENTERSIZEMOVE = 0x0231;
+constexpr UINT WM_EXITSIZEMOVE = 0x0232;
+// WM_GETOBJECT: the client area's accessibility object.
+constexpr LPARAM OBJID_CLIENT = -4;
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;
 

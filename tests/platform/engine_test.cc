@@ -15,6 +15,7 @@
 #include "platform/cef/sim/engine_threads.h"
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/sim/log_sink.h"
+#include "tests/support/fresh_process.h"
 
 namespace {
 
@@ -99,6 +100,7 @@ class EngineTest : public ::testing::Test {
 };
 
 TEST_F(EngineTest, RefusalIsInjectedOnceWithItsExitCode) {
+  RUN_IN_FRESH_PROCESS();
   cef_sim::InjectInitializeRefusal(7);
   EXPECT_FALSE(Initialize());
   EXPECT_EQ(CefGetExitCode(), 7);
@@ -107,9 +109,12 @@ TEST_F(EngineTest, RefusalIsInjectedOnceWithItsExitCode) {
   EXPECT_TRUE(Initialize());
   EXPECT_EQ(CefGetExitCode(), 0);
   EXPECT_FALSE(Initialize());  // twice
+  CefShutdown();
+  EXPECT_FALSE(Initialize());  // once per process, also after a shut-down
 }
 
 TEST_F(EngineTest, InitializeAppliesCommandLineSettingsAndContext) {
+  RUN_IN_FRESH_PROCESS();
   CefSettings settings;
   settings.log_severity = LOGSEVERITY_WARNING;
   ASSERT_TRUE(Initialize(settings));
@@ -121,12 +126,11 @@ TEST_F(EngineTest, InitializeAppliesCommandLineSettingsAndContext) {
   EXPECT_TRUE(LOG_IS_ON(WARNING));
 
   EXPECT_TRUE(CefCurrentlyOn(TID_UI));  // the standard loop: UI is this thread
-  EXPECT_EQ(app_->context_initialized_on_ui, -1);
-  ASSERT_TRUE(cef_sim::RunUntilIdle());
-  EXPECT_EQ(app_->context_initialized_on_ui, 1);
+  EXPECT_EQ(app_->context_initialized_on_ui, 1);  // inside CefInitialize, on this thread
 }
 
 TEST_F(EngineTest, RunMessageLoopRunsUiTasksUntilQuit) {
+  RUN_IN_FRESH_PROCESS();
   ASSERT_TRUE(Initialize());
   std::vector<int> order;
   for (int i = 0; i < 3; ++i) CefPostTask(TID_UI, base::BindOnce([&order, i] { order.push_back(i); }));
@@ -139,21 +143,39 @@ TEST_F(EngineTest, RunMessageLoopRunsUiTasksUntilQuit) {
   other.join();
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
 
-  // Quit from another thread while the loop waits.
-  std::thread quitter([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    CefQuitMessageLoop();
-  });
-  CefRunMessageLoop();
+  // Only the thread that initialised the engine may quit: another thread's request is refused.
+  cef_sim::ScopedLogCapture capture;
+  std::thread quitter([] { CefQuitMessageLoop(); });
   quitter.join();
+  EXPECT_TRUE(capture.Contains("thread that initialised the engine", cef_logging::LOGGING_ERROR));
+  bool ran_after = false;
+  CefPostTask(TID_UI, base::BindOnce([&ran_after] { ran_after = true; }));
+  CefPostTask(TID_UI, base::BindOnce([] { CefQuitMessageLoop(); }));
+  CefRunMessageLoop();
+  EXPECT_TRUE(ran_after);  // the refused quit did not end this run early
+}
+
+TEST_F(EngineTest, ShutdownRunsTheUiAndIoTasksStillPending) {
+  RUN_IN_FRESH_PROCESS();
+  ASSERT_TRUE(Initialize());
+  std::atomic<int> ran{0};
+  CefPostTask(TID_UI, base::BindOnce([&ran] { ran += 1; }));
+  CefPostTask(TID_IO, base::BindOnce([&ran] {
+    ran += 10;
+    CefPostTask(TID_UI, base::BindOnce([&ran] { ran += 100; }));
+  }));
+  CefShutdown();
+  EXPECT_EQ(ran, 111);
+  EXPECT_FALSE(cef_sim::EngineInitialized());
 }
 
 TEST_F(EngineTest, ExternalPumpIsAskedForWorkAndDoesOneSlice) {
+  RUN_IN_FRESH_PROCESS();
   CefSettings settings;
   settings.external_message_pump = 1;
   ASSERT_TRUE(Initialize(settings));
-  const int before = app_->schedule_requests;  // OnContextInitialized was posted
-  EXPECT_GT(before, 0);
+  EXPECT_EQ(app_->context_initialized_on_ui, 1);  // ran inside CefInitialize
+  const int before = app_->schedule_requests;
   std::vector<int> ran;
   CefPostTask(TID_UI, base::BindOnce([&ran] {
     ran.push_back(1);
@@ -161,7 +183,7 @@ TEST_F(EngineTest, ExternalPumpIsAskedForWorkAndDoesOneSlice) {
   }));
   EXPECT_EQ(app_->schedule_requests, before + 1);
   EXPECT_EQ(app_->last_delay, 0);
-  CefDoMessageLoopWork();  // the context callback and the first task
+  CefDoMessageLoopWork();  // the first task
   EXPECT_EQ(ran, std::vector<int>{1});
   EXPECT_EQ(app_->schedule_requests, before + 2);  // the re-post asked again
   CefDoMessageLoopWork();
@@ -178,6 +200,7 @@ TEST_F(EngineTest, ExternalPumpIsAskedForWorkAndDoesOneSlice) {
 }
 
 TEST_F(EngineTest, MultiThreadedLoopHasItsOwnUiThread) {
+  RUN_IN_FRESH_PROCESS();
   CefSettings settings;
   settings.multi_threaded_message_loop = 1;
   ASSERT_TRUE(Initialize(settings));
@@ -190,6 +213,7 @@ TEST_F(EngineTest, MultiThreadedLoopHasItsOwnUiThread) {
 }
 
 TEST_F(EngineTest, PreferencesAreRegisteredReadAndSet) {
+  RUN_IN_FRESH_PROCESS();
   EXPECT_FALSE(CefPreferenceManager::GetGlobalPreferenceManager());
   ASSERT_TRUE(Initialize());
   auto global = CefPreferenceManager::GetGlobalPreferenceManager();
@@ -254,6 +278,7 @@ class ContextHandler : public CefRequestContextHandler {
 };
 
 TEST_F(EngineTest, RequestContextsShareOrKeepTheirStorage) {
+  RUN_IN_FRESH_PROCESS();
   ASSERT_TRUE(Initialize());
   CefRefPtr<ContextHandler> handler(new ContextHandler);
   auto global = CefRequestContext::GetGlobalContext();

@@ -18,6 +18,8 @@
 #include "platform/cef/sim/log_sink.h"
 #include "platform/cef/sim/sim_browser.h"
 
+#include "tests/support/fresh_process.h"
+
 namespace {
 
 // The renderer side: answers "ping" with "pong", echoing the arguments and adding what the
@@ -109,15 +111,20 @@ bool PumpUntil(RecordingClient* client, size_t count) {
 
 class RendererProcessTest : public ::testing::Test {
  protected:
+  // The engine starts once per process: each test runs in a process of its own.
   void SetUp() override {
+    if (!orvel_test::InFreshProcessChild()) return;
     CefSettings settings;
     settings.log_severity = LOGSEVERITY_WARNING;
     ASSERT_TRUE(CefInitialize(CefMainArgs(), settings, new BrowserApp, nullptr));
   }
-  void TearDown() override { CefShutdown(); }
+  void TearDown() override {
+    if (cef_sim::EngineInitialized()) CefShutdown();
+  }
 };
 
 TEST_F(RendererProcessTest, RendererChildAnswersInOrder) {
+  RUN_IN_FRESH_PROCESS();
   CefRefPtr<cef_sim::SimBrowser> browser = cef_sim::SimBrowser::Create(5);
   CefRefPtr<RecordingClient> client(new RecordingClient);
   browser->SetClient(client.get());
@@ -171,6 +178,7 @@ TEST_F(RendererProcessTest, RendererChildAnswersInOrder) {
 }
 
 TEST_F(RendererProcessTest, MemoryMessagesCrossBothWays) {
+  RUN_IN_FRESH_PROCESS();
   CefRefPtr<cef_sim::SimBrowser> browser = cef_sim::SimBrowser::Create(6);
   CefRefPtr<RecordingClient> client(new RecordingClient);
   browser->SetClient(client.get());
@@ -193,6 +201,7 @@ TEST_F(RendererProcessTest, MemoryMessagesCrossBothWays) {
 }
 
 TEST(RendererLaunchTest, MissingExecutableIsRefusedWithALogLine) {
+  RUN_IN_FRESH_PROCESS();
   CefSettings settings;
   settings.browser_subprocess_path = "/nonexistent/renderer";
   ASSERT_TRUE(CefInitialize(CefMainArgs(), settings, nullptr, nullptr));
@@ -207,6 +216,7 @@ TEST(RendererLaunchTest, MissingExecutableIsRefusedWithALogLine) {
 }
 
 TEST_F(RendererProcessTest, ShutdownEndsRunningRenderers) {
+  RUN_IN_FRESH_PROCESS();
   CefRefPtr<cef_sim::SimBrowser> a = cef_sim::SimBrowser::Create(1);
   CefRefPtr<cef_sim::SimBrowser> b = cef_sim::SimBrowser::Create(2);
   ASSERT_TRUE(cef_sim::StartRenderer(a, nullptr));
@@ -216,11 +226,10 @@ TEST_F(RendererProcessTest, ShutdownEndsRunningRenderers) {
   ASSERT_EQ(pids.size(), 2u);
   CefShutdown();
   for (int pid : pids) EXPECT_NE(::kill(pid, 0), 0) << pid;  // reaped
-  CefSettings settings;
-  ASSERT_TRUE(CefInitialize(CefMainArgs(), settings, nullptr, nullptr));
 }
 
 TEST_F(RendererProcessTest, RendererThatEndsOnItsOwnIsReported) {
+  RUN_IN_FRESH_PROCESS();
   struct {
     const char* how;
     cef_termination_status_t status;

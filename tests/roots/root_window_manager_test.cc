@@ -6,10 +6,13 @@
 
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_logging.h"
+#include "platform/cef/sim/engine_sim.h"
 #include "platform/cef/sim/engine_threads.h"
 #include "platform/cef/sim/log_sink.h"
 #include "shell/temp_window_win.h"
 #include "tests/roots/root_window_fakes.h"
+
+#include "tests/support/fresh_process.h"
 
 namespace {
 
@@ -226,11 +229,15 @@ TEST(SanityCheckWindowConfigDeathTest, DevToolsWithoutViewsIsFatal) {
                "Check failed: !\\(is_devtools && !use_views\\). ");
 }
 
-TEST(RootWindowCreateTest, WithoutAWindowKindNothingIsMade) {
+TEST(RootWindowCreateTest, NativeWindowIsMadeAndViewsIsNotAvailable) {
   client::SetRootWindowFactoryForTesting(nullptr);
   cef_sim::ScopedLogCapture log;
-  EXPECT_FALSE(RootWindow::Create(false, true));
-  EXPECT_TRUE(log.Contains("No native root window is available in this build"));
+  CefRefPtr<RootWindow> native = RootWindow::Create(false, true);
+  ASSERT_TRUE(native);
+  EXPECT_FALSE(native->IsViewsHosted());
+  EXPECT_EQ(native->GetWindowHandle(), nullptr);  // no native window before Init
+  EXPECT_FALSE(RootWindow::Create(true, true));
+  EXPECT_TRUE(log.Contains("No Views root window is available in this build"));
 }
 
 }  // namespace
@@ -334,7 +341,7 @@ class RequestContextTest : public testing::Test {
   void TearDown() override {
     context_.reset();
     loop_.reset();
-    CefShutdown();
+    if (cef_sim::EngineInitialized()) CefShutdown();
   }
   RootWindowManager& manager() { return *context_->GetRootWindowManager(); }
 
@@ -345,6 +352,7 @@ class RequestContextTest : public testing::Test {
 };
 
 TEST_F(RequestContextTest, SharedContextAllowsPopupsOfTheStartAddressAndIsHandedOutAgain) {
+  RUN_IN_FRESH_PROCESS();  // the engine starts once per process
   Start({});
   CefRefPtr<CefRequestContext> first_seen, second_seen;
   manager().GetRequestContext(
@@ -370,6 +378,7 @@ TEST_F(RequestContextTest, SharedContextAllowsPopupsOfTheStartAddressAndIsHanded
 }
 
 TEST_F(RequestContextTest, PerBrowserContextsGetTheirOwnStorage) {
+  RUN_IN_FRESH_PROCESS();  // the engine starts once per process
   Start({"--request-context-per-browser", "--cache-path=C:\\cache"});
   CefRefPtr<CefRequestContext> a = manager().GetRequestContext();
   CefRefPtr<CefRequestContext> b = manager().GetRequestContext();
@@ -382,6 +391,7 @@ TEST_F(RequestContextTest, PerBrowserContextsGetTheirOwnStorage) {
 }
 
 TEST_F(RequestContextTest, PerBrowserContextsMayShareTheCache) {
+  RUN_IN_FRESH_PROCESS();  // the engine starts once per process
   Start({"--request-context-per-browser", "--request-context-shared-cache",
          "--cache-path=C:\\cache"});
   EXPECT_EQ(manager().GetRequestContext()->GetCachePath().ToString(), "C:\\cache");

@@ -18,6 +18,8 @@
 #include "shell/orvel_command_line_win.h"
 #include "tests/support/system_state.h"
 
+#include "tests/support/fresh_process.h"
+
 namespace {
 
 using client::CommandLineSwitches;
@@ -155,6 +157,7 @@ TEST_F(CommandLineSwitchesTest, SecuritySwitchesReplaceTheUsersValues) {
 }
 
 TEST_F(CommandLineSwitchesTest, EngineStartsWithTheProductsSwitches) {
+  RUN_IN_FRESH_PROCESS();  // the engine starts once per process
   Apply(Config(false, "proxy.example:8080", "https://fenwar.example/"));
   const char* argv[] = {"OrvelCorvane.exe", "--remote-debugging-port=9222",
                         "--url=https://a.example/"};

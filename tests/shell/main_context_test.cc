@@ -15,6 +15,8 @@
 #include "shell/root_window_manager.h"
 #include "tests/support/win_sim_fixture.h"
 
+#include "tests/support/fresh_process.h"
+
 namespace {
 
 // RunMain always appends these two to the application's command line.
@@ -197,6 +199,7 @@ TEST_F(MainContextTest, MainUrl) {
 }
 
 TEST_F(MainContextTest, InitializeAndShutdown) {
+  RUN_IN_FRESH_PROCESS();  // the engine starts once per process
   client::MainContextImpl context(CommandLine(""), true);
   CefSettings settings;
   context.PopulateSettings(&settings);

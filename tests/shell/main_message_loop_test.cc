@@ -18,6 +18,8 @@
 #include "shell/main_message_loop_external_pump_win.h"
 #include "shell/main_message_loop_std.h"
 
+#include "tests/support/fresh_process.h"
+
 namespace {
 
 constexpr UINT kMsgHaveWork = WM_USER + 1;
@@ -71,6 +73,7 @@ HWND PumpWindow() {
 }
 
 TEST_F(MainMessageLoopTest, StandardLoopRunsUntilQuit) {
+  RUN_IN_FRESH_PROCESS();  // the engine starts once per process
   CefSettings settings;
   ASSERT_TRUE(CefInitialize(CefMainArgs(), settings, nullptr, nullptr));
   {
@@ -229,6 +232,7 @@ TEST_F(ExternalPumpTest, RunPumpsUntilQuitThenGivesTheEngineHalfASecond) {
 }
 
 TEST_F(MainMessageLoopTest, ExternalPumpServesTheEnginesSchedulingRequests) {
+  RUN_IN_FRESH_PROCESS();  // the engine starts once per process
   // The engine asks the browser application for work whenever a UI task is posted.
   CefRefPtr<client::BrowserProcessApp> app =
       new client::BrowserProcessApp(client::BrowserDelegateSet());

@@ -19,6 +19,7 @@
 #include "platform/cef/cef_load_handler.h"
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/cef_request_context_handler.h"
+#include "platform/cef/cef_thread.h"
 #include "platform/cef/cef_resource_bundle_handler.h"
 #include "platform/cef/sim/command_line_sim.h"
 #include "platform/cef/sim/engine_sim.h"
@@ -34,6 +35,9 @@ namespace {
 struct EngineState {
   std::mutex mutex;
   bool initialized = false;
+  // The engine starts once per process: a second CefInitialize fails, also after CefShutdown.
+  bool ever_initialized = false;
+  cef_platform_thread_id_t init_thread = 0;
   bool owns_threads = false;
   bool virtual_clock = true;
   std::optional<int> refusal;
@@ -55,6 +59,7 @@ EngineState& E() {
 }
 
 std::atomic<bool> g_quit{false};
+std::atomic<void (*)()> g_shutdown_observer{nullptr};
 
 // The process's own arguments.
 std::vector<std::string> ProcessArguments() {
@@ -171,6 +176,10 @@ int CefExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp> application, vo
     PublishGlobalCommandLine(command_line);
     return -1;
   }
+  if (type.empty()) {
+    LOG(ERROR) << "Bad process type: the \"type\" switch has no value";
+    return 1;
+  }
   if (application) application->OnBeforeCommandLineProcessing(type, command_line);
   PublishGlobalCommandLine(command_line);
   ApplySeveritySwitch(command_line);
@@ -184,7 +193,7 @@ bool CefInitialize(const CefMainArgs& args, const CefSettings& settings,
   EngineState& e = E();
   {
     std::lock_guard<std::mutex> lock(e.mutex);
-    if (e.initialized) {
+    if (e.initialized || e.ever_initialized) {
       LOG(ERROR) << "CefInitialize called twice";
       return false;
     }
@@ -230,6 +239,8 @@ bool CefInitialize(const CefMainArgs& args, const CefSettings& settings,
   {
     std::lock_guard<std::mutex> lock(e.mutex);
     e.initialized = true;
+    e.ever_initialized = true;
+    e.init_thread = cef_get_current_platform_thread_id();
     e.owns_threads = owns_threads;
     e.settings = settings;
     e.app = application;
@@ -241,7 +252,14 @@ bool CefInitialize(const CefMainArgs& args, const CefSettings& settings,
     cef_sim::SetQueueWakeHook(&ScheduleWork, nullptr);
   }
   if (handler) {
-    CefPostTask(TID_UI, base::BindOnce(&CefBrowserProcessHandler::OnContextInitialized, handler));
+    // The engine's context is ready before CefInitialize returns: on the calling thread with the
+    // standard and external-pump loops, on the engine's own UI thread otherwise.
+    if (settings.multi_threaded_message_loop) {
+      CefPostTask(TID_UI,
+                  base::BindOnce(&CefBrowserProcessHandler::OnContextInitialized, handler));
+    } else {
+      handler->OnContextInitialized();
+    }
   }
   return true;
 }
@@ -252,6 +270,7 @@ int CefGetExitCode() {
 }
 
 void CefShutdown() {
+  if (auto observer = g_shutdown_observer.load()) observer();
   EngineState& e = E();
   std::map<int, std::unique_ptr<cef_sim::RendererHost>> renderers;
   bool owns_threads;
@@ -264,6 +283,8 @@ void CefShutdown() {
     renderers.swap(e.renderers);
     owns_threads = e.owns_threads;
   }
+  // Work already queued for the UI and IO threads still runs before the engine goes.
+  if (owns_threads) cef_sim::RunUntilIdle(std::chrono::seconds(5));
   renderers.clear();  // each ends its child
   cef_sim::SetQueueWakeHook(nullptr, nullptr);
   if (owns_threads) cef_sim::StopEngineThreads();
@@ -308,6 +329,13 @@ void CefRunMessageLoop() {
 }
 
 void CefQuitMessageLoop() {
+  {
+    std::lock_guard<std::mutex> lock(E().mutex);
+    if (!E().initialized || E().init_thread != cef_get_current_platform_thread_id()) {
+      LOG(ERROR) << "CefQuitMessageLoop must be called on the thread that initialised the engine";
+      return;
+    }
+  }
   g_quit = true;
   cef_sim::WakeThreadQueue(TID_UI);
 }
@@ -402,6 +430,8 @@ void SetUseVirtualClock(bool virtual_clock) {
   std::lock_guard<std::mutex> lock(E().mutex);
   E().virtual_clock = virtual_clock;
 }
+
+void SetShutdownObserver(void (*observer)()) { g_shutdown_observer.store(observer); }
 
 bool EngineInitialized() {
   std::lock_guard<std::mutex> lock(E().mutex);

@@ -1,0 +1,228 @@
+#include "app/simulated_world.h"
+
+#include <boost/locale/encoding_utf.hpp>
+
+#include <atomic>
+#include <cstdio>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "platform/cef/cef_closure_task.h"
+#include "platform/cef/cef_task.h"
+#include "platform/cef/sim/engine_sim.h"
+#include "platform/win/libloaderapi.h"
+#include "platform/win/sim/win_sim.h"
+#include "platform/win/windows.h"
+#include "platform/win/winerror.h"
+
+namespace bootstrap {
+
+namespace {
+
+constexpr wchar_t kMainWindowClass[] = L"ORVELCORVANE";
+constexpr wchar_t kInstallFolder[] = L"C:\\Program Files\\Orvel";
+constexpr wchar_t kInstalledExecutable[] = L"C:\\Program Files\\Orvel\\OrvelCorvane.exe";
+
+std::mutex g_report_mutex;
+std::string g_shutdown_facts;  // written by the engine's shut-down observer
+std::string g_boxes;           // each message box as it was shown
+std::string g_start_facts;     // the desktop once the start-up checks have run
+std::thread g_closer;
+std::atomic<bool> g_stop_closer{false};
+
+std::string Narrow(const std::wstring& text) { return boost::locale::conv::utf_to_utf<char>(text); }
+
+std::string Escaped(const std::wstring& text) {
+  std::string out;
+  for (char c : Narrow(text)) {
+    if (c == '\n') {
+      out += "\\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+const char* Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : nullptr;
+}
+
+// A readable line of the run's timeline (scripts/run), on the error stream.
+void Timeline(const std::string& line) {
+  if (Env("ORVEL_TIMELINE")) std::fprintf(stderr, "[run] %s\n", line.c_str());
+}
+
+void RecordShutdown() {
+  const auto taskbar = win_sim::GetWindowInfo(win_sim::TaskBar());
+  std::string facts = "taskbar-at-engine-shutdown\t";
+  facts += taskbar && taskbar->visible ? "shown" : "hidden";
+  facts += "\ngamebar-handlers-at-engine-shutdown\t" +
+           std::to_string(win_sim::RegisteredTokens(win_sim::RuntimeEvent::kVisibilityChanged).size()) +
+           "\n";
+  Timeline(std::string("engine shutting down; task bar ") +
+           (taskbar && taskbar->visible ? "shown" : "still hidden"));
+  std::lock_guard<std::mutex> lock(g_report_mutex);
+  g_shutdown_facts += facts;
+}
+
+// The owner is read while the box is up: it may be gone by the end of the run.
+int RecordMessageBox(const win_sim::MessageBoxRecord& box) {
+  std::string owner = "none";
+  if (box.owner) {
+    const auto info = win_sim::GetWindowInfo(box.owner);
+    owner = info ? Narrow(info->class_name) : "destroyed";
+  }
+  Timeline("message box \"" + Narrow(box.caption) + "\" (owner " + owner + "): " + Escaped(box.text));
+  std::lock_guard<std::mutex> lock(g_report_mutex);
+  g_boxes += "box\t" + owner + "\t" + Escaped(box.caption) + "\t" + Escaped(box.text) + "\t" +
+             std::to_string(box.type) + "\n";
+  return 0;  // the box's first button
+}
+
+void RecordStart(HWND main_window) {
+  std::string facts = "started";
+  if (const auto info = win_sim::GetWindowInfo(main_window)) {
+    facts += std::string("\tmain-window\t") + (info->topmost ? "topmost" : "not-topmost") + "\t" +
+             std::to_string(info->rect.left) + "," + std::to_string(info->rect.top) + "," +
+             std::to_string(info->rect.right) + "," + std::to_string(info->rect.bottom) + "\t" +
+             (info->visible ? "visible" : "hidden");
+  }
+  const auto taskbar = win_sim::GetWindowInfo(win_sim::TaskBar());
+  facts += "\tcovers\t" + std::to_string(win_sim::WindowsOfClass(L"OC_COVER_WIN").size());
+  facts += std::string("\ttaskbar\t") + (taskbar && taskbar->visible ? "shown" : "hidden");
+  facts += "\thooks\t" + std::to_string(win_sim::Hooks().size()) + "\n";
+  if (const auto info = win_sim::GetWindowInfo(main_window)) {
+    Timeline(std::string("main window shown") + (info->topmost ? " top-most" : "") + " at (" +
+             std::to_string(info->rect.left) + "," + std::to_string(info->rect.top) + ")-(" +
+             std::to_string(info->rect.right) + "," + std::to_string(info->rect.bottom) + ")");
+  }
+  Timeline(std::to_string(win_sim::WindowsOfClass(L"OC_COVER_WIN").size()) +
+           " cover window(s) for " + std::to_string(win_sim::Monitors().size() - 1) +
+           " secondary monitor(s)");
+  Timeline(std::string("task bar ") + (taskbar && taskbar->visible ? "shown" : "hidden"));
+  Timeline(win_sim::Hooks().empty() ? "no keyboard hook" : "keyboard hook installed");
+  Timeline("closing the main window");
+  std::lock_guard<std::mutex> lock(g_report_mutex);
+  g_start_facts += facts;
+}
+
+bool HasArgument(const std::string& wanted) {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string argument;
+  while (std::getline(in, argument, '\0')) {
+    if (argument == wanted) return true;
+  }
+  return false;
+}
+
+// Waits (at most 20 seconds) until the main window exists and the keyboard filter is on, then
+// closes the main window on the thread that owns it.
+void CloseAfterStart() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const bool multi_threaded = HasArgument("--multi-threaded-message-loop");
+  while (!g_stop_closer && std::chrono::steady_clock::now() < deadline) {
+    const auto windows = win_sim::WindowsOfClass(kMainWindowClass);
+    if (!windows.empty() && !win_sim::Hooks().empty()) {
+      HWND main_window = windows.front();
+      RecordStart(main_window);
+      if (multi_threaded) {
+        PostMessageW(main_window, WM_CLOSE, 0, 0);
+      } else {
+        CefPostTask(TID_UI, base::BindOnce([](HWND hwnd) { SendMessageW(hwnd, WM_CLOSE, 0, 0); },
+                                           main_window));
+      }
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+}  // namespace
+
+void SetUpWorld(const std::string& executable, const std::string& library) {
+  std::filesystem::path disk;
+  if (const char* root = Env("ORVEL_DISK_ROOT")) {
+    disk = root;
+  } else {
+    std::string pattern = (std::filesystem::temp_directory_path() / "orvel-run-XXXXXX").string();
+    if (mkdtemp(pattern.data())) disk = pattern;
+    setenv("ORVEL_DISK_ROOT", disk.c_str(), 1);  // the renderers share it
+  }
+  std::error_code ignored;
+  std::filesystem::create_directories(disk, ignored);
+  win_sim::SetDiskRoot(disk);
+
+  // The installation folder on the simulated disk holds what lies beside this executable: the
+  // engine library, the application library and the bundled configuration.
+  win_sim::SetExecutablePath(kInstalledExecutable);
+  const std::filesystem::path installed = win_sim::HostPath(kInstallFolder);
+  std::filesystem::create_directories(installed, ignored);
+  const std::filesystem::path here = std::filesystem::path(executable).parent_path();
+  for (const char* name : {"libcef.dll", "OrvelConfiguration.json"}) {
+    std::filesystem::remove(installed / name, ignored);
+    if (std::filesystem::exists(here / name)) {
+      std::filesystem::create_symlink(here / name, installed / name, ignored);
+    }
+  }
+  std::filesystem::remove(installed / "OrvelCorvane.dll", ignored);
+  std::filesystem::create_symlink(library, installed / "OrvelCorvane.dll", ignored);
+  win_sim::SetClockAdvancesWhenIdle(true);
+  cef_sim::SetUseVirtualClock(false);
+
+  // The library's string table, compiled into the library on Windows.
+  HMODULE module = GetModuleHandleW(L"OrvelCorvane.dll");
+  win_sim::AddStringResource(module, 101, L"ORVELCORVANE");
+  win_sim::AddStringResource(module, 103, L"orvelcorvane");
+
+  if (const char* monitors = Env("ORVEL_MONITORS")) {
+    for (int i = 1; i < std::atoi(monitors); ++i) {
+      const LONG left = 1920 * i;
+      win_sim::AddMonitor(RECT{left, 0, left + 1920, 1080}, RECT{left, 0, left + 1920, 1040});
+    }
+  }
+  Timeline("simulated desktop: " + std::to_string(win_sim::Monitors().size()) +
+           " monitor(s), drives under " + disk.string());
+  if (const char* code = Env("ORVEL_REFUSE_ENGINE")) cef_sim::InjectInitializeRefusal(std::atoi(code));
+  if (Env("ORVEL_GAMEBAR_FAILS")) {
+    win_sim::FailRuntimeCall(win_sim::RuntimeCall::kActivateGameBar, E_FAIL);
+  }
+  cef_sim::SetShutdownObserver(&RecordShutdown);
+  win_sim::SetMessageBoxHandler(&RecordMessageBox);
+}
+
+void StartScenario() {
+  if (Env("ORVEL_CLOSE_AFTER_START")) g_closer = std::thread(&CloseAfterStart);
+}
+
+void FinishScenario(int exit_code) {
+  g_stop_closer = true;
+  if (g_closer.joinable()) g_closer.join();
+  if (!HasArgument("--type=renderer")) Timeline("program ended with exit code " + std::to_string(exit_code));
+  const char* report_path = Env("ORVEL_REPORT");
+  if (!report_path) return;
+  std::string type_prefix = "--type=";
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string argument, role = "browser";
+  while (std::getline(in, argument, '\0')) {
+    if (argument.rfind(type_prefix, 0) == 0) role = argument.substr(type_prefix.size());
+  }
+  std::ofstream report(report_path, std::ios::app);
+  std::lock_guard<std::mutex> lock(g_report_mutex);
+  report << "process\t" << role << "\texit\t" << exit_code << "\n"
+         << g_start_facts << g_boxes << g_shutdown_facts;
+  report << "windows";
+  for (const auto& window : win_sim::AllWindows()) {
+    if (!window.message_only && !window.parent) report << "\t" << Narrow(window.class_name);
+  }
+  report << "\nhooks\t" << win_sim::Hooks().size() << "\n";
+  report << "gamebar-handlers\t"
+         << win_sim::RegisteredTokens(win_sim::RuntimeEvent::kVisibilityChanged).size() << "\n";
+}
+
+}  // namespace bootstrap

@@ -1,0 +1,96 @@
+// The root window as a plain top-level window: created always-on-top on the primary work area
+// when asked, it hosts one browser window, swallows Alt+Space and the keyboard system menu, and
+// closes in two halves (its native window and its browser window, in either order).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/cef/cef_types.h"
+#include "platform/win/commdlg.h"
+#include "platform/win/windows.h"
+#include "shell/browser_window.h"
+#include "shell/root_window.h"
+
+namespace client {
+
+class RootWindowWin : public RootWindow, public BrowserWindowDelegate {
+ public:
+  explicit RootWindowWin(bool use_alloy_style);
+  ~RootWindowWin() override;
+
+  // RootWindow
+  void Init(RootWindowDelegate* delegate, RootWindowConfigPtr config,
+            const CefBrowserSettings& settings) override;
+  void InitAsPopup(RootWindowDelegate* delegate, bool with_controls, bool with_osr,
+                   const CefPopupFeatures& popup_features, CefWindowInfo& window_info,
+                   CefRefPtr<CefClient>& client, CefBrowserSettings& settings) override;
+  void Show(ShowMode mode) override;
+  void Hide() override;
+  void SetBounds(int x, int y, size_t width, size_t height, bool content_bounds) override;
+  bool DefaultToContentBounds() const override;
+  void Close(bool force) override;
+  void SetDeviceScaleFactor(float device_scale_factor) override;
+  std::optional<float> GetDeviceScaleFactor() const override;
+  CefRefPtr<CefBrowser> GetBrowser() const override;
+  HWND GetWindowHandle() const override;
+  bool WithWindowlessRendering() const override;
+
+  // BrowserWindowDelegate
+  bool UseAlloyStyle() const override;
+  void OnBrowserCreated(CefRefPtr<CefBrowser> browser) override;
+  void OnBrowserWindowClosing() override;
+  void OnBrowserWindowDestroyed() override;
+  void OnSetAddress(const std::string& url) override;
+  void OnSetTitle(const std::string& title) override;
+  void OnSetFullscreen(bool fullscreen) override;
+  void OnAutoResize(const CefSize& new_size) override;
+  void OnContentsBounds(const CefRect& new_bounds) override;
+  void OnSetLoadingState(bool is_loading, bool can_go_back, bool can_go_forward) override;
+  void OnSetDraggableRegions(const std::vector<DraggableRegion>& regions) override;
+  bool GetRootWindowScreenRect(CefRect& rect) override;
+
+  // The window's find-dialog record: the registered find message must carry its address.
+  const FINDREPLACEW* find_state() const { return &find_state_; }
+
+ private:
+  void CreateBrowserWindow(const std::string& startup_url);
+  void InitOnUIThread(std::shared_ptr<RootWindowConfig> config,
+                      const CefBrowserSettings& settings);
+  void CreateRootWindow(const CefBrowserSettings& settings, bool initially_hidden);
+
+  static LRESULT CALLBACK RootWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+  void OnCreate(LPCREATESTRUCTW create_struct);
+  void OnSize(bool minimized);
+  void OnFocus();
+  // True when the close is cancelled until the browser has closed.
+  bool OnClose();
+  bool OnCommand(UINT id);
+  void OnFindEvent();
+  void ShowPopupWhenReady();
+  void ApplyBounds(CefRect rect, bool content_bounds, UINT flags);
+
+  bool with_controls_ = false;
+  bool always_on_top_ = false;
+  bool with_osr_ = false;
+  bool is_popup_ = false;
+  CefRect initial_bounds_;
+  int32_t initial_show_state_ = 0;  // 0 normal, 1 minimized, 2 maximized
+  std::unique_ptr<BrowserWindow> browser_window_;
+  CefBrowserSettings browser_settings_;
+  HWND hwnd_ = nullptr;
+
+  UINT find_message_id_ = 0;
+  FINDREPLACEW find_state_{};
+  std::wstring find_what_last_;
+  bool find_next_ = false;
+
+  bool window_destroyed_ = false;
+  bool browser_destroyed_ = false;
+  bool pending_popup_show_ = false;
+  CefRect popup_rect_;
+};
+
+}  // namespace client

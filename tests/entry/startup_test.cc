@@ -1,0 +1,245 @@
+// The program's start-up and shut-down seen from outside: the bootstrap executable is started in
+// a fresh process on a simulated disk of its own, and its report (app/simulated_world.h) says what
+// a user would have seen.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <boost/interprocess/sync/file_lock.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/fresh_process.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kBootstrapDir = ORVEL_BOOTSTRAP_DIR;
+constexpr char kLocalAppData[] = "C/Users/student/AppData/Local";
+
+struct ProgramRun {
+  int exit_code = 0;  // as the program returned it (so -1 stays -1)
+  std::vector<std::string> report;
+
+  bool Has(const std::string& line) const {
+    for (const auto& l : report) {
+      if (l == line) return true;
+    }
+    return false;
+  }
+  std::vector<std::string> StartingWith(const std::string& prefix) const {
+    std::vector<std::string> lines;
+    for (const auto& l : report) {
+      if (l.rfind(prefix, 0) == 0) lines.push_back(l);
+    }
+    return lines;
+  }
+};
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "orvel-entry-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    disk_ = root_ / "disk";
+    temp_ = root_ / "tmp";
+    fs::create_directories(disk_ / kLocalAppData);
+    fs::create_directories(temp_);
+    WriteConfiguration("{}");
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  void WriteConfiguration(const std::string& text) {
+    std::ofstream(disk_ / kLocalAppData / "OrvelConfiguration.json") << text;
+  }
+
+  // Starts `executable` (the built bootstrap by default) with the arguments and the extra
+  // environment, and waits (bounded) for it to end.
+  ProgramRun Start(const std::vector<std::string>& args, std::map<std::string, std::string> env = {},
+            fs::path executable = kBootstrapDir / "OrvelCorvane") {
+    const fs::path report = root_ / "report";
+    fs::remove(report);
+    env.emplace("ORVEL_DISK_ROOT", disk_.string());
+    env.emplace("ORVEL_REPORT", report.string());
+    env.emplace("TMPDIR", temp_.string());
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+      const std::string e = *entry;
+      const std::string name = e.substr(0, e.find('='));
+      if (!env.count(name) && name.rfind("ORVEL_", 0) != 0) environment.push_back(e);
+    }
+    for (const auto& [name, value] : env) environment.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (auto& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argv_storage = {executable.string()};
+    argv_storage.insert(argv_storage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_storage) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    ProgramRun run;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, executable.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
+      ADD_FAILURE() << "cannot start " << executable;
+      return run;
+    }
+    const int status = orvel_test::WaitBounded(pid, std::chrono::seconds(60));
+    EXPECT_TRUE(status != -1 && WIFEXITED(status)) << "the program did not end normally";
+    run.exit_code = static_cast<int8_t>(WEXITSTATUS(status));
+    std::ifstream in(report);
+    for (std::string line; std::getline(in, line);) run.report.push_back(line);
+    return run;
+  }
+
+  // Folders the engine's cache left in the temporary folder.
+  std::vector<std::string> CacheFolders() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(temp_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  fs::path root_, disk_, temp_;
+};
+
+const std::string kNoBoxes;
+
+TEST_F(StartupTest, EachMessageLoopStartsLocksDownAndEndsWithZero) {
+  const struct {
+    const char* loop_switch;
+  } cases[] = {{nullptr}, {"--multi-threaded-message-loop"}, {"--external-message-pump"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.loop_switch ? c.loop_switch : "standard loop");
+    std::vector<std::string> args;
+    if (c.loop_switch) args.push_back(c.loop_switch);
+    const ProgramRun run = Start(args, {{"ORVEL_CLOSE_AFTER_START", "1"}, {"ORVEL_MONITORS", "2"}});
+    EXPECT_EQ(run.exit_code, 0);
+    // Top-most on the primary work area, one cover for the second monitor, the task bar as it was,
+    // keyboard hook installed.
+    EXPECT_TRUE(run.Has("started\tmain-window\ttopmost\t0,0,1920,1040\tvisible\tcovers\t1\t"
+                        "taskbar\tshown\thooks\t1"))
+        << ::testing::PrintToString(run.report);
+    EXPECT_TRUE(run.StartingWith("box").empty());
+    EXPECT_TRUE(run.Has("taskbar-at-engine-shutdown\tshown"));
+    EXPECT_TRUE(run.Has("gamebar-handlers-at-engine-shutdown\t0"));
+    EXPECT_EQ(CacheFolders(), std::vector<std::string>{}) << "the cache folder outlived the run";
+  }
+}
+
+TEST_F(StartupTest, ExitCodesAndMessageBoxesOfFailedStartUps) {
+  const struct {
+    const char* what;
+    std::string configuration;
+    std::map<std::string, std::string> env;
+    int exit_code;
+    std::string box;  // "" for none
+  } cases[] = {
+      {"configuration that does not load", "{ not json", {}, -1,
+       "box\tnone\tError!\tFailed to load ORVEL Configuration\t16"},
+      {"engine refuses to start", "{}", {{"ORVEL_REFUSE_ENGINE", "7"}}, 7, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteConfiguration(c.configuration);
+    const ProgramRun run = Start({}, c.env);
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    const auto boxes = run.StartingWith("box");
+    if (c.box.empty()) {
+      EXPECT_TRUE(boxes.empty()) << ::testing::PrintToString(boxes);
+    } else {
+      EXPECT_EQ(boxes, std::vector<std::string>{c.box});
+    }
+    EXPECT_TRUE(run.StartingWith("started").empty()) << "no window may have been shown";
+    EXPECT_TRUE(run.Has("windows\tShell_TrayWnd\tButton")) << ::testing::PrintToString(run.report);
+    EXPECT_EQ(CacheFolders(), std::vector<std::string>{});
+  }
+}
+
+TEST_F(StartupTest, SecondInstanceIsRefusedWhileTheLockIsHeld) {
+  const fs::path lock_path = disk_ / kLocalAppData / "oc.lock";
+  std::ofstream(lock_path).close();
+  boost::interprocess::file_lock first_instance(lock_path.c_str());
+  ASSERT_TRUE(first_instance.try_lock());
+  const ProgramRun run = Start({});
+  EXPECT_EQ(run.exit_code, -1);
+  EXPECT_EQ(run.StartingWith("box"),
+            std::vector<std::string>{"box\tnone\tError!\tFailed to load ORVEL Configuration\t16"});
+  first_instance.unlock();
+}
+
+TEST_F(StartupTest, MissingLibrariesEndWithOne) {
+  // Only the executable: the application library is not beside it.
+  const fs::path alone = root_ / "alone";
+  fs::create_directories(alone);
+  fs::copy_file(kBootstrapDir / "OrvelCorvane", alone / "OrvelCorvane");
+  ProgramRun run = Start({}, {}, alone / "OrvelCorvane");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_TRUE(run.report.empty()) << "the application never ran";
+
+  // The application library without the engine's library: no box, exit code 1.
+  fs::create_symlink(kBootstrapDir / "OrvelCorvane.dll", alone / "OrvelCorvane.dll");
+  run = Start({}, {}, alone / "OrvelCorvane");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_TRUE(run.Has("process\tbrowser\texit\t1")) << ::testing::PrintToString(run.report);
+  EXPECT_TRUE(run.StartingWith("box").empty());
+}
+
+TEST_F(StartupTest, GameBarDetectionFailureShowsItsBoxAndEndsNormally) {
+  const ProgramRun run = Start({}, {{"ORVEL_GAMEBAR_FAILS", "1"}});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.StartingWith("box"),
+            std::vector<std::string>{"box\tORVELCORVANE\tGame Bar Detection\tGamebar Detection "
+                                     "Failure.\\nYou must disable the Game Bar to utilize ORVEL "
+                                     "CORVANE.\t16"});
+  EXPECT_TRUE(run.Has("taskbar-at-engine-shutdown\tshown"));
+  EXPECT_TRUE(run.Has("gamebar-handlers-at-engine-shutdown\t0"));
+  EXPECT_EQ(CacheFolders(), std::vector<std::string>{});
+}
+
+TEST_F(StartupTest, NoCacheFolderEndsWithItsOwnCodeAndBox) {
+  const fs::path missing = root_ / "no-such-folder";
+  const ProgramRun run = Start({}, {{"TMPDIR", missing.string()}});
+  EXPECT_EQ(run.exit_code, -2);
+  EXPECT_EQ(run.StartingWith("box"),
+            std::vector<std::string>{"box\tnone\tError!\tFailed to create a temporary directory!\t16"});
+  EXPECT_TRUE(run.StartingWith("started").empty());
+}
+
+TEST_F(StartupTest, RendererLoadsNoConfigurationAndMakesNoWindowHookOrDetection) {
+  WriteConfiguration("{ not json");  // a browser process would refuse it with a box
+  const ProgramRun run = Start({"--type=renderer"});
+  // Without the browser's channel the engine ends the renderer with its own code.
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_TRUE(run.Has("process\trenderer\texit\t1")) << ::testing::PrintToString(run.report);
+  EXPECT_TRUE(run.StartingWith("box").empty());
+  EXPECT_TRUE(run.Has("windows\tShell_TrayWnd\tButton"));
+  EXPECT_TRUE(run.Has("hooks\t0"));
+  EXPECT_TRUE(run.Has("gamebar-handlers\t0"));
+  EXPECT_FALSE(fs::exists(disk_ / kLocalAppData / "oc.lock")) << "the lock belongs to the browser";
+}
+
+TEST_F(StartupTest, EmptyProcessTypeIsRefusedByTheEngine) {
+  const ProgramRun run = Start({"--type="});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_TRUE(run.StartingWith("box").empty());
+  EXPECT_FALSE(fs::exists(disk_ / kLocalAppData / "oc.lock"));
+}
+
+}  // namespace
