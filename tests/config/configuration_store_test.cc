@@ -136,6 +136,9 @@ TEST(ConfigurationStoreTest, SetVolumeControlDeletesTheOneItReplaces) {
   config.SetVolumeControl(new RecordingVolume(&second_deleted));
   EXPECT_TRUE(first_deleted);
   EXPECT_FALSE(second_deleted);
+  // The process's store outlives this test: leave it a volume control that points nowhere here.
+  config.SetVolumeControl(new VolumeControl());
+  EXPECT_TRUE(second_deleted);
 }
 
 }  // namespace
