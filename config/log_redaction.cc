@@ -129,7 +129,23 @@ bool IsEmptyValue(const Json::Value& value) {
   return value.isNull() || (value.isString() && value.asString().empty());
 }
 
+// Every value is built anew, so that no comment the reader attached to the original is carried
+// into the line.
 Json::Value RedactValue(const Json::Value& value) {
+  switch (value.type()) {
+    case Json::nullValue:
+      return Json::Value();
+    case Json::intValue:
+      return Json::Value(value.asLargestInt());
+    case Json::uintValue:
+      return Json::Value(value.asLargestUInt());
+    case Json::realValue:
+      return Json::Value(value.asDouble());
+    case Json::booleanValue:
+      return Json::Value(value.asBool());
+    default:
+      break;
+  }
   if (value.isString()) return MaskAddressUserInfo(value.asString());
   if (value.isArray()) {
     Json::Value redacted(Json::arrayValue);
@@ -146,7 +162,7 @@ Json::Value RedactValue(const Json::Value& value) {
     }
     return redacted;
   }
-  return value;
+  return Json::Value();
 }
 
 // The best the log can do for a text that does not parse.
@@ -241,6 +257,7 @@ std::string RedactConfigValue(std::string_view key, std::string_view value) {
 std::string RedactJsonDocument(const Json::Value& document) {
   Json::StreamWriterBuilder writer;
   writer["indentation"] = "";
+  writer["commentStyle"] = "None";
   writer["emitUTF8"] = true;
   return Json::writeString(writer, RedactValue(document));
 }

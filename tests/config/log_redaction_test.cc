@@ -72,6 +72,10 @@ TEST(LogRedactionTest, ParsedTextsAreLoggedAsTheirMaskedDocument) {
       {"{// \"\r\"secret\": \"hunter2\"}", R"({"secret":"********"})"},
       {R"({"a": "/*", "secret": "hunter2", "b": "*/"})",
        R"({"a":"/*","b":"*/","secret":"********"})"},
+      // The reader keeps comments beside values; none reaches the line.
+      {"{/* hunter2 */ \"a\": 1, \"b\": [true // hunter2\n], \"c\": \"x\" /* hunter2 */}",
+       R"({"a":1,"b":[true],"c":"x"})"},
+      {"{// \"\r\"secret,{x\":null}", R"({"secret,{x":null})"},
       // The reader stops after the first value; what follows is not logged.
       {R"({"a":1} "secret": "hunter2")", R"({"a":1})"},
       // The last of two equal names is the one the store reads.
