@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "config/log_redaction.h"
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/cef_string.h"
 #include "platform/win/errhandlingapi.h"
 #include "platform/win/format_message.h"
 #include "platform/win/handleapi.h"
 #include "platform/win/process_launch.h"
-#include "platform/win/processenv.h"
+#include "platform/win/libloaderapi.h"
+#include "platform/win/winerror.h"
 
 namespace {
 
@@ -36,22 +38,21 @@ void LogLaunchError() {
   if (text) LocalFree(text);
 }
 
-// The current directory, or false with the last error set.
-bool ReadCurrentDirectory(std::wstring& directory) {
-  const DWORD needed = GetCurrentDirectoryW(0, nullptr);
-  if (needed == 0) return false;
-  std::vector<WCHAR> buffer(needed);
-  const DWORD length = GetCurrentDirectoryW(needed, buffer.data());
-  if (length == 0 || length >= needed) return false;
-  directory.assign(buffer.data(), length);
-  return true;
-}
+constexpr DWORD kLongestPath = 32768;
 
-std::wstring JoinPath(const std::wstring& directory, const std::wstring& name) {
-  if (directory.empty() || directory.back() == L'\\' || directory.back() == L'/') {
-    return directory + name;
+// The full path of the running executable, or false with the last error set.
+bool ReadExecutablePath(std::wstring& path) {
+  for (DWORD size = MAX_PATH; size <= kLongestPath; size *= 2) {
+    std::vector<WCHAR> buffer(size);
+    const DWORD length = GetModuleFileNameW(GetModuleHandleW(nullptr), buffer.data(), size);
+    if (length == 0) return false;
+    if (length < size) {
+      path.assign(buffer.data(), length);
+      return true;
+    }
   }
-  return directory + L"\\" + name;
+  SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  return false;
 }
 
 }  // namespace
@@ -74,18 +75,26 @@ int LaunchUpdater(const std::string& url) {
     return UPDATER_PROCESS_FAILED;
   }
 
-  std::wstring directory;
-  if (!ReadCurrentDirectory(directory)) {
+  // The updater lies beside the executable. The current directory is never searched: it is
+  // wherever the program was started from, and a program planted there must not run.
+  std::wstring executable;
+  if (!ReadExecutablePath(executable)) {
     LogLaunchError();
     return UPDATER_PROCESS_FAILED;
   }
-  const std::wstring program = JoinPath(directory, kUpdaterExecutable);
+  const size_t last_separator = executable.rfind(L'\\');
+  if (last_separator == std::wstring::npos) {
+    LOG(ERROR) << "Updater Launch Error: the executable's folder is unknown";
+    return UPDATER_PROCESS_FAILED;
+  }
+  const std::wstring program = executable.substr(0, last_separator + 1) + kUpdaterExecutable;
   LOG(INFO) << "Updater File Binary: " << CefString(program).ToString();
 
   // The address is ASCII here: each byte becomes one wide character.
   std::wstring command_line = kUpdaterSwitches;
   for (unsigned char c : url) command_line += static_cast<WCHAR>(c);
-  LOG(INFO) << "Updater URL Detected.  Using: " << CefString(command_line).ToString();
+  LOG(INFO) << "Updater URL Detected.  Using: " << CefString(kUpdaterSwitches).ToString()
+            << MaskAddressUserInfo(url);
 
   STARTUPINFOW startup_info{};
   startup_info.cb = sizeof(startup_info);
@@ -102,7 +111,7 @@ int LaunchUpdater(const std::string& url) {
 
 int UpdaterWin::Update(const std::string& url) {
   if (!IsAcceptableUpdaterUrl(url)) return LaunchUpdater(url);  // refused there, unlogged here
-  LOG(INFO) << "Updater Config File URL: " << url;
+  LOG(INFO) << "Updater Config File URL: " << MaskAddressUserInfo(url);
   return LaunchUpdater(url);
 }
 

@@ -35,6 +35,6 @@ Updater* GetUpdater();
 // bytes outside printable ASCII: the only addresses handed to the updater.
 bool IsAcceptableUpdaterUrl(const std::string& url);
 
-// Starts "updater.exe" from the current directory with the address; returns UPDATER_STARTED or
-// UPDATER_PROCESS_FAILED. Does not wait for the updater.
+// Starts "updater.exe" from the executable's folder (never from the current directory) with the
+// address; returns UPDATER_STARTED or UPDATER_PROCESS_FAILED. Does not wait for the updater.
 int LaunchUpdater(const std::string& url);

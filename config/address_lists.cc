@@ -42,7 +42,8 @@ void OrvelConfiguration::SetValidUrlPrefixesFrom(std::vector<std::string> page_e
 
   CefURLParts base_parts;
   if (base_url.empty() || !CefParseURL(base_url, base_parts)) {
-    LOG(ERROR) << "No cross-origin whitelist: baseUrl [" << base_url << "] is not a valid address";
+    LOG(ERROR) << "No cross-origin whitelist: baseUrl [" << MaskAddressUserInfo(base_url)
+               << "] is not a valid address";
     return;
   }
   std::string origin = base_parts.scheme.ToString() + "://" + base_parts.host.ToString();
@@ -58,7 +59,8 @@ void OrvelConfiguration::SetValidUrlPrefixesFrom(std::vector<std::string> page_e
   }
   for (const std::string& entry : list->entries()) {
     if (entry.find(origin) != std::string::npos) continue;  // same origin: no entry needed
-    LOG(ERROR) << "Adding whitelist entry for: " << entry << " size: " << entry.size();
+    LOG(ERROR) << "Adding whitelist entry for: " << MaskAddressUserInfo(entry)
+               << " size: " << entry.size();
     CefURLParts parts;
     if (!CefParseURL(entry, parts)) continue;
     const bool added = CefAddCrossOriginWhitelistEntry(origin, parts.scheme, parts.host, false);
@@ -95,7 +97,7 @@ std::string OrvelConfiguration::GetLoaderUrl() {
   if (!joined.empty()) address += "?q=/" + joined;
   const std::string device = GetString("deviceId");
   const std::string secret = GetString("secret");
-  LOG(ERROR) << "Loader: " << address << " deviceId: " << device
+  LOG(ERROR) << "Loader: " << MaskAddressUserInfo(address) << " deviceId: " << device
              << " secret: " << RedactConfigValue("secret", secret);
   if (!device.empty() && !secret.empty()) address += "/" + device + "/" + secret;
   return address;

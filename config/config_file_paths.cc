@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include <boost/locale/encoding_utf.hpp>
+
 #include "common/executable_path.h"
 #include "platform/win/host_path.h"
 #include "platform/win/windows.h"
@@ -12,7 +14,7 @@ std::string GetLocalAppDataPath() {
       SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &wide_path);
   std::string path;
   if (SUCCEEDED(result) && wide_path) {
-    for (const WCHAR* c = wide_path; *c; ++c) path += static_cast<char>(*c & 0xFF);
+    path = boost::locale::conv::utf_to_utf<char>(std::wstring(wide_path));
   }
   CoTaskMemFree(wide_path);
   if (FAILED(result)) return GetExecutableDirectory();
@@ -27,4 +29,4 @@ std::string GetConfigurationFilePath(bool must_exist) {
   return GetExecutableDirectory() + "\\" + kConfigurationFileName;
 }
 
-std::string GetLockFilePath() { return GetLocalAppDataPath() + "/" + kLockFileName; }
+std::string GetLockFilePath() { return GetLocalAppDataPath() + "\\" + kLockFileName; }

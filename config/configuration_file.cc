@@ -8,12 +8,12 @@
 #include <utility>
 
 #include <boost/interprocess/sync/file_lock.hpp>
-#include <json/reader.h>
 #include <json/writer.h>
 
 #include "config/atomic_file_write.h"
 #include "config/config_file_paths.h"
 #include "config/instance_lock.h"
+#include "config/json_text_parse.h"
 #include "config/log_redaction.h"
 #include "config/orvel_configuration.h"
 #include "platform/cef/cef_logging.h"
@@ -29,13 +29,6 @@ constexpr const char* kCallbackKeys[] = {
     "unmutevolume", "testexit"};
 
 constexpr char kNotAnObject[] = "The configuration is not a JSON object";
-
-// Parses with the reader's default settings. False with `errors` set when the text is not JSON.
-bool ParseJson(const std::string& text, Json::Value* root, std::string* errors) {
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  return reader->parse(text.data(), text.data() + text.size(), root, errors);
-}
 
 bool IsScalar(const Json::Value& value) {
   return value.isString() || value.isBool() || value.isNumeric();
@@ -97,11 +90,12 @@ void OrvelConfiguration::Apply(const std::string& text) {
     std::lock_guard<std::mutex> lock(lock_);
     raw_text = text;
   }
-  LOG(ERROR) << "Applying configuration: " << RedactConfigText(text);
-
   Json::Value root;
   std::string errors;
-  if (!ParseJson(text, &root, &errors) || !root.isObject()) {
+  const bool parsed = ParseJsonText(text, &root, &errors);
+  LOG(ERROR) << "Applying configuration: "
+             << (parsed ? RedactJsonDocument(root) : RedactConfigText(text));
+  if (!parsed || !root.isObject()) {
     if (errors.empty()) errors = kNotAnObject;
     LOG(ERROR) << "Error reading config file: " << GetConfigurationFilePath(true) << " : ["
                << text.size() << "] bytes. Errors: " << errors;
@@ -121,13 +115,13 @@ void OrvelConfiguration::Apply(const std::string& text) {
 void OrvelConfiguration::SetFromJson(const std::string& text, bool whitelist_only) {
   Json::Value root;
   std::string errors;
-  if (!ParseJson(text, &root, &errors) || !root.isObject()) {
+  if (!ParseJsonText(text, &root, &errors) || !root.isObject()) {
     if (errors.empty()) errors = kNotAnObject;
     LOG(ERROR) << "Couldn't read config: [" << RedactConfigText(text) << "] Reason: " << errors;
     throw std::runtime_error("Failed to read config file");
   }
   LOG(ERROR) << "Parsing (WL:[" << (whitelist_only ? "true" : "false")
-             << "]) config: [" << RedactConfigText(text) << "]";
+             << "]) config: [" << RedactJsonDocument(root) << "]";
 
   // Scalars first, lists after them, so that a list sees the values of the same text
   // ("ValidURLPrefix" takes "updateUrl" from it).
@@ -198,12 +192,12 @@ void OrvelConfiguration::SetList(const std::string& key, std::vector<std::string
 
 void OrvelConfiguration::UpdateConfig(const std::string& text) {
   const std::string path = GetConfigurationFilePath(false);
-  const std::string logged_text = RedactConfigText(text);
-  LOG(ERROR) << "Updating config [" << path << "]: " << logged_text;
-
   Json::Value root;
   std::string errors;
-  if (!ParseJson(text, &root, &errors)) {
+  const bool parsed = ParseJsonText(text, &root, &errors);
+  const std::string logged_text = parsed ? RedactJsonDocument(root) : RedactConfigText(text);
+  LOG(ERROR) << "Updating config [" << path << "]: " << logged_text;
+  if (!parsed) {
     LOG(ERROR) << "Could not parse JSON for `UpdateConfig` message: " << logged_text
                << ". Error: " << errors;
     return;

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include <boost/interprocess/sync/file_lock.hpp>
-#include <json/reader.h>
 
+#include "config/json_text_parse.h"
 #include "config/log_redaction.h"
 #include "config/log_setup.h"
 #include "lockdown/orvel_cef_client.h"
@@ -102,14 +102,11 @@ OrvelConfiguration::~OrvelConfiguration() {
 }
 
 void OrvelConfiguration::LoadDefaultPermissions() {
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value root;
   std::string errors;
-  const char* begin = kDefaultPermissions;
-  const char* end = begin + sizeof(kDefaultPermissions) - 1;
+  const bool parsed = ParseJsonText(kDefaultPermissions, &root, &errors);
   std::lock_guard<std::mutex> lock(lock_);
-  if (reader->parse(begin, end, &root, &errors) && root.isObject()) {
+  if (parsed && root.isObject()) {
     for (const std::string& name : root.getMemberNames()) {
       permissions[client::ToLower(name)] = root[name].asBool();
     }

@@ -1,10 +1,10 @@
 #include "config/permissive_mode.h"
 
-#include <memory>
-#include <sstream>
 #include <stdexcept>
 
 #include <json/reader.h>
+
+#include "config/json_text_parse.h"
 
 PermissiveMode* PermissiveModeFlag() {
   static PermissiveMode flag{true};
@@ -19,8 +19,7 @@ void ParseModeMessage(PermissiveMode* flag, const std::string& text) {
   builder["collectComments"] = false;
   Json::Value root;
   std::string errors;
-  std::istringstream stream(text);
-  if (!Json::parseFromStream(builder, stream, &root, &errors)) {
+  if (!ParseJsonText(builder, text, &root, &errors)) {
     throw std::runtime_error("JSON parse error: " + errors);
   }
   // Value::operator[] on a non-object (other than null) and asBool on a text both throw.

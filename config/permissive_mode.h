@@ -15,6 +15,6 @@ bool ReadFlag(const PermissiveMode* flag);
 
 // Sets the flag from a "mode" payload such as {"permissive": false}. An empty text changes nothing.
 // Throws std::runtime_error ("JSON parse error: " + the reader's errors) for text that is not JSON,
-// and Json::LogicError when "permissive" cannot be read as a boolean or the root is not an object;
-// the flag then keeps its value.
+// nesting beyond the reader's limit included, and Json::LogicError when "permissive" cannot be read
+// as a boolean or the root is not an object; the flag then keeps its value.
 void ParseModeMessage(PermissiveMode* flag, const std::string& text);

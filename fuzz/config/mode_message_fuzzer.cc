@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PermissiveMode flag{start};
     try {
       ParseModeMessage(&flag, text);
-    } catch (const Json::Exception&) {
+    } catch (const Json::LogicError&) {  // a member of the wrong type; reader exceptions stay inside
       if (ReadFlag(&flag) != start) __builtin_trap();
     } catch (const std::runtime_error&) {
       if (ReadFlag(&flag) != start) __builtin_trap();

@@ -18,13 +18,19 @@ namespace {
 
 constexpr int kWaitMs = 10000;
 
+constexpr wchar_t kProgramFolder[] = L"C:\\Program Files\\Orvel";
+constexpr wchar_t kStartFolder[] = L"C:\\Exams";
+
 class UpdaterTest : public WinSimTest {
  protected:
   void SetUp() override {
     WinSimTest::SetUp();
     win_sim::ResetProcesses();
-    win_sim::SetCurrentDirectory(L"C:\\Exams");
-    std::filesystem::create_directories(win_sim::HostPath(L"C:\\Exams"));
+    win_sim::SetExecutablePath(std::wstring(kProgramFolder) + L"\\OrvelCorvane.exe");
+    std::filesystem::create_directories(win_sim::HostPath(kProgramFolder));
+    // Started from another folder, as from a shortcut or a download folder.
+    win_sim::SetCurrentDirectory(kStartFolder);
+    std::filesystem::create_directories(win_sim::HostPath(kStartFolder));
   }
 
   void TearDown() override {
@@ -33,21 +39,21 @@ class UpdaterTest : public WinSimTest {
   }
 
   // An updater that writes each argument it receives on a line of args.txt beside itself.
-  void InstallUpdater() {
-    const auto path = win_sim::HostPath(L"C:\\Exams\\updater.exe");
+  void InstallUpdater(const std::wstring& folder = kProgramFolder) {
+    const auto path = win_sim::HostPath(folder + L"\\updater.exe");
+    std::filesystem::create_directories(path.parent_path());
     std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> "
                            "\"$(dirname \"$0\")/args.txt\"\n";
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
   }
 
-  std::string RecordedArguments() {
-    std::ifstream in(win_sim::HostPath(L"C:\\Exams\\args.txt"));
+  std::string RecordedArguments(const std::wstring& folder = kProgramFolder) {
+    std::ifstream in(win_sim::HostPath(folder + L"\\args.txt"));
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-
 };
 
-TEST_F(UpdaterTest, StartsUpdaterFromCurrentDirectoryWithTheAddress) {
+TEST_F(UpdaterTest, StartsUpdaterFromTheExecutableFolderWithTheAddress) {
   InstallUpdater();
   cef_sim::ScopedLogCapture log;
   const std::string url = "https://updates.example.org/orvel/config.xml?channel=stable&v=2";
@@ -57,7 +63,7 @@ TEST_F(UpdaterTest, StartsUpdaterFromCurrentDirectoryWithTheAddress) {
   ASSERT_TRUE(win_sim::WaitForStartedProcesses(kWaitMs));
   const auto started = win_sim::StartedProcesses();
   ASSERT_EQ(started.size(), 1u);
-  EXPECT_EQ(started[0].application_name, L"C:\\Exams\\updater.exe");
+  EXPECT_EQ(started[0].application_name, L"C:\\Program Files\\Orvel\\updater.exe");
   EXPECT_EQ(started[0].command_line,
             L" /silentall -nofreqcheck -url "
             L"https://updates.example.org/orvel/config.xml?channel=stable&v=2");
@@ -69,7 +75,7 @@ TEST_F(UpdaterTest, StartsUpdaterFromCurrentDirectoryWithTheAddress) {
   EXPECT_EQ(win_sim::OpenHandleCount(), 0) << "process and thread handles are closed at once";
 
   EXPECT_TRUE(log.Contains("Updater Config File URL: " + url));
-  EXPECT_TRUE(log.Contains("Updater File Binary: C:\\Exams\\updater.exe"));
+  EXPECT_TRUE(log.Contains("Updater File Binary: C:\\Program Files\\Orvel\\updater.exe"));
   EXPECT_TRUE(log.Contains(
       "Updater URL Detected.  Using:  /silentall -nofreqcheck -url " + url));
 }
@@ -102,13 +108,49 @@ TEST_F(UpdaterTest, FailureWithoutErrorCodeIsUnknown) {
   EXPECT_TRUE(log.Contains("Updater Launch Error: UNKNOWN", cef_logging::LOGGING_ERROR));
 }
 
-TEST_F(UpdaterTest, UnreadableCurrentDirectoryFails) {
-  InstallUpdater();
-  win_sim::SetCurrentDirectoryFailure(ERROR_ACCESS_DENIED);
+// A program planted in the folder the browser was started from is never run.
+TEST_F(UpdaterTest, UpdaterInTheCurrentDirectoryIsNeverRun) {
+  InstallUpdater(kStartFolder);
   cef_sim::ScopedLogCapture log;
   EXPECT_EQ(LaunchUpdater("https://updates.example.org/c.xml"), UPDATER_PROCESS_FAILED);
-  EXPECT_TRUE(log.Contains("Updater Launch Error: Access is denied.", cef_logging::LOGGING_ERROR));
+  EXPECT_TRUE(log.Contains("Updater File Binary: C:\\Program Files\\Orvel\\updater.exe"));
+  EXPECT_TRUE(log.Contains("Updater Launch Error: The system cannot find the file specified.",
+                           cef_logging::LOGGING_ERROR));
   EXPECT_TRUE(win_sim::StartedProcesses().empty());
+  EXPECT_EQ(RecordedArguments(kStartFolder), "");
+}
+
+TEST_F(UpdaterTest, CurrentDirectoryPlaysNoPart) {
+  InstallUpdater();
+  win_sim::SetCurrentDirectoryFailure(ERROR_ACCESS_DENIED);
+  EXPECT_EQ(LaunchUpdater("https://updates.example.org/c.xml"), UPDATER_STARTED);
+  ASSERT_TRUE(win_sim::WaitForStartedProcesses(kWaitMs));
+  ASSERT_EQ(win_sim::StartedProcesses().size(), 1u);
+  EXPECT_EQ(win_sim::StartedProcesses()[0].application_name,
+            L"C:\\Program Files\\Orvel\\updater.exe");
+}
+
+TEST_F(UpdaterTest, ExecutableWithoutFolderStartsNothing) {
+  InstallUpdater(kStartFolder);
+  win_sim::SetExecutablePath(L"OrvelCorvane.exe");
+  cef_sim::ScopedLogCapture log;
+  EXPECT_EQ(LaunchUpdater("https://updates.example.org/c.xml"), UPDATER_PROCESS_FAILED);
+  EXPECT_TRUE(log.Contains("Updater Launch Error: ", cef_logging::LOGGING_ERROR));
+  EXPECT_TRUE(win_sim::StartedProcesses().empty());
+}
+
+TEST_F(UpdaterTest, CredentialsInTheAddressAreMaskedInTheLog) {
+  InstallUpdater();
+  cef_sim::ScopedLogCapture log;
+  const std::string url = "https://user:hunter2@updates.example.org/c.xml";
+  EXPECT_EQ(GetUpdater()->Update(url), UPDATER_STARTED);
+  ASSERT_TRUE(win_sim::WaitForStartedProcesses(kWaitMs));
+  EXPECT_EQ(RecordedArguments(), "/silentall\n-nofreqcheck\n-url\n" + url + "\n");
+  EXPECT_TRUE(log.Contains("Updater Config File URL: https://********@updates.example.org/c.xml"));
+  EXPECT_TRUE(log.Contains(
+      "Updater URL Detected.  Using:  /silentall -nofreqcheck -url "
+      "https://********@updates.example.org/c.xml"));
+  EXPECT_FALSE(log.Contains("hunter2"));
 }
 
 TEST_F(UpdaterTest, RefusedAddressesStartNothing) {

@@ -124,6 +124,76 @@ TEST_F(ConfigurationFileTest, BrokenPageTextsThrowTheDocumentedError) {
   }
 }
 
+// Texts nested deeper than the reader's limit make jsoncpp throw its own exception; every entry
+// point reports them as the parse failure it documents.
+TEST_F(ConfigurationFileTest, TextsNestedTooDeepAreParseFailures) {
+  const std::string texts[] = {
+      std::string(1200, '['),
+      R"({"config": )" + std::string(1200, '['),
+      R"({"ouIds": )" + std::string(1200, '[') + std::string(1200, ']') + "}",
+  };
+  WriteFile(LocalFile(kFileName), R"({"config": {"baseUrl": "https://old.example/"}})");
+  const std::string file_before = ReadFile(LocalFile(kFileName));
+  for (const std::string& text : texts) {
+    cef_sim::ScopedLogCapture capture;
+    try {
+      config_.SetFromJson(text, false);
+      ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "Failed to read config file");
+    }
+    EXPECT_TRUE(capture.Contains("Couldn't read config: [", 2));
+    EXPECT_TRUE(capture.Contains("] Reason: Exceeded stackLimit", 2));
+
+    config_.UpdateConfig(text);
+    EXPECT_TRUE(capture.Contains("Could not parse JSON for `UpdateConfig` message: ", 2));
+    EXPECT_EQ(ReadFile(LocalFile(kFileName)), file_before);
+
+    OrvelConfiguration fresh;
+    try {
+      fresh.Apply(text);
+      ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(
+                    "Could not read JSON configuration: Exceeded stackLimit", 0),
+                0u)
+          << e.what();
+    }
+  }
+
+  std::filesystem::remove(LocalFile(kFileName));
+  WriteFile(ExecutableFolderFile(kFileName), texts[0]);
+  cef_sim::ScopedLogCapture capture;
+  OrvelConfiguration config;
+  EXPECT_EQ(config.Init(&client_), -1);
+  EXPECT_TRUE(capture.Contains(
+      "Failed to load ORVEL Configuration - Error: Could not read JSON configuration: Exceeded "
+      "stackLimit",
+      2));
+}
+
+// What the store reads is what is logged: a comment cannot hide a member from the masking.
+TEST_F(ConfigurationFileTest, CommentsCannotUnmaskSecretsInLogLines) {
+  const char* texts[] = {
+      R"({/* " */ "secret": "hunter2", "config": {}})",
+      "{// \"\r\"secret\": \"hunter2\", \"config\": {}}",
+      R"({"config": {}, /* "a": */ "secret": /* " */ "hunter2" /* " */})",
+      R"({"config": {"password": "hunter2"}, "x": "/*", "secret": "hunter2", "y": "*/"})",
+  };
+  for (const char* text : texts) {
+    cef_sim::ScopedLogCapture capture;
+    config_.SetFromJson(text, false);
+    EXPECT_EQ(config_.GetString("secret"), "hunter2") << text;
+    config_.UpdateConfig(text);
+    config_.Apply(text);
+    EXPECT_TRUE(capture.Contains("Parsing (WL:[false]) config: [", 2)) << text;
+    EXPECT_TRUE(capture.Contains("Updating config [", 2)) << text;
+    EXPECT_TRUE(capture.Contains("Applying configuration: ", 2)) << text;
+    EXPECT_TRUE(capture.Contains(R"("secret":"********")", 2)) << text;
+    EXPECT_FALSE(capture.Contains("hunter2")) << text;
+  }
+}
+
 TEST_F(ConfigurationFileTest, ScalarsOfATextApplyBeforeItsLists) {
   WriteFile(LocalFile(kFileName), R"({"config":{"baseUrl":"https://exam.example/"}})");
   ASSERT_EQ(config_.Init(&client_), 0);
@@ -201,9 +271,9 @@ TEST_F(ConfigurationFileTest, RefusedUpdatesLeaveFileAndStateAlone) {
     EXPECT_EQ(ReadFile(LocalFile(kFileName)), after_first);
   }
 
-  // The file cannot be replaced: the old one stays whole, and so do the document and raw text.
-  std::filesystem::create_directories(
-      LocalFile(std::wstring(kFileName) + L".tmp-" + std::to_wstring(getpid())));
+  // The file cannot be replaced (a folder holds its name): the document and raw text stay.
+  std::filesystem::remove(LocalFile(kFileName));
+  WriteFile(LocalFile(std::wstring(kFileName) + L"\\kept"), "x");
   cef_sim::ScopedLogCapture capture;
   config_.UpdateConfig(R"({"config": {"baseUrl": "https://second.example/"}})");
   // The line names the file and nothing else; the cause follows on a line of its own.
@@ -215,7 +285,7 @@ TEST_F(ConfigurationFileTest, RefusedUpdatesLeaveFileAndStateAlone) {
                "C:\\Users\\student\\AppData\\Local\\OrvelConfiguration.json";
   }));
   EXPECT_TRUE(capture.Contains("Config file not replaced: ", 2));
-  EXPECT_EQ(ReadFile(LocalFile(kFileName)), after_first);
+  EXPECT_EQ(ReadFile(LocalFile(std::wstring(kFileName) + L"\\kept")), "x");
   EXPECT_EQ(config_.GetRawText(), raw_text);
   EXPECT_EQ(config_.GetDocument(), document);
 }
@@ -223,8 +293,41 @@ TEST_F(ConfigurationFileTest, RefusedUpdatesLeaveFileAndStateAlone) {
 TEST_F(ConfigurationFileTest, LocalFolderFallsBackToTheExecutableFolder) {
   win_sim::SetKnownFolderFailure(static_cast<HRESULT>(0x80070005));
   EXPECT_EQ(GetLocalAppDataPath(), "C:\\Program Files\\Orvel");
-  EXPECT_EQ(GetLockFilePath(), "C:\\Program Files\\Orvel/oc.lock");
+  EXPECT_EQ(GetLockFilePath(), "C:\\Program Files\\Orvel\\oc.lock");
   EXPECT_EQ(win_sim::OutstandingTaskMemory(), 0);
+}
+
+// Profile folders named in any script: the configuration is found in the user's own folder and
+// the lock file lands beside it.
+TEST_F(ConfigurationFileTest, ProfileFoldersOfAnyScriptHoldConfigurationAndLock) {
+  const struct {
+    const wchar_t* user;
+    const char* utf8;
+  } cases[] = {
+      {L"\u0418\u0432\u0430\u043d", "\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd"},              // Cyrillic
+      {L"\u0395\u03bb\u03ad\u03bd\u03b7", "\xce\x95\xce\xbb\xce\xad\xce\xbd\xce\xb7"},  // Greek
+      {L"\u5f20\u4f1f", "\xe5\xbc\xa0\xe4\xbc\x9f"},                                  // Chinese
+      {L"J\u00f6rg", "J\xc3\xb6rg"},                                                   // Latin-1
+  };
+  for (const auto& c : cases) {
+    const std::wstring folder = std::wstring(L"C:\\Users\\") + c.user + L"\\AppData\\Local";
+    win_sim::SetLocalAppDataPath(folder);
+    WriteFile(win_sim::HostPath(folder + L"\\" + kFileName),
+              R"({"config": {"baseUrl": "https://exam.example/"}})");
+    const std::string expected = std::string("C:\\Users\\") + c.utf8 + "\\AppData\\Local";
+    EXPECT_EQ(GetLocalAppDataPath(), expected);
+    EXPECT_EQ(GetConfigurationFilePath(true), expected + "\\OrvelConfiguration.json");
+    EXPECT_EQ(GetLockFilePath(), expected + "\\oc.lock");
+
+    OrvelConfiguration config;
+    EXPECT_EQ(config.Init(&client_), 0);
+    EXPECT_EQ(config.GetString("baseUrl"), "https://exam.example/");
+    EXPECT_TRUE(std::filesystem::exists(win_sim::HostPath(folder + L"\\oc.lock")));
+
+    config.UpdateConfig(R"({"config": {"baseUrl": "https://next.example/"}})");
+    const std::string written = ReadFile(win_sim::HostPath(folder + L"\\" + kFileName));
+    EXPECT_NE(written.find("https://next.example/"), std::string::npos);
+  }
 }
 
 TEST_F(ConfigurationFileTest, ExecutableFolderIsCutAtTheLastBackslash) {

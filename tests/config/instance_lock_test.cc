@@ -75,7 +75,7 @@ TEST_F(InstanceLockTest, SecondInstanceIsRefusedUntilTheFirstDies) {
     OrvelConfiguration config;
     EXPECT_EQ(config.Init(&client_), -1);
     EXPECT_TRUE(capture.Contains(
-        "**************** Unable to obtain lockfile (C:\\Users\\student\\AppData\\Local/oc.lock), "
+        "**************** Unable to obtain lockfile (C:\\Users\\student\\AppData\\Local\\oc.lock), "
         "exiting browser",
         2));
   }

@@ -1,6 +1,7 @@
 #include "config/permissive_mode.h"
 
 #include <stdexcept>
+#include <string>
 
 #include <gtest/gtest.h>
 #include <json/value.h>
@@ -35,11 +36,14 @@ TEST(PermissiveModeTest, ModePayloadsSetTheFlag) {
 }
 
 TEST(PermissiveModeTest, MalformedPayloadsThrowAndLeaveTheFlag) {
-  for (const char* payload : {"{not json", "{\"permissive\": }"}) {
+  // Nesting beyond the reader's limit makes the reader throw its own exception.
+  const std::string too_deep = "{\"permissive\": " + std::string(1200, '[');
+  for (const std::string& payload : {std::string("{not json"), std::string("{\"permissive\": }"),
+                                     std::string(1200, '['), too_deep}) {
     PermissiveMode flag{false};
     try {
       ParseModeMessage(&flag, payload);
-      ADD_FAILURE() << "no exception for " << payload;
+      ADD_FAILURE() << "no exception for " << payload.substr(0, 20);
     } catch (const std::runtime_error& e) {
       EXPECT_EQ(std::string(e.what()).rfind("JSON parse error: ", 0), 0u) << e.what();
       EXPECT_GT(std::string(e.what()).size(), std::string("JSON parse error: ").size());
