@@ -26,6 +26,14 @@ class SimBrowserHost : public CefBrowserHost {
     browser_->RecordCloseRequest(false);
     return !browser_->IsValid();
   }
+  int GetOpenerIdentifier() override { return 0; }
+  cef_runtime_style_t GetRuntimeStyle() override { return CEF_RUNTIME_STYLE_ALLOY; }
+  void SetAccessibilityState(cef_state_t) override {}
+  int ExecuteDevToolsMethod(int message_id, const CefString&, CefRefPtr<CefDictionaryValue>) override {
+    return message_id;
+  }
+  void DownloadImage(const CefString&, bool, uint32_t, bool,
+                     CefRefPtr<CefDownloadImageCallback>) override {}
 
  private:
   CefRefPtr<SimBrowser> browser_;
