@@ -7,11 +7,11 @@
 #include "platform/cef/cef_browser.h"
 #include "platform/cef/cef_client.h"
 #include "platform/cef/cef_image.h"
+#include "platform/cef/cef_request_context.h"
 #include "platform/cef/cef_types.h"
 #include "platform/cef/cef_values.h"
 #include "platform/win/windef.h"
 
-class CefRequestContext;
 
 // Receives the result of DownloadImage, on the UI thread.
 class CefDownloadImageCallback : public virtual CefBaseRefCounted {
