@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/default_client_handler.h"
+#include "client/orvel_autofill_disabler.h"
 #include "client/orvel_media_permission_handler.h"
 #include "client/windowed_client_handler.h"
 #include "config/log_proxy_appender.h"
@@ -17,6 +18,7 @@
 #include "platform/cef/sim/engine_threads.h"
 #include "platform/cef/sim/log_sink.h"
 #include "platform/cef/sim/sim_browser.h"
+#include "shell/orvel_browser_delegate.h"
 #include "tests/client/client_test_support.h"
 #include "tests/roots/root_window_fakes.h"
 
@@ -376,6 +378,16 @@ TEST_F(ClientHandlerTest, DefaultPopupHandlingGetsADefaultHandler) {
                                                            features, window_info, client,
                                                            settings);
   EXPECT_EQ(client.get(), static_cast<CefClient*>(replaced.get()));
+}
+
+TEST_F(ClientHandlerTest, BrowserApplicationGetsTheSwitchDelegateThenTheAutofillDisabler) {
+  client::BrowserDelegateSet delegates;
+  client::CreateBrowserDelegates(delegates);
+  ASSERT_EQ(delegates.size(), 2u);
+  auto it = delegates.begin();
+  EXPECT_TRUE(dynamic_cast<client::OrvelBrowserDelegate*>(it->get()));
+  ++it;
+  EXPECT_TRUE(dynamic_cast<client::AutofillDisabler*>(it->get()));
 }
 
 // --- The page's log stream ---
