@@ -55,8 +55,7 @@ LRESULT CALLBACK BrowserWindowProc(HWND window, UINT message, WPARAM wparam, LPA
   if (message == WM_DESTROY) {
     const int id = BrowserIdOfWindow(window);
     if (id) {
-      std::shared_ptr<HostedBrowser> hosted = FindHostedBrowser(id);
-      {
+      if (std::shared_ptr<HostedBrowser> hosted = FindHostedBrowser(id)) {
         std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
         hosted->record.window = nullptr;
       }
@@ -259,11 +258,11 @@ class SimBrowserHost : public CefBrowserHost {
   }
 
   bool TryCloseBrowser() override {
-    CEF_REQUIRE_UI_THREAD();
     if (!hosted_) {
       browser_->RecordCloseRequest(false);
       return !browser_->IsValid();
     }
+    CEF_REQUIRE_UI_THREAD();
     ClosePhase phase;
     {
       std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
@@ -281,8 +280,8 @@ class SimBrowserHost : public CefBrowserHost {
 
   int ExecuteDevToolsMethod(int message_id, const CefString& method,
                             CefRefPtr<CefDictionaryValue> params) override {
-    CEF_REQUIRE_UI_THREAD();
     if (!hosted_ || !browser_->IsValid()) return 0;
+    CEF_REQUIRE_UI_THREAD();
     const int id = message_id != 0 ? message_id : g_next_devtools_id++;
     std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
     hosted_->record.devtools_calls.push_back(
