@@ -20,6 +20,7 @@
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_browser_host.h"
 #include "platform/cef/cef_request_context.h"
+#include "platform/cef/sim/browser_events_sim.h"
 #include "platform/cef/sim/browser_sim.h"
 #include "platform/cef/sim/command_line_sim.h"
 #include "platform/cef/sim/engine_sim.h"
@@ -366,6 +367,30 @@ TEST_F(ClientBrowserTest, RendererCrashDuringLoadLeavesTheBrowserToItsWindow) {
   Close(id);
   EXPECT_EQ(handler->browser_count(), 0);
   EXPECT_TRUE(window_.Has("closed " + std::to_string(id)));
+}
+
+TEST_F(ClientBrowserTest, PageGetsItsMediaAndPromptsWhileDraggedLinksAreRefused) {
+  StartEngine({"--no-activate"});
+  CefRefPtr<WindowedClientHandler> handler = MakeHandler(&window_);
+  const int id = CreateBrowser(handler, handler->startup_url());
+  ASSERT_TRUE(cef_sim::WaitForLoads());
+
+  const uint32_t both =
+      CEF_MEDIA_PERMISSION_DEVICE_AUDIO_CAPTURE | CEF_MEDIA_PERMISSION_DEVICE_VIDEO_CAPTURE;
+  EXPECT_EQ(cef_sim::RequestMediaAccess(id, "https://www.orvelcorvane.com", both), both);
+  EXPECT_EQ(cef_sim::RequestMediaAccess(id, "https://www.orvelcorvane.com",
+                                        CEF_MEDIA_PERMISSION_DEVICE_AUDIO_CAPTURE),
+            CEF_MEDIA_PERMISSION_DEVICE_AUDIO_CAPTURE);
+  EXPECT_EQ(cef_sim::ShowPermissionPrompt(id, 9, "https://www.orvelcorvane.com", 0x20),
+            CEF_PERMISSION_RESULT_ACCEPT);
+
+  EXPECT_TRUE(cef_sim::DragEnter(id, false, "https://elsewhere.example/", DRAG_OPERATION_LINK));
+  EXPECT_FALSE(cef_sim::DragEnter(id, true, "", DRAG_OPERATION_COPY));
+  CefKeyEvent key;
+  key.windows_key_code = 0x41;
+  EXPECT_FALSE(cef_sim::PressKey(id, key)) << "keys are the keyboard hook's business";
+  // The first page has finished loading: "no-activate" no longer holds focus back.
+  EXPECT_TRUE(cef_sim::FocusBrowser(id, FOCUS_SOURCE_SYSTEM));
 }
 
 // --- Engine preferences ---
