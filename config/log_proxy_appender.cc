@@ -100,6 +100,14 @@ void LogProxyAppender::SetBrowser(CefRefPtr<CefBrowser> new_browser) {
   auto_flush_ = true;
 }
 
+void LogProxyAppender::ReleaseBrowser(CefRefPtr<CefBrowser> closing) {
+  CefRefPtr<CefBrowser> old_browser;  // released after the lock, in case releasing logs
+  std::lock_guard<std::mutex> lock(entries_lock);
+  if (!closing || !browser || !browser->IsSame(closing)) return;
+  old_browser = std::move(browser);
+  auto_flush = true;
+}
+
 std::vector<LogEntry> LogProxyAppender::TakeEntries() {
   std::lock_guard<std::mutex> lock(entries_lock_);
   std::vector<LogEntry> taken;

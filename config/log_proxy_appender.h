@@ -56,6 +56,10 @@ class LogProxyAppender : public log4cxx::AppenderSkeleton {
   // every new record.
   void SetBrowser(CefRefPtr<CefBrowser> browser);
 
+  // A browser is closing: when it is the one Flush sends to, clears it as SetBrowser with null
+  // does; any other browser leaves the page's log stream alone.
+  void ReleaseBrowser(CefRefPtr<CefBrowser> closing);
+
   // Takes every buffered record, leaving none (the renderer's page log sender).
   std::vector<LogEntry> TakeEntries();
 

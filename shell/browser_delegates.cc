@@ -1,4 +1,5 @@
 // The browser application's delegates, in the order they are called.
+#include "client/orvel_autofill_disabler.h"
 #include "shell/browser_process_app.h"
 #include "shell/orvel_browser_delegate.h"
 
@@ -6,8 +7,7 @@ namespace client {
 
 void CreateBrowserDelegates(BrowserDelegateSet& delegates) {
   delegates.Add(new OrvelBrowserDelegate());
-  // The autofill disabler joins here, after the switches, once the client's preference handling
-  // is built.
+  AddAutofillDisabler(delegates);
 }
 
 }  // namespace client

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "client/default_client_handler.h"
 #include "platform/cef/cef_browser_host.h"
 #include "platform/cef/cef_closure_task.h"
 #include "platform/cef/cef_logging.h"
@@ -127,8 +128,9 @@ CefRefPtr<RootWindow> RootWindowManager::CreateRootWindowAsPopup(
   MainContext* context = MainContext::Get();
   const bool use_default_popup = context && context->UseDefaultPopup();
   if (use_default_popup || (is_devtools && !use_views)) {
-    // The engine's own popup handling takes the popup. (The default client handler that would
-    // replace `client` here is not part of this build; the client is left as it is.)
+    // The engine's own popup handling takes the popup, served by a client of the default kind.
+    if (!DefaultClientHandler::GetForClient(client))
+      client = new DefaultClientHandler(use_alloy_style);
     return nullptr;
   }
 

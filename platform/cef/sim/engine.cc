@@ -21,6 +21,7 @@
 #include "platform/cef/cef_request_context_handler.h"
 #include "platform/cef/cef_thread.h"
 #include "platform/cef/cef_resource_bundle_handler.h"
+#include "platform/cef/sim/browser_host.h"
 #include "platform/cef/sim/command_line_sim.h"
 #include "platform/cef/sim/engine_sim.h"
 #include "platform/cef/sim/engine_threads.h"
@@ -286,6 +287,7 @@ void CefShutdown() {
   // Work already queued for the UI and IO threads still runs before the engine goes.
   if (owns_threads) cef_sim::RunUntilIdle(std::chrono::seconds(5));
   renderers.clear();  // each ends its child
+  cef_sim::ForgetHostedBrowsers();
   cef_sim::SetQueueWakeHook(nullptr, nullptr);
   if (owns_threads) cef_sim::StopEngineThreads();
   CefRefPtr<CefApp> app;
@@ -490,6 +492,14 @@ int StopRenderer(int browser_id) {
     E().renderers.erase(it);
   }
   return host->Stop();
+}
+
+bool WithRenderer(int browser_id, const std::function<void(RendererHost&)>& action) {
+  std::lock_guard<std::mutex> lock(E().mutex);
+  auto it = E().renderers.find(browser_id);
+  if (it == E().renderers.end()) return false;
+  action(*it->second);
+  return true;
 }
 
 std::vector<int> RendererProcessIds() {

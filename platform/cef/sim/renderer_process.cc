@@ -14,6 +14,8 @@
 #include "platform/cef/cef_closure_task.h"
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/sim/engine_threads.h"
+#include "platform/cef/sim/load_pipeline.h"
+#include "platform/cef/sim/renderer_pages.h"
 #include "platform/cef/sim/process_message_sim.h"
 #include "platform/cef/sim/value_serializer.h"
 
@@ -174,7 +176,15 @@ void RendererHost::ReadLoop() {
   std::string bytes;
   while (channel_->Receive(bytes)) {
     Received in;
-    if (!Open(bytes, in) || in.kind != EnvelopeKind::kProcessMessage) continue;
+    if (!Open(bytes, in)) continue;
+    if (in.kind == EnvelopeKind::kPageLoaded) {
+      CefRefPtr<CefDictionaryValue> done = in.payload ? in.payload->GetDictionary() : nullptr;
+      const auto navigation =
+          static_cast<uint64_t>(done ? done->GetDouble("navigation") : 0.0);
+      CefPostTask(TID_UI, base::BindOnce(&OnRendererPageLoaded, in.browser_id, navigation));
+      continue;
+    }
+    if (in.kind != EnvelopeKind::kProcessMessage) continue;
     CefRefPtr<CefProcessMessage> message = MessageOf(in);
     CefRefPtr<SimBrowser> browser = browser_;
     CefPostTask(TID_UI, base::BindOnce(
@@ -197,6 +207,30 @@ void RendererHost::ReadLoop() {
              << " terminated with status " << termination;
   CefPostTask(TID_UI, base::BindOnce(&SimBrowser::NotifyRendererTerminated, browser_,
                                      termination));
+}
+
+bool RendererHost::CommitPage(const std::string& frame_id, const std::string& url,
+                              const std::string& html, uint64_t navigation, bool crash) {
+  CefRefPtr<CefDictionaryValue> page = CefDictionaryValue::Create();
+  page->SetString("html", html);
+  page->SetDouble("navigation", static_cast<double>(navigation));
+  page->SetBool("crash", crash);
+  return channel_->Send(Envelope(EnvelopeKind::kCommitPage, browser_->GetIdentifier(), frame_id,
+                                 url, nullptr, page));
+}
+
+bool RendererHost::ExecuteScript(const std::string& frame_id, const ExecutedScript& script) {
+  CefRefPtr<CefDictionaryValue> payload = CefDictionaryValue::Create();
+  payload->SetString("code", script.code);
+  payload->SetString("url", script.script_url);
+  payload->SetInt("line", script.start_line);
+  return channel_->Send(Envelope(EnvelopeKind::kExecuteScript, browser_->GetIdentifier(),
+                                 frame_id, "", nullptr, payload));
+}
+
+bool RendererHost::FireClick(const std::string& frame_id, const std::string& element_id) {
+  return channel_->Send(Envelope(EnvelopeKind::kFireClick, browser_->GetIdentifier(), frame_id,
+                                 element_id, nullptr, CefDictionaryValue::Create()));
 }
 
 int RendererHost::Stop() {
@@ -261,12 +295,48 @@ int RunRendererProcess(CefRefPtr<CefApp> application, CefRefPtr<CefCommandLine> 
         if (it == browsers.end()) return;
         CefRefPtr<SimBrowser> browser = it->second;
         browsers.erase(it);
+        ReleaseRendererPage(handler, browser, browser->main_frame());
         if (handler) handler->OnBrowserDestroyed(browser.get());
         browser->SetOutgoingRoute(nullptr);
         browser->Close();
         if (browsers.empty()) done = true;
         return;
       }
+      case EnvelopeKind::kCommitPage: {
+        if (it == browsers.end()) return;
+        CefRefPtr<SimFrame> frame = it->second->main_frame();
+        CefRefPtr<CefDictionaryValue> page = in.payload ? in.payload->GetDictionary() : nullptr;
+        if (!frame || !page) return;
+        if (page->GetBool("crash")) {
+          // A page that brings its renderer down while it loads.
+          ::signal(SIGSEGV, SIG_DFL);
+          ::raise(SIGSEGV);
+        }
+        CommitRendererPage(handler, it->second, frame, in.name, page->GetString("html"));
+        CefRefPtr<CefDictionaryValue> done = CefDictionaryValue::Create();
+        done->SetDouble("navigation", page->GetDouble("navigation"));
+        channel.Send(Envelope(EnvelopeKind::kPageLoaded, in.browser_id, in.frame_id, "", nullptr,
+                              done));
+        return;
+      }
+      case EnvelopeKind::kExecuteScript: {
+        if (it == browsers.end()) return;
+        CefRefPtr<CefFrame> frame = it->second->GetFrameByIdentifier(in.frame_id);
+        CefRefPtr<CefDictionaryValue> script =
+            in.payload ? in.payload->GetDictionary() : nullptr;
+        if (frame && script) {
+          frame->ExecuteJavaScript(script->GetString("code"), script->GetString("url"),
+                                   script->GetInt("line"));
+        }
+        return;
+      }
+      case EnvelopeKind::kFireClick: {
+        if (it == browsers.end()) return;
+        ClickRendererElement(it->second->main_frame(), in.name);
+        return;
+      }
+      case EnvelopeKind::kPageLoaded:
+        return;
       case EnvelopeKind::kProcessMessage: {
         if (it == browsers.end()) {
           LOG(WARNING) << "Message " << in.name << " for unknown browser " << in.browser_id;
@@ -305,11 +375,13 @@ int RunRendererProcess(CefRefPtr<CefApp> application, CefRefPtr<CefCommandLine> 
   }
 
   for (auto& [id, browser] : browsers) {
+    ReleaseRendererPage(handler, browser, browser->main_frame());
     if (handler) handler->OnBrowserDestroyed(browser.get());
     browser->SetOutgoingRoute(nullptr);
     browser->Close();
   }
   browsers.clear();
+  ShutdownRendererPages();
   channel.Shutdown();
   reader.join();
   StopEngineThreads();

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,7 +20,15 @@ namespace cef_sim {
 
 // What crosses the renderer channel: a list of kind, browser id, frame identifier, name and
 // payload (message arguments, or the extra information of a new browser).
-enum class EnvelopeKind { kBrowserCreated = 1, kBrowserDestroyed = 2, kProcessMessage = 3 };
+enum class EnvelopeKind {
+  kBrowserCreated = 1,
+  kBrowserDestroyed = 2,
+  kProcessMessage = 3,
+  kCommitPage = 4,     // to the renderer: a page for a frame (payload: html, navigation, crash)
+  kExecuteScript = 5,  // to the renderer: a script for a frame (payload: code, url, line)
+  kFireClick = 6,      // to the renderer: click an element (name: its id)
+  kPageLoaded = 7,     // to the browser: the page of a navigation ran its scripts
+};
 
 // The browser process's side of one renderer child process, serving one browser.
 class RendererHost {
@@ -32,6 +42,11 @@ class RendererHost {
   ~RendererHost();
 
   pid_t pid() const { return pid_; }
+  // Page commands for the renderer; false when it is gone.
+  bool CommitPage(const std::string& frame_id, const std::string& url, const std::string& html,
+                  uint64_t navigation, bool crash);
+  bool ExecuteScript(const std::string& frame_id, const ExecutedScript& script);
+  bool FireClick(const std::string& frame_id, const std::string& element_id);
   // Asks the child to end and waits for it, bounded; its exit code or -1.
   int Stop();
 
@@ -54,6 +69,10 @@ class RendererHost {
   std::shared_ptr<IpcChannel> channel_;
   std::thread reader_;
 };
+
+// Runs `action` with the renderer of a browser (under the engine's lock: keep it short); false
+// when the browser has none.
+bool WithRenderer(int browser_id, const std::function<void(RendererHost&)>& action);
 
 // The role of a renderer process, run by CefExecuteProcess; returns the exit code.
 int RunRendererProcess(CefRefPtr<CefApp> application, CefRefPtr<CefCommandLine> command_line);

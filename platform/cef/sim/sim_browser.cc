@@ -6,31 +6,12 @@
 #include "platform/cef/cef_request_context.h"
 
 #include "platform/cef/cef_logging.h"
+#include "platform/cef/sim/browser_host.h"
 #include "platform/cef/sim/process_message_sim.h"
 
 namespace cef_sim {
 
 namespace {
-
-class SimBrowserHost : public CefBrowserHost {
- public:
-  explicit SimBrowserHost(CefRefPtr<SimBrowser> browser) : browser_(browser) {}
-  CefRefPtr<CefBrowser> GetBrowser() override { return browser_.get(); }
-  CefRefPtr<CefClient> GetClient() override { return browser_->client(); }
-  CefRefPtr<CefRequestContext> GetRequestContext() override {
-    return CefRequestContext::GetGlobalContext();
-  }
-  HWND GetWindowHandle() override { return browser_->window_handle(); }
-  void CloseBrowser(bool force_close) override { browser_->RecordCloseRequest(force_close); }
-  bool TryCloseBrowser() override {
-    browser_->RecordCloseRequest(false);
-    return !browser_->IsValid();
-  }
-
- private:
-  CefRefPtr<SimBrowser> browser_;
-  IMPLEMENT_REFCOUNTING(SimBrowserHost);
-};
 
 // Live browsers by identifier, for CefBrowserHost::GetBrowserByIdentifier.
 std::mutex g_registry_mutex;
@@ -69,9 +50,20 @@ CefRefPtr<CefBrowser> SimFrame::GetBrowser() {
 }
 
 void SimFrame::LoadURL(const CefString& url) {
+  Navigator navigator;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    loaded_.push_back(url.ToString());
+    navigator = navigator_;
+    // Without an engine behind the frame the address changes at once.
+    if (!navigator) url_ = url.ToString();
+  }
+  if (navigator) navigator(url.ToString());
+}
+
+void SimFrame::SetNavigator(Navigator navigator) {
   std::lock_guard<std::mutex> lock(mutex_);
-  loaded_.push_back(url.ToString());
-  url_ = url.ToString();
+  navigator_ = std::move(navigator);
 }
 
 void SimFrame::ExecuteJavaScript(const CefString& code, const CefString& script_url,
@@ -183,7 +175,7 @@ bool SimBrowser::IsValid() {
   return !closed_;
 }
 
-CefRefPtr<CefBrowserHost> SimBrowser::GetHost() { return new SimBrowserHost(this); }
+CefRefPtr<CefBrowserHost> SimBrowser::GetHost() { return MakeBrowserHost(this); }
 
 bool SimBrowser::IsSame(CefRefPtr<CefBrowser> that) {
   return that && that->GetIdentifier() == identifier_;

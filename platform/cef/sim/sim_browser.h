@@ -70,6 +70,10 @@ class SimFrame : public CefFrame {
   // Called for every ExecuteJavaScript after it was recorded (for example to run it in V8).
   using ScriptRunner = std::function<void(const ExecutedScript&)>;
   void SetScriptRunner(ScriptRunner runner);
+  // Where LoadURL goes besides its record: the engine's load of the frame (whose address then
+  // changes when the page commits). Called on the calling thread.
+  using Navigator = std::function<void(const std::string& url)>;
+  void SetNavigator(Navigator navigator);
   // A detached frame is no longer valid; a browser detaches its frames when they go.
   void Detach();
 
@@ -86,6 +90,7 @@ class SimFrame : public CefFrame {
   MessageObserver observer_;
   CefRefPtr<CefV8Context> v8_context_;
   ScriptRunner script_runner_;
+  Navigator navigator_;
 
   IMPLEMENT_REFCOUNTING(SimFrame);
 };

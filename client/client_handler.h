@@ -1,0 +1,173 @@
+// The client of every browser that one of the system's own windows hosts. Builds the testing
+// application's start address, reports what the hosting window must know through
+// ClientHandlerDelegate (always on the main loop's thread), and answers the display, focus,
+// keyboard and drag callbacks.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "client/base_client_handler.h"
+#include "client/client_handler_delegate.h"
+#include "platform/cef/cef_command_handler.h"
+#include "platform/cef/cef_command_line.h"
+#include "platform/cef/cef_context_menu_handler.h"
+#include "platform/cef/cef_display_handler.h"
+#include "platform/cef/cef_download_handler.h"
+#include "platform/cef/cef_drag_handler.h"
+#include "platform/cef/cef_keyboard_handler.h"
+#include "platform/cef/cef_permission_handler.h"
+
+class Updater;
+
+namespace client {
+
+// The start address: the loader address, with "#readiness-check" under "orvel-readiness", else
+// with "?preview=" and the value of "orvel-json-preview" when that switch is given.
+std::string BuildStartupUrl(const std::string& loader_url, CefRefPtr<CefCommandLine> command_line);
+
+class ClientHandler : public BaseClientHandler,
+                      public CefCommandHandler,
+                      public CefContextMenuHandler,
+                      public CefDisplayHandler,
+                      public CefDownloadHandler,
+                      public CefDragHandler,
+                      public CefKeyboardHandler,
+                      public CefPermissionHandler {
+ public:
+  // `delegate` may be null. `startup_url` is not used: the start address is always built from
+  // the loader address and the switches.
+  ClientHandler(ClientHandlerDelegate* delegate, bool is_osr, bool with_controls,
+                const std::string& startup_url);
+  ~ClientHandler() override;
+
+  // Later notifications find no delegate and are dropped. Main loop's thread.
+  void DetachDelegate();
+
+  // Emulates (or ends emulating) a network without connection.
+  void SetOfflineMode(CefRefPtr<CefBrowser> browser, bool offline);
+
+  // The browser end of the inter-process echo test: answers the renderer's record with its
+  // test value, the transit time and the current time. A message without a complete record
+  // gets no answer. `arrival_time` is the steady clock in nanoseconds when it arrived.
+  void EchoTestProcessMessage(CefRefPtr<CefFrame> frame, CefRefPtr<CefProcessMessage> message,
+                              int64_t arrival_time);
+  void EchoTestSharedMemoryMessage(CefRefPtr<CefFrame> frame,
+                                   CefRefPtr<CefProcessMessage> message, int64_t arrival_time);
+
+  // CefClient
+  CefRefPtr<CefCommandHandler> GetCommandHandler() override { return this; }
+  CefRefPtr<CefContextMenuHandler> GetContextMenuHandler() override { return this; }
+  CefRefPtr<CefDisplayHandler> GetDisplayHandler() override { return this; }
+  CefRefPtr<CefDownloadHandler> GetDownloadHandler() override { return this; }
+  CefRefPtr<CefDragHandler> GetDragHandler() override { return this; }
+  // A new media-permission handler on every call.
+  CefRefPtr<CefPermissionHandler> GetPermissionHandler() override;
+  CefRefPtr<CefKeyboardHandler> GetKeyboardHandler() override { return this; }
+
+  // Operations the system appends to the client.
+  // Empties the system clipboard; the flag is not used.
+  virtual bool ClearClipboard(bool unused);
+  // Logs only.
+  virtual void DetectProcesses(std::string processes);
+
+  // CefLifeSpanHandler
+  void OnBeforePopupAborted(CefRefPtr<CefBrowser> browser, int popup_id) override;
+  void OnAfterCreated(CefRefPtr<CefBrowser> browser) override;
+  bool DoClose(CefRefPtr<CefBrowser> browser) override;
+  void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
+
+  // CefDisplayHandler
+  void OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString& title) override;
+  void OnFaviconURLChange(CefRefPtr<CefBrowser> browser,
+                          const std::vector<CefString>& icon_urls) override;
+  void OnFullscreenModeChange(CefRefPtr<CefBrowser> browser, bool fullscreen) override;
+  bool OnAutoResize(CefRefPtr<CefBrowser> browser, const CefSize& new_size) override;
+  bool OnCursorChange(CefRefPtr<CefBrowser> browser, CefCursorHandle cursor,
+                      cef_cursor_type_t type, const CefCursorInfo& custom_cursor_info) override;
+  bool OnContentsBoundsChange(CefRefPtr<CefBrowser> browser, const CefRect& new_bounds) override;
+  bool GetRootWindowScreenRect(CefRefPtr<CefBrowser> browser, CefRect& rect) override;
+
+  // CefLoadHandler
+  void OnLoadingStateChange(CefRefPtr<CefBrowser> browser, bool is_loading, bool can_go_back,
+                            bool can_go_forward) override;
+
+  // CefRequestHandler
+  void OnDocumentAvailableInMainFrame(CefRefPtr<CefBrowser> browser) override;
+
+  // CefFocusHandler
+  void OnTakeFocus(CefRefPtr<CefBrowser> browser, bool next) override;
+  bool OnSetFocus(CefRefPtr<CefBrowser> browser, cef_focus_source_t source) override;
+
+  // CefKeyboardHandler
+  bool OnPreKeyEvent(CefRefPtr<CefBrowser> browser, const CefKeyEvent& event,
+                     CefEventHandle os_event, bool* is_keyboard_shortcut) override;
+
+  // CefDragHandler
+  bool OnDragEnter(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDragData> drag_data,
+                   cef_drag_operations_mask_t mask) override;
+  void OnDraggableRegionsChanged(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                 const std::vector<CefDraggableRegion>& regions) override;
+
+  // Inspection.
+  const std::string& startup_url() const { return startup_url_; }
+  bool offline() const { return offline_; }
+  bool use_views() const { return use_views_; }
+  bool use_alloy_style() const { return use_alloy_style_; }
+  CefRefPtr<CefBrowser> first_browser() const { return first_browser_; }
+  void set_download_favicon_images(bool download) { download_favicon_images_ = download; }
+
+ protected:
+  // State of the context menu's test entries.
+  struct TestMenuState {
+    bool check_item = true;
+    int32_t radio_item = 0;
+    int32_t theme_mode_index = -1;
+    int32_t theme_color_index = -1;
+  };
+
+  ClientHandlerDelegate* delegate() const { return delegate_.load(); }
+
+ private:
+  // Each runs on the main loop's thread, re-posting itself there from elsewhere; nothing when
+  // there is no delegate.
+  void NotifyBrowserCreated(CefRefPtr<CefBrowser> browser);
+  void NotifyBrowserClosing(CefRefPtr<CefBrowser> browser);
+  void NotifyBrowserClosed(CefRefPtr<CefBrowser> browser);
+  void NotifyAddress(const CefString& url);
+  void NotifyTitle(const CefString& title);
+  void NotifyFavicon(CefRefPtr<CefImage> image);
+  void NotifyFullscreen(bool fullscreen);
+  void NotifyAutoResize(const CefSize& new_size);
+  void NotifyContentsBounds(const CefRect& new_bounds);
+  void NotifyLoadingState(bool is_loading, bool can_go_back, bool can_go_forward);
+  void NotifyDraggableRegions(const std::vector<CefDraggableRegion>& regions);
+  void NotifyTakeFocus(bool next);
+
+  // Runs `notify` with the delegate on the main loop's thread.
+  template <class Notify>
+  void OnMainThread(Notify notify);
+
+  CefRefPtr<CefBrowser> first_browser_;
+  bool use_views_;
+  bool use_alloy_style_;
+  const bool is_osr_;
+  const bool with_controls_;
+  std::string startup_url_;
+  bool mouse_cursor_change_disabled_ = false;
+  bool media_handling_disabled_ = true;
+  bool offline_ = false;
+  bool filter_chrome_commands_ = false;
+  bool download_favicon_images_ = false;
+  // Not owned. Read on the UI thread by the direct delegate calls while the main thread may
+  // detach it.
+  std::atomic<ClientHandlerDelegate*> delegate_;
+  TestMenuState test_menu_state_;
+  std::string console_log_file_;  // kept; console messages are not written
+  bool focus_on_editable_field_ = false;
+  Updater* updater_;  // not owned
+};
+
+}  // namespace client

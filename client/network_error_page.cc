@@ -1,0 +1,22 @@
+#include "client/network_error_page.h"
+
+#include <boost/algorithm/string/replace.hpp>
+
+#include "client/client_util.h"
+
+namespace client {
+
+std::string BuildNetworkErrorPage(const std::string& url, const std::string& error_text) {
+  std::string page(NetworkErrorPage, NetworkErrorPage_size);
+  boost::algorithm::replace_all(page, "{{errorText}}", error_text);
+  boost::algorithm::replace_all(page, "{{url}}", url);
+  return page;
+}
+
+void ShowNetworkErrorPage(CefRefPtr<CefFrame> frame, const std::string& url,
+                          const std::string& error_text) {
+  if (!frame) return;
+  frame->LoadURL(GetDataUri(BuildNetworkErrorPage(url, error_text), "text/html"));
+}
+
+}  // namespace client

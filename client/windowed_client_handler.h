@@ -1,0 +1,28 @@
+// The client of a browser that lives in a native child window (the standard browser window and
+// the Views window).
+#pragma once
+
+#include <string>
+
+#include "client/client_handler.h"
+
+namespace client {
+
+class WindowedClientHandler : public ClientHandler {
+ public:
+  // `startup_url` is ignored (the handler builds the start address itself).
+  WindowedClientHandler(ClientHandlerDelegate* delegate, bool with_controls,
+                        const std::string& startup_url);
+
+  // The client as a WindowedClientHandler, or null when it is another kind.
+  static CefRefPtr<WindowedClientHandler> GetForClient(CefRefPtr<CefClient> client);
+
+  const void* GetTypeKey() const override { return &kTypeKey; }
+
+ private:
+  static const char kTypeKey;
+
+  IMPLEMENT_REFCOUNTING(WindowedClientHandler);
+};
+
+}  // namespace client

@@ -1,0 +1,469 @@
+// Browsers the engine creates: CefBrowserHost::CreateBrowser and CreateBrowserSync, the browser's
+// own window, the host's operations and the close handshake.
+#include "platform/cef/sim/browser_host.h"
+
+#include <atomic>
+#include <map>
+#include <thread>
+
+#include "platform/cef/cef_browser_host.h"
+#include "platform/cef/cef_closure_task.h"
+#include "platform/cef/cef_command_line.h"
+#include "platform/cef/cef_logging.h"
+#include "platform/cef/sim/engine_sim.h"
+#include "platform/cef/sim/engine_threads.h"
+#include "platform/cef/sim/load_pipeline.h"
+#include "platform/cef/sim/renderer_process.h"
+#include "platform/cef/sim/site_map.h"
+#include "platform/cef/wrapper/cef_helpers.h"
+#include "platform/win/winuser.h"
+
+namespace cef_sim {
+
+namespace {
+
+constexpr wchar_t kBrowserWindowClass[] = L"CefBrowserWindow";
+
+std::map<int, std::shared_ptr<HostedBrowser>>& Registry() {
+  static auto* registry = new std::map<int, std::shared_ptr<HostedBrowser>>;
+  return *registry;
+}
+
+std::atomic<int> g_next_browser_id{1};
+std::atomic<int> g_next_devtools_id{1};
+std::atomic<bool> g_start_renderers{false};
+
+int BrowserIdOfWindow(HWND window) {
+  std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+  for (const auto& [id, hosted] : Registry()) {
+    if (hosted->record.window == window) return id;
+  }
+  return 0;
+}
+
+void FinishClose(int browser_id);
+
+// The engine's window of a browser: closes with the browser and tells the engine when it goes.
+LRESULT CALLBACK BrowserWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_CLOSE) {
+    // The browser's own top-level window: it goes once the browser agreed to close.
+    const int id = BrowserIdOfWindow(window);
+    CefRefPtr<CefBrowser> browser = id ? CefBrowserHost::GetBrowserByIdentifier(id) : nullptr;
+    if (!browser || browser->GetHost()->TryCloseBrowser()) DestroyWindow(window);
+    return 0;
+  }
+  if (message == WM_DESTROY) {
+    const int id = BrowserIdOfWindow(window);
+    if (id) {
+      if (std::shared_ptr<HostedBrowser> hosted = FindHostedBrowser(id)) {
+        std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+        hosted->record.window = nullptr;
+      }
+      CefPostTask(TID_UI, base::BindOnce(&FinishClose, id));
+    }
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+HWND CreateBrowserWindow(const CefWindowInfo& info) {
+  if (info.windowless_rendering_enabled) return nullptr;
+  if (info.parent_window && !IsWindow(info.parent_window)) {
+    LOG(ERROR) << "CreateBrowser: the parent window does not exist";
+    return nullptr;
+  }
+  WNDCLASSEXW window_class = {};
+  window_class.cbSize = sizeof(window_class);
+  window_class.lpfnWndProc = &BrowserWindowProc;
+  window_class.lpszClassName = kBrowserWindowClass;
+  RegisterClassExW(&window_class);  // fails harmlessly when it is registered already
+  const std::wstring title = info.window_name.ToWString();
+  return CreateWindowExW(info.ex_style, kBrowserWindowClass, title.c_str(), info.style,
+                         info.bounds.x, info.bounds.y, info.bounds.width, info.bounds.height,
+                         info.parent_window, info.menu, nullptr, nullptr);
+}
+
+cef_runtime_style_t StyleOf(const CefWindowInfo& info) {
+  if (info.runtime_style != CEF_RUNTIME_STYLE_DEFAULT) return info.runtime_style;
+  if (info.windowless_rendering_enabled) return CEF_RUNTIME_STYLE_ALLOY;
+  CefRefPtr<CefCommandLine> command_line = CefCommandLine::GetGlobalCommandLine();
+  return command_line && command_line->HasSwitch("use-alloy-style") ? CEF_RUNTIME_STYLE_ALLOY
+                                                                     : CEF_RUNTIME_STYLE_CHROME;
+}
+
+CefRefPtr<CefLifeSpanHandler> LifeSpanHandlerOf(CefRefPtr<CefClient> client) {
+  return client ? client->GetLifeSpanHandler() : nullptr;
+}
+
+CefRefPtr<SimBrowser> CreateOnUiThread(const CefWindowInfo& window_info,
+                                       CefRefPtr<CefClient> client, const std::string& url,
+                                       CefRefPtr<CefDictionaryValue> extra_info,
+                                       CefRefPtr<CefRequestContext> request_context) {
+  const int id = g_next_browser_id++;
+  CefRefPtr<SimBrowser> browser = SimBrowser::Create(id);
+  browser->SetClient(client);
+  auto hosted = std::make_shared<HostedBrowser>();
+  hosted->browser = browser;
+  hosted->client = client;
+  hosted->request_context =
+      request_context ? request_context : CefRequestContext::GetGlobalContext();
+  hosted->record.browser_id = id;
+  hosted->record.runtime_style = StyleOf(window_info);
+  {
+    std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+    Registry()[id] = hosted;
+  }
+  HWND window = CreateBrowserWindow(window_info);
+  {
+    std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+    hosted->record.window = window;
+  }
+  browser->SetWindowHandle(window);
+
+  CefRefPtr<SimFrame> frame = browser->main_frame();
+  const std::string frame_id = frame->GetIdentifier().ToString();
+  frame->SetNavigator([id](const std::string& target) {
+    CefPostTask(TID_UI, base::BindOnce(&StartNavigation, id, target, TT_EXPLICIT));
+  });
+  // Scripts the browser process runs in a frame run in the frame's renderer.
+  frame->SetScriptRunner([id, frame_id](const ExecutedScript& script) {
+    WithRenderer(id, [&](RendererHost& host) { host.ExecuteScript(frame_id, script); });
+  });
+
+  if (CefRefPtr<CefLifeSpanHandler> life_span = LifeSpanHandlerOf(client))
+    life_span->OnAfterCreated(browser.get());
+
+  const bool renderers =
+      g_start_renderers || !InitializedSettings().browser_subprocess_path.empty();
+  if (renderers) {
+    browser->SetRendererTerminationObserver(
+        [id](cef_termination_status_t status) { OnRendererTerminated(id, status); });
+    if (StartRenderer(browser, extra_info)) {
+      std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+      hosted->has_renderer = true;
+    }
+  }
+  if (!url.empty()) {
+    CefPostTask(TID_UI, base::BindOnce(&StartNavigation, id, url, TT_EXPLICIT));
+  }
+  return browser;
+}
+
+// The page agreed to close (it always does here): DoClose, then the window goes.
+void RunClose(int browser_id) {
+  std::shared_ptr<HostedBrowser> hosted = FindHostedBrowser(browser_id);
+  if (!hosted) return;
+  CefRefPtr<SimBrowser> browser;
+  CefRefPtr<CefClient> client;
+  {
+    std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+    if (hosted->phase != ClosePhase::kRequested) return;
+    hosted->phase = ClosePhase::kClosing;
+    browser = hosted->browser;
+    client = hosted->client;
+  }
+  CefRefPtr<CefLifeSpanHandler> life_span = LifeSpanHandlerOf(client);
+  const bool client_closes = life_span && life_span->DoClose(browser.get());
+  HWND window;
+  {
+    std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+    window = hosted->record.window;
+  }
+  if (!window) {
+    // No window of its own to wait for.
+    CefPostTask(TID_UI, base::BindOnce(&FinishClose, browser_id));
+    return;
+  }
+  if (!client_closes) PostMessageW(GetAncestor(window, GA_ROOT), WM_CLOSE, 0, 0);
+}
+
+// The browser's window is gone (or it never had one): the browser ends.
+void FinishClose(int browser_id) {
+  std::shared_ptr<HostedBrowser> hosted = FindHostedBrowser(browser_id);
+  if (!hosted) return;
+  CefRefPtr<SimBrowser> browser;
+  CefRefPtr<CefClient> client;
+  bool has_renderer;
+  {
+    std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+    if (hosted->phase == ClosePhase::kClosed) return;
+    hosted->phase = ClosePhase::kClosed;
+    hosted->pending_navigation = 0;
+    has_renderer = hosted->has_renderer;
+    hosted->has_renderer = false;
+    browser = hosted->browser;
+    client = hosted->client;
+  }
+  // The renderer releases the page's context and destroys its browser first.
+  if (has_renderer) StopRenderer(browser_id);
+  if (CefRefPtr<CefLifeSpanHandler> life_span = LifeSpanHandlerOf(client))
+    life_span->OnBeforeClose(browser.get());
+  HWND window;
+  {
+    std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+    hosted->record.closed = true;
+    hosted->client = nullptr;
+    window = hosted->record.window;
+  }
+  browser->SetRendererTerminationObserver(nullptr);
+  browser->SetClient(nullptr);
+  browser->Close();
+  if (CefRefPtr<SimFrame> frame = browser->main_frame()) frame->SetScriptRunner(nullptr);
+  // Closed without its window going (no window, or the client kept it): the window goes now.
+  if (window && IsWindow(window)) DestroyWindow(window);
+}
+
+class SimImage : public CefImage {
+ public:
+  explicit SimImage(size_t size) : size_(size) {}
+  bool IsEmpty() override { return size_ == 0; }
+  size_t GetWidth() override { return size_; }
+  size_t GetHeight() override { return size_; }
+
+ private:
+  const size_t size_;
+  IMPLEMENT_REFCOUNTING(SimImage);
+};
+
+class SimBrowserHost : public CefBrowserHost {
+ public:
+  explicit SimBrowserHost(CefRefPtr<SimBrowser> browser)
+      : browser_(browser), hosted_(FindHostedBrowser(browser->GetIdentifier())) {
+    // A browser made directly by a test has the same identifier as no engine browser, or as an
+    // engine browser that is another object.
+    if (hosted_ && hosted_->browser.get() != browser.get()) hosted_ = nullptr;
+  }
+
+  CefRefPtr<CefBrowser> GetBrowser() override { return browser_.get(); }
+  CefRefPtr<CefClient> GetClient() override { return browser_->client(); }
+  CefRefPtr<CefRequestContext> GetRequestContext() override {
+    if (!hosted_) return CefRequestContext::GetGlobalContext();
+    std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+    return hosted_->request_context;
+  }
+  HWND GetWindowHandle() override { return browser_->window_handle(); }
+  int GetOpenerIdentifier() override { return Read(&BrowserRecord::opener_id); }
+  cef_runtime_style_t GetRuntimeStyle() override {
+    return hosted_ ? Read(&BrowserRecord::runtime_style) : CEF_RUNTIME_STYLE_ALLOY;
+  }
+
+  void CloseBrowser(bool force_close) override {
+    browser_->RecordCloseRequest(force_close);
+    if (!hosted_) return;
+    {
+      std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+      if (hosted_->phase != ClosePhase::kOpen) return;
+      hosted_->phase = ClosePhase::kRequested;
+    }
+    CefPostTask(TID_UI, base::BindOnce(&RunClose, browser_->GetIdentifier()));
+  }
+
+  bool TryCloseBrowser() override {
+    if (!hosted_) {
+      browser_->RecordCloseRequest(false);
+      return !browser_->IsValid();
+    }
+    CEF_REQUIRE_UI_THREAD();
+    ClosePhase phase;
+    {
+      std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+      phase = hosted_->phase;
+    }
+    if (phase == ClosePhase::kOpen) CloseBrowser(false);
+    return phase == ClosePhase::kClosing || phase == ClosePhase::kClosed;
+  }
+
+  void SetAccessibilityState(cef_state_t state) override {
+    if (!hosted_) return;
+    std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+    hosted_->record.accessibility_state = state;
+  }
+
+  int ExecuteDevToolsMethod(int message_id, const CefString& method,
+                            CefRefPtr<CefDictionaryValue> params) override {
+    if (!hosted_ || !browser_->IsValid()) return 0;
+    CEF_REQUIRE_UI_THREAD();
+    const int id = message_id != 0 ? message_id : g_next_devtools_id++;
+    std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+    hosted_->record.devtools_calls.push_back(
+        {id, method.ToString(), params ? params->Copy(false) : nullptr});
+    return id;
+  }
+
+  void DownloadImage(const CefString& image_url, bool is_favicon, uint32_t max_image_size,
+                     bool bypass_cache, CefRefPtr<CefDownloadImageCallback> callback) override {
+    if (hosted_) {
+      std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+      hosted_->record.image_downloads.push_back(
+          {image_url.ToString(), is_favicon, max_image_size, bypass_cache});
+    }
+    if (!callback) return;
+    // Fetched on the IO thread, answered on the UI thread.
+    const std::string url = image_url.ToString();
+    CefPostTask(TID_IO, base::BindOnce(
+                            [](std::string url, uint32_t max_size,
+                               CefRefPtr<CefDownloadImageCallback> callback) {
+                              const SiteResponse response = FetchSite(url);
+                              const bool image = response.error == ERR_NONE &&
+                                                 response.status == 200 &&
+                                                 response.mime_type.rfind("image/", 0) == 0;
+                              const int status = response.error == ERR_NONE ? response.status : 0;
+                              CefRefPtr<CefImage> result =
+                                  image ? new SimImage(max_size ? max_size : 16) : nullptr;
+                              CefPostTask(TID_UI, base::BindOnce(
+                                                      &CefDownloadImageCallback::
+                                                          OnDownloadImageFinished,
+                                                      callback, CefString(url), status, result));
+                            },
+                            url, max_image_size, callback));
+  }
+
+ private:
+  template <class T>
+  T Read(T BrowserRecord::*field) {
+    if (!hosted_) return T();
+    std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+    return hosted_->record.*field;
+  }
+
+  CefRefPtr<SimBrowser> browser_;
+  std::shared_ptr<HostedBrowser> hosted_;
+  IMPLEMENT_REFCOUNTING(SimBrowserHost);
+};
+
+void PumpWindowMessages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+}  // namespace
+
+std::mutex& HostedBrowsersMutex() {
+  static auto* mutex = new std::mutex;
+  return *mutex;
+}
+
+std::shared_ptr<HostedBrowser> FindHostedBrowser(int browser_id) {
+  std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+  auto it = Registry().find(browser_id);
+  return it == Registry().end() ? nullptr : it->second;
+}
+
+CefRefPtr<CefBrowserHost> MakeBrowserHost(CefRefPtr<SimBrowser> browser) {
+  return new SimBrowserHost(browser);
+}
+
+void ForgetHostedBrowsers() {
+  std::map<int, std::shared_ptr<HostedBrowser>> gone;
+  {
+    std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+    gone.swap(Registry());
+  }
+  for (auto& [id, hosted] : gone) {
+    if (hosted->phase != ClosePhase::kClosed) {
+      LOG(WARNING) << "Browser " << id << " was not closed before the engine shut down";
+      hosted->browser->SetRendererTerminationObserver(nullptr);
+      hosted->browser->SetClient(nullptr);
+      if (CefRefPtr<SimFrame> frame = hosted->browser->main_frame()) {
+        frame->SetScriptRunner(nullptr);
+        frame->SetNavigator(nullptr);
+      }
+      hosted->browser->Close();
+    }
+  }
+}
+
+std::optional<BrowserRecord> GetBrowserRecord(int browser_id) {
+  std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+  auto it = Registry().find(browser_id);
+  if (it == Registry().end()) return std::nullopt;
+  BrowserRecord record = it->second->record;
+  record.committed_url = it->second->browser->main_frame()
+                             ? it->second->browser->main_frame()->GetURL().ToString()
+                             : record.committed_url;
+  return record;
+}
+
+std::vector<int> OpenBrowserIds() {
+  std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+  std::vector<int> ids;
+  for (const auto& [id, hosted] : Registry()) {
+    if (hosted->phase != ClosePhase::kClosed) ids.push_back(id);
+  }
+  return ids;
+}
+
+void SetStartRenderers(bool start) { g_start_renderers = start; }
+
+bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (true) {
+    PumpWindowMessages();
+    RunUntilIdle(std::chrono::milliseconds(500));
+    PumpWindowMessages();
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    WaitForTaskOnCurrentThread(std::chrono::milliseconds(5));
+  }
+}
+
+size_t PendingLoadCount() {
+  std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+  size_t count = 0;
+  for (const auto& [id, hosted] : Registry()) {
+    if (hosted->pending_navigation != 0) ++count;
+  }
+  return count;
+}
+
+bool WaitForLoads(std::chrono::milliseconds timeout) {
+  return RunUntil([] { return PendingLoadCount() == 0; }, timeout);
+}
+
+bool FireClick(int browser_id, const std::string& element_id) {
+  std::shared_ptr<HostedBrowser> hosted = FindHostedBrowser(browser_id);
+  if (!hosted) return false;
+  CefRefPtr<SimFrame> frame = hosted->browser->main_frame();
+  if (!frame) return false;
+  bool sent = false;
+  WithRenderer(browser_id, [&](RendererHost& host) {
+    sent = host.FireClick(frame->GetIdentifier().ToString(), element_id);
+  });
+  return sent;
+}
+
+}  // namespace cef_sim
+
+bool CefBrowserHost::CreateBrowser(const CefWindowInfo& window_info, CefRefPtr<CefClient> client,
+                                   const CefString& url, const CefBrowserSettings&,
+                                   CefRefPtr<CefDictionaryValue> extra_info,
+                                   CefRefPtr<CefRequestContext> request_context) {
+  if (!cef_sim::EngineInitialized()) {
+    LOG(ERROR) << "CreateBrowser: the engine does not run";
+    return false;
+  }
+  return CefPostTask(TID_UI, base::BindOnce(
+                                 [](CefWindowInfo info, CefRefPtr<CefClient> client,
+                                    std::string url, CefRefPtr<CefDictionaryValue> extra_info,
+                                    CefRefPtr<CefRequestContext> context) {
+                                   cef_sim::CreateOnUiThread(info, client, url, extra_info,
+                                                             context);
+                                 },
+                                 window_info, client, url.ToString(), extra_info,
+                                 request_context));
+}
+
+CefRefPtr<CefBrowser> CefBrowserHost::CreateBrowserSync(
+    const CefWindowInfo& window_info, CefRefPtr<CefClient> client, const CefString& url,
+    const CefBrowserSettings&, CefRefPtr<CefDictionaryValue> extra_info,
+    CefRefPtr<CefRequestContext> request_context) {
+  if (!cef_sim::EngineInitialized() || !CefCurrentlyOn(TID_UI)) {
+    LOG(ERROR) << "CreateBrowserSync must be called on the UI thread of a running engine";
+    return nullptr;
+  }
+  return cef_sim::CreateOnUiThread(window_info, client, url.ToString(), extra_info,
+                                   request_context)
+      .get();
+}

@@ -1,0 +1,48 @@
+// Engine-side state of the browsers the simulated engine creates (internal to the simulated
+// engine). Every field is guarded by HostedBrowsersMutex; client code is never called under it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/cef/cef_client.h"
+#include "platform/cef/cef_handler_types.h"
+#include "platform/cef/cef_request_context.h"
+#include "platform/cef/sim/browser_sim.h"
+#include "platform/cef/sim/sim_browser.h"
+
+namespace cef_sim {
+
+enum class ClosePhase {
+  kOpen,
+  kRequested,  // CloseBrowser called; DoClose not yet run
+  kClosing,    // DoClose ran: TryCloseBrowser answers true, the window may go
+  kClosed,     // OnBeforeClose ran
+};
+
+struct HostedBrowser {
+  CefRefPtr<SimBrowser> browser;
+  CefRefPtr<CefClient> client;  // released when the browser closes
+  CefRefPtr<CefRequestContext> request_context;
+  BrowserRecord record;
+  ClosePhase phase = ClosePhase::kOpen;
+  bool has_renderer = false;
+  // The load in progress: its number (each navigation takes the next), or 0 for none.
+  uint64_t last_navigation = 0;
+  uint64_t pending_navigation = 0;
+  cef_transition_type_t pending_transition = TT_EXPLICIT;
+  int pending_status = 0;
+  int committed_count = 0;  // pages committed in the main frame
+};
+
+std::mutex& HostedBrowsersMutex();
+// The engine's state of a browser it created, or null.
+std::shared_ptr<HostedBrowser> FindHostedBrowser(int browser_id);
+// The host object of a browser (created or not by the engine).
+CefRefPtr<CefBrowserHost> MakeBrowserHost(CefRefPtr<SimBrowser> browser);
+// Ends every browser's engine state (CefShutdown).
+void ForgetHostedBrowsers();
+
+}  // namespace cef_sim

@@ -1,0 +1,64 @@
+// Browsers the simulated engine created (CefBrowserHost::CreateBrowser and CreateBrowserSync):
+// what the system did with their hosts, and controls for tests.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/cef/cef_types.h"
+#include "platform/cef/cef_values.h"
+#include "platform/win/windef.h"
+
+namespace cef_sim {
+
+struct DevToolsCall {
+  int message_id;
+  std::string method;
+  CefRefPtr<CefDictionaryValue> params;  // a copy, or null
+};
+
+struct ImageDownload {
+  std::string url;
+  bool is_favicon;
+  uint32_t max_image_size;
+  bool bypass_cache;
+};
+
+struct BrowserRecord {
+  int browser_id = 0;
+  int opener_id = 0;
+  cef_runtime_style_t runtime_style = CEF_RUNTIME_STYLE_DEFAULT;
+  cef_state_t accessibility_state = STATE_DEFAULT;
+  HWND window = nullptr;      // the browser's own window (a child of the parent given), or null
+  std::string committed_url;  // the main frame's page
+  bool closed = false;        // OnBeforeClose ran
+  std::vector<DevToolsCall> devtools_calls;
+  std::vector<ImageDownload> image_downloads;
+};
+
+// The record of a browser created by the engine, alive or closed; kept until CefShutdown.
+std::optional<BrowserRecord> GetBrowserRecord(int browser_id);
+// Identifiers of the engine's browsers that are not closed yet, in creation order.
+std::vector<int> OpenBrowserIds();
+
+// Whether browsers get a renderer child process (this executable again with "--type=renderer").
+// Off by default: only an executable whose main runs CefExecuteProcess first can be one; turned on
+// by the test mains and the bootstrap, and implied by CefSettings::browser_subprocess_path.
+void SetStartRenderers(bool start);
+
+// Runs the engine (UI tasks on this thread when it is the UI thread, the Win32 messages of this
+// thread, and every named thread until idle) until `done` answers true, at most `timeout`.
+bool RunUntil(const std::function<bool()>& done,
+              std::chrono::milliseconds timeout = std::chrono::seconds(30));
+// Runs the engine until no load is in progress (pages committed in their renderers too).
+bool WaitForLoads(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+// Fires the onclick of the element `element_id` of the browser's main-frame page in its
+// renderer. False when the browser has no renderer.
+bool FireClick(int browser_id, const std::string& element_id);
+
+}  // namespace cef_sim

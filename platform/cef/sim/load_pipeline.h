@@ -1,0 +1,23 @@
+// The simulated engine's page loads (internal to the simulated engine). Every step runs on the UI
+// thread except the fetch, which runs on the IO thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/cef/cef_handler_types.h"
+#include "platform/cef/cef_types.h"
+
+namespace cef_sim {
+
+// Navigates the main frame of an engine browser.
+void StartNavigation(int browser_id, const std::string& url, cef_transition_type_t transition);
+// The renderer committed the page of `navigation` and ran its scripts.
+void OnRendererPageLoaded(int browser_id, uint64_t navigation);
+// The browser's renderer ended on its own.
+void OnRendererTerminated(int browser_id, cef_termination_status_t status);
+// Loads in progress in every engine browser.
+size_t PendingLoadCount();
+
+}  // namespace cef_sim

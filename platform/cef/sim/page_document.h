@@ -1,0 +1,36 @@
+// What the simulated renderer takes from a page's HTML: its title, its elements with an id, its
+// inline scripts and its icon links. A small tolerant scanner, not an HTML parser: enough for the
+// pages the system and its tests load.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace cef_sim {
+
+struct PageElement {
+  std::string id;
+  std::string tag;   // lower case
+  std::string text;  // the text inside, tags removed
+  std::map<std::string, std::string> attributes;  // names in lower case
+};
+
+struct PageScript {
+  std::string code;
+  int line;  // the line of the page where the code starts, 1-based
+};
+
+struct PageDocument {
+  std::string title;  // empty when the page has none
+  std::vector<PageElement> elements;
+  std::vector<PageScript> scripts;       // inline classic scripts, in page order
+  std::vector<std::string> icon_urls;    // <link rel="icon"> addresses, resolved against the page
+};
+
+PageDocument ParsePage(const std::string& html, const std::string& page_url);
+
+// The text as a JSON string literal (quotes included).
+std::string JsonQuote(const std::string& text);
+
+}  // namespace cef_sim
