@@ -290,7 +290,9 @@ bool ParseAuthorityAndPath(std::string_view text, bool allow_user_info, BrowserA
 
   const size_t query = rest.find('?');
   out.as_sent = ResolvePath(rest.substr(0, query), /*as_decoded=*/false);
-  out.as_decoded = ResolvePath(out.as_sent, /*as_decoded=*/true);
+  const bool encoded_separator = out.as_sent.find("%2f") != std::string::npos ||
+                                 out.as_sent.find("%5c") != std::string::npos;
+  out.as_decoded = encoded_separator ? ResolvePath(out.as_sent, /*as_decoded=*/true) : out.as_sent;
   if (query != std::string_view::npos) {
     const size_t query_start = out.as_sent.size();
     out.as_sent += '?';
