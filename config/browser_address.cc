@@ -147,11 +147,13 @@ bool IsDottedQuad(std::string_view host) {
   return parts == 4;
 }
 
-// The host in lower case, or false for one that the browser would rewrite or refuse: escapes,
+// The host in lower case, or false for one that the browser would rewrite or refuse (escapes,
 // characters outside ASCII or forbidden in hosts, numeric forms other than a dotted quad, IPv6
-// addresses that do not parse.
+// addresses that do not parse) or that cannot be resolved.
 bool CanonicalHost(std::string_view text, BrowserAddress& out) {
-  if (text.empty()) return false;
+  // No name longer than the resolver's 255 bytes can be loaded; refusing such names also keeps
+  // the per-label lookups of a check short.
+  if (text.empty() || text.size() > 255) return false;
   if (text.front() == '[') {
     if (text.size() < 3 || text.back() != ']') return false;
     auto address = boost::urls::parse_ipv6_address(text.substr(1, text.size() - 2));

@@ -220,6 +220,9 @@ TEST(AddressPrefixListTest, AddressesAsSentAndAsADecodingServerReadsThem) {
         "1https://exam.example/", ""}) {
     EXPECT_FALSE(ParseBrowserAddress(text)) << text;
   }
+  std::string long_host = "https://";
+  for (int i = 0; i < 128; ++i) long_host += "a.";
+  EXPECT_FALSE(ParseBrowserAddress(long_host + "exam.example/"));
 }
 
 TEST(AddressPrefixListTest, CredentialsOnlyOverEncryptedSchemes) {
