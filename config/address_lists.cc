@@ -2,12 +2,37 @@
 // whitelist, the authorized-header prefixes, the loader address and the network-error address.
 #include <utility>
 
+#include "config/address_prefix.h"
+#include "config/browser_address.h"
 #include "config/log_redaction.h"
 #include "config/orvel_configuration.h"
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/cef_origin_whitelist.h"
 #include "platform/cef/cef_parser.h"
 #include "common/text_util.h"
+
+namespace {
+
+// An entry that is no address may hold credentials where address masking does not look
+// ("https:/user:pw@exam.example"): then nothing before its last "@" is shown.
+std::string MaskedEntry(const std::string& entry) {
+  std::string masked = MaskAddressUserInfo(entry);
+  const size_t at = entry.rfind('@');
+  if (masked == entry && at != std::string::npos) {
+    masked = std::string(kRedactedValue) + entry.substr(at);
+  }
+  return masked;
+}
+
+void LogUnusableEntries(const AddressPrefixList& list) {
+  for (const std::string& entry : list.unusable_entries()) {
+    LOG(ERROR) << "Address prefix matches nothing, it is no host, address or scheme prefix (or not "
+                  "a string): ["
+               << MaskedEntry(entry) << "]";
+  }
+}
+
+}  // namespace
 
 std::string EnsureTrailingSlash(const std::string& text) {
   if (text.empty() || text.back() == '/') return text;
@@ -25,16 +50,15 @@ void OrvelConfiguration::SetValidUrlPrefixesFrom(std::vector<std::string> page_e
   LOG(ERROR) << "Setting CORS whitelist";
   CefClearCrossOriginWhitelist();
 
-  std::vector<std::string> own;
-  for (std::string& entry : page_entries) {
-    if (!entry.empty()) own.push_back(std::move(entry));
-  }
-  std::vector<std::string> entries = own;
-  if (!own.empty()) {
+  // Every entry the page gave counts, the empty and unusable ones too: a list of nothing but those
+  // admits only the system's own additions, never every address.
+  std::vector<std::string> entries = page_entries;
+  if (!page_entries.empty()) {
     if (!update_url.empty()) entries.push_back(update_url);
     entries.push_back("blob:");
   }
-  auto list = std::make_shared<const AddressPrefixList>(entries, std::move(own));
+  auto list = std::make_shared<const AddressPrefixList>(std::move(entries), std::move(page_entries));
+  LogUnusableEntries(*list);
   {
     std::lock_guard<std::mutex> lock(lock_);
     valid_url_prefixes = list;
@@ -59,6 +83,7 @@ void OrvelConfiguration::SetValidUrlPrefixesFrom(std::vector<std::string> page_e
   }
   for (const std::string& entry : list->entries()) {
     if (entry.find(origin) != std::string::npos) continue;  // same origin: no entry needed
+    if (!ParseAddressPrefix(entry)) continue;  // matches nothing, so it opens nothing either
     LOG(ERROR) << "Adding whitelist entry for: " << MaskAddressUserInfo(entry)
                << " size: " << entry.size();
     CefURLParts parts;
@@ -84,7 +109,16 @@ bool OrvelConfiguration::IsAuthorizedHeaderUrl(const std::string& url) {
     std::lock_guard<std::mutex> lock(lock_);
     prefixes = authorized_header_prefixes;
   }
-  return prefixes->Matches(url);
+  // Only where the credentials travel encrypted: a prefix without scheme also admits http and ws.
+  return IsSecureWebAddress(url) && prefixes->Matches(url);
+}
+
+void OrvelConfiguration::SetAuthorizedHeaderPrefixes(std::vector<std::string> prefixes) {
+  std::vector<std::string> own = prefixes;
+  auto list = std::make_shared<const AddressPrefixList>(std::move(prefixes), std::move(own));
+  LogUnusableEntries(*list);
+  std::lock_guard<std::mutex> lock(lock_);
+  authorized_header_prefixes = std::move(list);
 }
 
 std::string OrvelConfiguration::GetLoaderUrl() {

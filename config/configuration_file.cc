@@ -184,9 +184,7 @@ void OrvelConfiguration::SetList(const std::string& key, std::vector<std::string
   } else if (lower_key == "authorizedheaderprefix") {
     if (!GetDelegate()) return;
     LOG(ERROR) << "Setting Header Prefixes";
-    auto list = std::make_shared<const AddressPrefixList>(values, values);
-    std::lock_guard<std::mutex> lock(lock_);
-    authorized_header_prefixes = std::move(list);
+    SetAuthorizedHeaderPrefixes(std::move(values));
   }
 }
 

@@ -100,7 +100,7 @@ class OrvelConfiguration {
   void SetValidUrlPrefixes(std::vector<std::string> prefixes);
   // True when the prefix list is empty or a prefix matches the address.
   bool IsUrlAllowed(const std::string& url);
-  // True when a header prefix matches the address; false for an empty list.
+  // True for an https or wss address that a header prefix matches; false for an empty list.
   bool IsAuthorizedHeaderUrl(const std::string& url);
   std::string GetLoaderUrl();
   // "baseUrl" (without its fragment) + "#network-error/" + reason.
@@ -123,6 +123,7 @@ class OrvelConfiguration {
   void SetMember(const std::string& name, const Json::Value& value, bool whitelist_only);
   void SetValidUrlPrefixesFrom(std::vector<std::string> page_entries, const std::string& base_url,
                                const std::string& update_url);
+  void SetAuthorizedHeaderPrefixes(std::vector<std::string> prefixes);
   int TakeInstanceLock();
 
   mutable std::mutex lock_;  // guards every field below that can change after construction

@@ -47,11 +47,12 @@ class BenchStore {
 };
 
 // Prefixes spread over hosts and paths as a testing application's are: its own pages, content
-// delivery hosts, item banks with many paths, and a few schemeless hosts.
+// delivery hosts, item banks with many paths, hosts written without scheme (with their
+// subdomains) and item hosts written with a leading dot.
 std::vector<std::string> Prefixes(int count) {
   std::vector<std::string> prefixes;
   for (int i = 0; i < count; ++i) {
-    switch (i % 4) {
+    switch (i % 5) {
       case 0:
         prefixes.push_back("https://assess.exam.example/app/module" + std::to_string(i) + "/");
         break;
@@ -62,28 +63,40 @@ std::vector<std::string> Prefixes(int count) {
       case 2:
         prefixes.push_back("https://media.exam.example:8443/v" + std::to_string(i) + "/assets/");
         break;
-      default:
+      case 3:
         prefixes.push_back("fonts" + std::to_string(i) + ".static.example/");
+        break;
+      default:
+        prefixes.push_back(".bank" + std::to_string(i) + ".items.example/item/");
     }
   }
   return prefixes;
 }
 
-const char* const kAllowed =
-    "https://assess.exam.example/app/module0/items/4711/render?lang=en&session=ab12cd34ef#part-2";
-const char* const kRefused =
-    "https://assess.exam.example.evil.example/app/module0/?next=https://assess.exam.example/app/";
+// An address under an origin prefix; one on a subdomain of a host written without scheme; one
+// with encoded separators that climbs out of its prefix; one on a host that only ends like an
+// allowed one.
+const char* const kAddresses[] = {
+    "https://assess.exam.example/app/module0/items/4711/render?lang=en&session=ab12cd34ef#part-2",
+    "https://cdn.eu.fonts3.static.example/woff2/inter-regular.woff2?v=4",
+    "https://assess.exam.example/app/module0/..%2F..%2Fadmin/users?x=1",
+    "https://assess.exam.example.evil.example/app/module0/?next=https://assess.exam.example/app/",
+};
+const char* const kAddressNames[] = {"origin", "subdomain", "encoded", "refused"};
+const bool kAllowed[] = {true, true, false, false};
 
 void BM_IsUrlAllowed(benchmark::State& state) {
   BenchStore store;
   store.config().SetValidUrlPrefixes(Prefixes(static_cast<int>(state.range(0))));
-  const char* address = state.range(1) ? kAllowed : kRefused;
-  if (store.config().IsUrlAllowed(address) != (state.range(1) != 0)) std::abort();
+  const size_t which = static_cast<size_t>(state.range(1));
+  const char* address = kAddresses[which];
+  if (store.config().IsUrlAllowed(address) != kAllowed[which]) std::abort();
+  state.SetLabel(kAddressNames[which]);
   for (auto _ : state) benchmark::DoNotOptimize(store.config().IsUrlAllowed(address));
 }
 BENCHMARK(BM_IsUrlAllowed)
-    ->ArgNames({"prefixes", "allowed"})
-    ->ArgsProduct({{10, 100, 1000}, {1, 0}});
+    ->ArgNames({"prefixes", "address"})
+    ->ArgsProduct({{10, 100, 1000}, {0, 1, 2, 3}});
 
 void BM_IsUrlAllowedWorstCaseOneHost(benchmark::State& state) {
   // Every prefix on the address's host: the check walks them all.
@@ -105,8 +118,10 @@ void BM_IsAuthorizedHeaderUrl(benchmark::State& state) {
   for (size_t i = 0; i < prefixes.size(); ++i) text += (i ? ",\"" : "\"") + prefixes[i] + "\"";
   text += "]}";
   store.config().SetFromJson(text, false);
-  if (!store.config().IsAuthorizedHeaderUrl(kAllowed)) std::abort();
-  for (auto _ : state) benchmark::DoNotOptimize(store.config().IsAuthorizedHeaderUrl(kAllowed));
+  if (!store.config().IsAuthorizedHeaderUrl(kAddresses[0])) std::abort();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(store.config().IsAuthorizedHeaderUrl(kAddresses[0]));
+  }
 }
 BENCHMARK(BM_IsAuthorizedHeaderUrl)->ArgName("prefixes")->Arg(10)->Arg(100)->Arg(1000);
 

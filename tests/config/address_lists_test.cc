@@ -43,7 +43,7 @@ TEST_F(AddressListsTest, EmptyListsAllowEveryAddressAndAuthorizeNone) {
   }
 }
 
-TEST_F(AddressListsTest, PrefixListGetsTheUpdateAddressAndBlobButNeverAnEmptyPrefix) {
+TEST_F(AddressListsTest, PrefixListGetsTheUpdateAddressAndBlobAndAnEmptyEntryMatchesNothing) {
   StartWith("https://exam.example/");
   config_.SetValidUrlPrefixes({"https://exam.example/app"});
   EXPECT_EQ(config_.GetValidUrlPrefixes(), (Strings{"https://exam.example/app", "blob:"}));
@@ -53,8 +53,58 @@ TEST_F(AddressListsTest, PrefixListGetsTheUpdateAddressAndBlobButNeverAnEmptyPre
   config_.SetConfig("updateUrl", "https://update.example/files/");
   config_.SetValidUrlPrefixes({"https://exam.example/app", ""});
   EXPECT_EQ(config_.GetValidUrlPrefixes(),
-            (Strings{"https://exam.example/app", "https://update.example/files/", "blob:"}));
+            (Strings{"https://exam.example/app", "", "https://update.example/files/", "blob:"}));
   EXPECT_TRUE(config_.IsUrlAllowed("https://update.example/files/setup.exe"));
+  EXPECT_FALSE(config_.IsUrlAllowed("https://evil.example/"));
+}
+
+TEST_F(AddressListsTest, ListsOfUnusableEntriesAdmitOnlyTheSystemsOwnAdditions) {
+  StartWith("https://exam.example/");
+  config_.SetConfig("updateUrl", "https://update.example/files/");
+  const char* const texts[] = {
+      R"({"ValidURLPrefix": [null]})",
+      R"({"ValidURLPrefix": [42]})",
+      R"({"ValidURLPrefix": [true]})",
+      R"({"ValidURLPrefix": [{"url": "https://exam.example/"}]})",
+      R"({"ValidURLPrefix": [""]})",
+      R"({"ValidURLPrefix": ["exam"]})",
+      R"({"ValidURLPrefix": ["/app"]})",
+      R"({"ValidURLPrefix": ["https:"]})",
+      R"({"ValidURLPrefix": ["https:/exam.example"]})",
+  };
+  for (const char* text : texts) {
+    cef_sim::ScopedLogCapture capture;
+    config_.SetFromJson(text, false);
+    EXPECT_EQ(capture.Count("Address prefix matches nothing"), 1u) << text;
+    EXPECT_FALSE(config_.IsUrlAllowed("https://exam.example/")) << text;
+    EXPECT_FALSE(config_.IsUrlAllowed("https://evil.example/")) << text;
+    EXPECT_TRUE(config_.IsUrlAllowed("https://update.example/files/setup.exe")) << text;
+    EXPECT_TRUE(config_.IsUrlAllowed("blob:https://update.example/5b1f0e2a")) << text;
+  }
+
+  // A usable entry beside an unusable one works; only the unusable one is reported.
+  cef_sim::ScopedLogCapture capture;
+  config_.SetFromJson(R"({"ValidURLPrefix": ["https:/exam.example", "exam.example"]})", false);
+  EXPECT_EQ(capture.Count("Address prefix matches nothing"), 1u);
+  EXPECT_TRUE(capture.Contains("Address prefix matches nothing, it is no host, address or scheme "
+                               "prefix (or not a string): [https:/exam.example]", 2));
+  EXPECT_TRUE(config_.IsUrlAllowed("https://www.exam.example/"));
+
+  // Only an empty list admits every address.
+  config_.SetValidUrlPrefixes({});
+  EXPECT_TRUE(config_.IsUrlAllowed("https://evil.example/"));
+}
+
+TEST_F(AddressListsTest, UnusableEntriesAreLoggedWithoutCredentials) {
+  StartWith("https://exam.example/");
+  cef_sim::ScopedLogCapture capture;
+  config_.SetValidUrlPrefixes(
+      {"https:/student:hunter2@exam.example", "//student:hunter2@exam.example/",
+       "https://student:hunter2@/x"});
+  config_.SetList("AuthorizedHeaderPrefix", {"https:student:hunter2@exam.example"});
+  EXPECT_EQ(capture.Count("Address prefix matches nothing"), 4u);
+  EXPECT_FALSE(capture.Contains("hunter2"));
+  EXPECT_TRUE(capture.Contains("@exam.example]", 2));
 }
 
 TEST_F(AddressListsTest, CrossOriginWhitelistIsBuiltFromTheBaseOrigin) {
@@ -76,7 +126,8 @@ TEST_F(AddressListsTest, CrossOriginWhitelistIsBuiltFromTheBaseOrigin) {
                                              {c.origin, "http", "", true}}));
 
     cef_sim::ScopedLogCapture capture;
-    config.SetValidUrlPrefixes({std::string(c.origin) + "/app/", "https://cdn.example/lib/"});
+    config.SetValidUrlPrefixes(
+        {std::string(c.origin) + "/app/", "https://cdn.example/lib/", "https:/unusable.example/"});
     const std::vector<CrossOriginEntry> entries = cef_sim::CrossOriginWhitelist();
     ASSERT_FALSE(entries.empty());
     EXPECT_EQ(entries[0], (CrossOriginEntry{c.origin, "https", "cdn.example", false}));
@@ -86,6 +137,8 @@ TEST_F(AddressListsTest, CrossOriginWhitelistIsBuiltFromTheBaseOrigin) {
     EXPECT_TRUE(capture.Contains(std::string("Added whitelist entry for:https//cdn.example to : ") +
                                  c.origin + " : 1", 2));
     EXPECT_TRUE(capture.Contains("Adding whitelist entry for: blob: size: 5", 2));
+    EXPECT_FALSE(capture.Contains("Adding whitelist entry for: https:/unusable.example/"));
+    for (const CrossOriginEntry& entry : entries) EXPECT_NE(entry.target_domain, "unusable.example");
   }
 }
 
@@ -120,6 +173,27 @@ TEST_F(AddressListsTest, HeaderPrefixesFromAPageText) {
   EXPECT_FALSE(config_.IsAuthorizedHeaderUrl("https://api.exam.example/v2/items"));
   EXPECT_FALSE(config_.IsAuthorizedHeaderUrl("https://evil.example/?https://api.exam.example/v1/"));
   EXPECT_TRUE(config_.IsUrlAllowed("https://evil.example/"));  // the other list is untouched
+}
+
+TEST_F(AddressListsTest, HeaderGoesOnlyToHttpsAndWss) {
+  StartWith("https://exam.example/");
+  config_.SetFromJson(R"({"AuthorizedHeaderPrefix": ["api.exam.example", "http://plain.example/"]})",
+                      false);
+  const struct {
+    const char* address;
+    bool authorized;
+  } cases[] = {
+      {"https://api.exam.example/v1", true},
+      {"wss://live.api.exam.example/socket", true},
+      {"http://api.exam.example/v1", false},
+      {"ws://api.exam.example/socket", false},
+      {"http://plain.example/", false},
+      {"blob:https://api.exam.example/5b1f0e2a", false},
+      {"https://evilapi.exam.example/", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(config_.IsAuthorizedHeaderUrl(c.address), c.authorized) << c.address;
+  }
 }
 
 TEST_F(AddressListsTest, LoaderAddress) {

@@ -140,6 +140,13 @@ TEST_F(ConfigChangeCallbacksTest, StartAddressRebuildsTheListWithoutGrowingIt) {
   config().SetConfig("startupurl", "https://exam.example/app/one");
   config().SetConfig("startupurl", "https://exam.example/app/two");
   EXPECT_EQ(config().GetValidUrlPrefixes(), expected);
+
+  // A list that admits nothing of the page's stays so when it is rebuilt.
+  config().SetFromJson(R"({"ValidURLPrefix": [null]})", false);
+  config().SetConfig("startupurl", "https://exam.example/app/three");
+  EXPECT_EQ(config().GetValidUrlPrefixes(), (Strings{"", "https://update.example/", "blob:"}));
+  EXPECT_FALSE(config().IsUrlAllowed("https://exam.example/app"));
+  EXPECT_TRUE(config().IsUrlAllowed("https://update.example/setup.exe"));
 }
 
 TEST_F(ConfigChangeCallbacksTest, FireCallbacksReplaysPermissionKeysInKeyOrder) {
