@@ -207,6 +207,22 @@ TEST_F(TriggerHandlerTest, DirectCallsWithOtherCountsOrNamesAreRefused) {
   EXPECT_EQ(Messages(), Strings{"quit()"});
 }
 
+TEST_F(TriggerHandlerTest, OnEventWithTheNameAloneCarriesOneArgument) {
+  cef_sim::ScopedLogCapture log;
+  ASSERT_TRUE(page_->Enter());
+  CefRefPtr<CefV8Value> retval;
+  CefString exception;
+  EXPECT_TRUE(handler_->Execute("onEvent", nullptr, {CefV8Value::CreateString("UpdateConfig")},
+                                retval, exception));
+  page_->Exit();
+  EXPECT_TRUE(exception.empty());
+  EXPECT_EQ(Messages(), Strings{"event(string:'UpdateConfig')"});
+  // The empty text went to the configuration, which refused it and kept its values.
+  EXPECT_TRUE(log.Contains("Updating JSON Config from bridge with: "));
+  EXPECT_TRUE(log.Contains("configuration text from the page not applied"));
+  EXPECT_EQ(OrvelConfiguration::Instance().GetString("schoolName"), "before");
+}
+
 TEST_F(TriggerHandlerTest, SecurityDetailsUpdateTheRendererThenTravel) {
   std::string school_when_sent;
   frame_->SetMessageObserver([&](CefProcessId, CefRefPtr<CefProcessMessage>) {
