@@ -3,6 +3,7 @@
 // (a handler call, a context callback, or between Enter and Exit of a stored context).
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/cef/cef_base.h"
@@ -65,9 +66,10 @@ class CefV8Exception : public virtual CefBaseRefCounted {
 // only passes it on.
 class CefV8StackTrace : public virtual CefBaseRefCounted {};
 
-// A script value. Its kind is fixed when it is taken from script: an int is a number that is a
-// 32-bit integer, every other number a double; a string is a primitive string; an array is a
-// real array. Objects, arrays and functions are objects.
+// A script value. Its kind is fixed when it is taken from script. The number kinds nest: every
+// number is a double; a number that is a 32-bit signed integer is an int and a uint; one from
+// 2^31 to 2^32-1 is a uint only. A string is a primitive string; an array is a real array.
+// Objects, arrays and functions are objects; dates are dates, not objects.
 class CefV8Value : public virtual CefBaseRefCounted {
  public:
   static CefRefPtr<CefV8Value> CreateUndefined();
@@ -83,21 +85,25 @@ class CefV8Value : public virtual CefBaseRefCounted {
   virtual bool IsNull() = 0;
   virtual bool IsBool() = 0;
   virtual bool IsInt() = 0;
+  virtual bool IsUInt() = 0;
   virtual bool IsDouble() = 0;
+  virtual bool IsDate() = 0;
   virtual bool IsString() = 0;
   virtual bool IsObject() = 0;
   virtual bool IsArray() = 0;
   virtual bool IsFunction() = 0;
 
-  // Each gives false, 0 or the empty text for a value of another kind; GetDoubleValue also
-  // gives an int's value.
+  // Each gives false, 0 or the empty text for a value of another kind. GetIntValue and
+  // GetUIntValue give the 32 bits of either integer kind (a uint above 2^31-1 wraps to a negative
+  // int, a negative int to a large uint); GetDoubleValue gives any number's value.
   virtual bool GetBoolValue() = 0;
   virtual int GetIntValue() = 0;
+  virtual uint32_t GetUIntValue() = 0;
   virtual double GetDoubleValue() = 0;
   virtual CefString GetStringValue() = 0;
 
-  // Members of an object or elements of an array: undefined when missing (or when reading it
-  // throws), null for a value that is not an object.
+  // Members of an object or elements of an array: undefined when missing; null when reading it
+  // throws (the exception goes no further) and for a value that is not an object.
   virtual CefRefPtr<CefV8Value> GetValue(const CefString& key) = 0;
   virtual CefRefPtr<CefV8Value> GetValue(int index) = 0;
   // 0 for a value that is not an array.

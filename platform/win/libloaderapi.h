@@ -32,3 +32,9 @@ HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type);
 HGLOBAL LoadResource(HMODULE module, HRSRC resource);
 DWORD SizeofResource(HMODULE module, HRSRC resource);
 LPVOID LockResource(HGLOBAL resource_data);
+
+// A function of a loaded module by its name; cast to its own type before calling.
+using FARPROC = INT_PTR (*)();
+// Null with ERROR_PROC_NOT_FOUND when the module has no such function (a system function that the
+// simulated Windows version lacks, see win_sim::RemoveSystemFunction).
+FARPROC GetProcAddress(HMODULE module, LPCSTR proc_name);

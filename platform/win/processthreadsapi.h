@@ -5,6 +5,8 @@
 #include "platform/win/windef.h"
 
 DWORD GetCurrentProcessId();
+// The pseudo handle (-1) that stands for the calling process.
+HANDLE GetCurrentProcess();
 DWORD GetCurrentThreadId();
 
 // The Remote Desktop Services session of a process of this machine.

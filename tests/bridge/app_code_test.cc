@@ -97,6 +97,8 @@ TEST_F(AppCodeTest, BounceQuitAndSendPlatformInfoCallTheirNatives) {
       {"ORVEL_native.bounce(5, 'second')", "castle(int:5)"},
       {"ORVEL_native.quit(3)", "quit(int:3)"},
       {"ORVEL_native.quit(7.5)", "quit(double:7.5)"},
+      {"ORVEL_native.quit(3e9)", "quit(uint:3000000000)"},
+      {"ORVEL_native.quit(new Date(0))", "quit(date)"},
       {"ORVEL_native.quit()", "quit(undefined)"},
       {"ORVEL_native.sendPlatformInfo(1, 'ignored')", "sendPlatformInfo()"},
   };

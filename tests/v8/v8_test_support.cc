@@ -23,7 +23,9 @@ std::string Describe(CefRefPtr<CefV8Value> value) {
   if (value->IsUndefined()) return "undefined";
   if (value->IsNull()) return "null";
   if (value->IsBool()) return value->GetBoolValue() ? "bool:true" : "bool:false";
+  // The number kinds nest (int within uint within double): the narrowest one is shown.
   if (value->IsInt()) return "int:" + std::to_string(value->GetIntValue());
+  if (value->IsUInt()) return "uint:" + std::to_string(value->GetUIntValue());
   if (value->IsDouble()) {
     std::ostringstream out;
     double d = value->GetDoubleValue();
@@ -38,6 +40,7 @@ std::string Describe(CefRefPtr<CefV8Value> value) {
     return "double:" + out.str();
   }
   if (value->IsString()) return "string:'" + value->GetStringValue().ToString() + "'";
+  if (value->IsDate()) return "date";
   if (value->IsArray()) {
     std::string text = "array[";
     for (int i = 0; i < value->GetArrayLength(); ++i) {

@@ -15,8 +15,9 @@
 
 namespace v8_test {
 
-// "undefined", "null", "bool:true", "int:5", "double:7.5", "string:'text'", "array[a,b]",
-// "function", "object", "other" (symbols), "invalid" or "none" (a null reference).
+// "undefined", "null", "bool:true", "int:5", "uint:3000000000", "double:7.5", "string:'text'",
+// "date", "array[a,b]", "function", "object", "other" (symbols), "invalid" or "none" (a null
+// reference). Numbers show their narrowest kind.
 std::string Describe(CefRefPtr<CefV8Value> value);
 
 struct NativeCall {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "tests/v8/v8_test_support.h"
 
 namespace v8_test {
@@ -17,40 +19,93 @@ CefRefPtr<CefV8Value> Eval(CefRefPtr<CefV8Context> context, const std::string& c
 struct KindCase {
   const char* script;
   const char* described;
+  const char* kinds;  // every kind test that answers true
 };
 
-TEST_F(V8ValueTest, KindsAreTheEnginesAndExclusive) {
+// The kind tests that answer true, by name.
+std::string KindsOf(CefRefPtr<CefV8Value> value) {
+  const std::pair<const char*, bool> tests[] = {
+      {"undefined", value->IsUndefined()}, {"null", value->IsNull()},
+      {"bool", value->IsBool()},           {"int", value->IsInt()},
+      {"uint", value->IsUInt()},           {"double", value->IsDouble()},
+      {"string", value->IsString()},       {"date", value->IsDate()},
+      {"object", value->IsObject()},       {"array", value->IsArray()},
+      {"function", value->IsFunction()},
+  };
+  std::string kinds;
+  for (const auto& [name, answer] : tests) {
+    if (answer) kinds += (kinds.empty() ? "" : " ") + std::string(name);
+  }
+  return kinds;
+}
+
+TEST_F(V8ValueTest, KindsAreTheEngines) {
   const KindCase cases[] = {
-      {"undefined", "undefined"},
-      {"null", "null"},
-      {"false", "bool:false"},
-      {"0", "int:0"},
-      {"-2147483648", "int:-2147483648"},
-      {"2147483647", "int:2147483647"},
-      {"2147483648", "double:2147483648"},
-      {"3e9", "double:3000000000"},
-      {"7.5", "double:7.5"},
-      {"-0", "double:-0"},
-      {"NaN", "double:nan"},
-      {"'Prüfung ✓'", "string:'Prüfung ✓'"},
-      {"''", "string:''"},
-      {"new String('boxed')", "object"},
-      {"new Number(1)", "object"},
-      {"new Date(0)", "object"},
-      {"({length: 1, 0: 'x'})", "object"},
-      {"(function named() {})", "function"},
-      {"[1, 'a', [true, null], {}, 2.5]", "array[int:1,string:'a',array[bool:true,null],object,double:2.5]"},
-      {"[]", "array[]"},
-      {"Symbol('s')", "other"},
+      {"undefined", "undefined", "undefined"},
+      {"null", "null", "null"},
+      {"false", "bool:false", "bool"},
+      // Every number is a double; 32-bit integers are also ints and uints.
+      {"0", "int:0", "int uint double"},
+      {"-2147483648", "int:-2147483648", "int uint double"},
+      {"2147483647", "int:2147483647", "int uint double"},
+      {"2147483648", "uint:2147483648", "uint double"},
+      {"4294967295", "uint:4294967295", "uint double"},
+      {"3e9", "uint:3000000000", "uint double"},
+      {"4294967296", "double:4294967296", "double"},
+      {"7.5", "double:7.5", "double"},
+      {"-0", "double:-0", "double"},
+      {"NaN", "double:nan", "double"},
+      {"'Prüfung ✓'", "string:'Prüfung ✓'", "string"},
+      {"''", "string:''", "string"},
+      {"new String('boxed')", "object", "object"},
+      {"new Number(1)", "object", "object"},
+      // Dates are a kind of their own.
+      {"new Date(0)", "date", "date"},
+      {"({length: 1, 0: 'x'})", "object", "object"},
+      {"(function named() {})", "function", "object function"},
+      {"[1, 'a', [true, null], {}, 2.5, 3e9, new Date(0)]",
+       "array[int:1,string:'a',array[bool:true,null],object,double:2.5,uint:3000000000,date]",
+       "object array"},
+      {"[]", "array[]", "object array"},
+      {"Symbol('s')", "other", ""},
   };
   CefRefPtr<CefV8Context> context = NewContext();
   for (const KindCase& c : cases) {
     CefRefPtr<CefV8Value> value = Eval(context, c.script);
     EXPECT_EQ(Describe(value), c.described) << c.script;
-    int kinds = value->IsUndefined() + value->IsNull() + value->IsBool() + value->IsInt() +
-                value->IsDouble() + value->IsString() + value->IsObject();
-    EXPECT_EQ(kinds, std::string(c.described) == "other" ? 0 : 1) << c.script;
+    EXPECT_EQ(KindsOf(value), c.kinds) << c.script;
   }
+}
+
+TEST_F(V8ValueTest, IntegerGettersGiveTheThirtyTwoBitsOfEitherIntegerKind) {
+  struct Case {
+    const char* script;
+    int int_value;
+    uint32_t uint_value;
+    double double_value;
+  } cases[] = {
+      {"2147483648", -2147483647 - 1, 2147483648u, 2147483648.0},
+      {"4294967295", -1, 4294967295u, 4294967295.0},
+      {"-1", -1, 4294967295u, -1.0},
+      {"4294967296", 0, 0, 4294967296.0},
+      {"7.5", 0, 0, 7.5},
+  };
+  CefRefPtr<CefV8Context> context = NewContext();
+  for (const Case& c : cases) {
+    CefRefPtr<CefV8Value> value = Eval(context, c.script);
+    EXPECT_EQ(value->GetIntValue(), c.int_value) << c.script;
+    EXPECT_EQ(value->GetUIntValue(), c.uint_value) << c.script;
+    EXPECT_EQ(value->GetDoubleValue(), c.double_value) << c.script;
+  }
+}
+
+TEST_F(V8ValueTest, ADateHasNoMembersThroughTheValueLayer) {
+  CefRefPtr<CefV8Context> context = NewContext();
+  Run(context, "var when = new Date(86400000); when.extra = 1;");
+  CefRefPtr<CefV8Value> when = context->GetGlobal()->GetValue("when");
+  EXPECT_EQ(Describe(when), "date");
+  EXPECT_FALSE(when->GetValue("extra"));
+  EXPECT_FALSE(when->GetValue(0));
 }
 
 TEST_F(V8ValueTest, GettersOfAnotherKindGiveEmptyValues) {
@@ -81,11 +136,13 @@ TEST_F(V8ValueTest, MissingKeysAndIndexesGiveUndefined) {
   EXPECT_FALSE(CefV8Value::CreateInt(1)->GetValue("x"));
 }
 
-TEST_F(V8ValueTest, AThrowingGetterGivesUndefinedAndLeavesNoException) {
+TEST_F(V8ValueTest, AThrowingGetterGivesNullAndLeavesNoException) {
   CefRefPtr<CefV8Context> context = NewContext();
   CefRefPtr<CefV8Value> object =
       Eval(context, "({get bad() { throw new Error('no'); }, good: 1})");
-  EXPECT_EQ(Describe(object->GetValue("bad")), "undefined");
+  EXPECT_EQ(Describe(object->GetValue("bad")), "none");
+  CefRefPtr<CefV8Value> list = Eval(context, "Object.defineProperty([0], 0, {get() { throw 1; }})");
+  EXPECT_EQ(Describe(list->GetValue(0)), "none");
   EXPECT_EQ(Describe(object->GetValue("good")), "int:1");
   EXPECT_EQ(Run(context, "'still fine'"), "\"still fine\"");
 }

@@ -1,5 +1,6 @@
 // Script values and exceptions. A value's kind and primitive content are taken when it is
-// wrapped; objects keep a handle.
+// wrapped, as the engine types them; objects, dates and other non-primitives keep a handle.
+#include <cstdint>
 #include <new>
 #include <string>
 
@@ -8,7 +9,8 @@
 namespace cef_sim::v8_internal {
 namespace {
 
-enum class Kind { kUndefined, kNull, kBool, kInt, kDouble, kString, kObject, kOther };
+// kUInt holds the numbers from 2^31 to 2^32-1; the int member keeps their bits.
+enum class Kind { kUndefined, kNull, kBool, kInt, kUInt, kDouble, kString, kDate, kObject, kOther };
 
 class ValueImpl : public CefV8Value {
  public:
@@ -25,6 +27,9 @@ class ValueImpl : public CefV8Value {
     } else if (value->IsInt32()) {
       kind_ = Kind::kInt;
       int_ = value.As<v8::Int32>()->Value();
+    } else if (value->IsUint32()) {
+      kind_ = Kind::kUInt;
+      int_ = static_cast<int>(value.As<v8::Uint32>()->Value());
     } else if (value->IsNumber()) {
       kind_ = Kind::kDouble;
       double_ = value.As<v8::Number>()->Value();
@@ -32,7 +37,11 @@ class ValueImpl : public CefV8Value {
       kind_ = Kind::kString;
       string_ = ToUtf8(isolate, value);
     } else {
-      kind_ = value->IsObject() ? Kind::kObject : Kind::kOther;  // symbols, big integers
+      if (value->IsDate()) {
+        kind_ = Kind::kDate;
+      } else {
+        kind_ = value->IsObject() ? Kind::kObject : Kind::kOther;  // symbols, big integers
+      }
       is_array_ = value->IsArray();
       is_function_ = value->IsFunction();
       new (&holder_.handle) v8::Global<v8::Value>(isolate, value);
@@ -77,16 +86,20 @@ class ValueImpl : public CefV8Value {
   bool IsNull() override { return kind_ == Kind::kNull; }
   bool IsBool() override { return kind_ == Kind::kBool; }
   bool IsInt() override { return kind_ == Kind::kInt; }
-  bool IsDouble() override { return kind_ == Kind::kDouble; }
+  bool IsUInt() override { return IsInteger(); }
+  bool IsDouble() override { return IsInteger() || kind_ == Kind::kDouble; }
+  bool IsDate() override { return kind_ == Kind::kDate; }
   bool IsString() override { return kind_ == Kind::kString; }
   bool IsObject() override { return kind_ == Kind::kObject; }
   bool IsArray() override { return is_array_; }
   bool IsFunction() override { return is_function_; }
 
   bool GetBoolValue() override { return kind_ == Kind::kBool && bool_; }
-  int GetIntValue() override { return kind_ == Kind::kInt ? int_ : 0; }
+  int GetIntValue() override { return IsInteger() ? int_ : 0; }
+  uint32_t GetUIntValue() override { return IsInteger() ? static_cast<uint32_t>(int_) : 0; }
   double GetDoubleValue() override {
     if (kind_ == Kind::kInt) return int_;
+    if (kind_ == Kind::kUInt) return static_cast<uint32_t>(int_);
     return kind_ == Kind::kDouble ? double_ : 0;
   }
   CefString GetStringValue() override { return kind_ == Kind::kString ? string_ : std::string(); }
@@ -120,8 +133,10 @@ class ValueImpl : public CefV8Value {
       case Kind::kNull: return v8::Null(isolate);
       case Kind::kBool: return v8::Boolean::New(isolate, bool_);
       case Kind::kInt: return v8::Integer::New(isolate, int_);
+      case Kind::kUInt: return v8::Integer::NewFromUnsigned(isolate, static_cast<uint32_t>(int_));
       case Kind::kDouble: return v8::Number::New(isolate, double_);
       case Kind::kString: return ToV8String(isolate, string_);
+      case Kind::kDate:
       case Kind::kObject:
       case Kind::kOther: break;
     }
@@ -130,7 +145,9 @@ class ValueImpl : public CefV8Value {
   }
 
  private:
-  // Reads a member of this object in the context it was made in; undefined when reading throws.
+  bool IsInteger() const { return kind_ == Kind::kInt || kind_ == Kind::kUInt; }
+
+  // Reads a member of this object in the context it was made in; null when reading throws.
   template <typename Getter>
   CefRefPtr<CefV8Value> Get(Getter getter) {
     if (kind_ != Kind::kObject || !IsValid()) return nullptr;
@@ -143,7 +160,7 @@ class ValueImpl : public CefV8Value {
     v8::Context::Scope context_scope(context);
     v8::TryCatch try_catch(isolate);
     v8::Local<v8::Value> result;
-    if (!getter(isolate, context, object).ToLocal(&result)) return Primitive(Kind::kUndefined);
+    if (!getter(isolate, context, object).ToLocal(&result)) return nullptr;
     return WrapValue(isolate, owner_, result);
   }
 

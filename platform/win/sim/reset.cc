@@ -19,6 +19,8 @@ void Reset() {
   internal::ResetResources();
   internal::ResetRegistry();
   internal::ResetSystemInfo();
+  internal::ResetMachine();
+  internal::ResetNetworkAdapters();
   internal::ResetMessageBoxes();
   internal::ResetDisplay();
   internal::ResetKeyboard();

@@ -1,7 +1,10 @@
 // Shared parts of the simulated desktop's implementation. Not for the system's code.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "platform/win/windef.h"
 
 namespace win_sim::internal {
 
@@ -16,5 +19,15 @@ void ResetDisk();
 void ResetModules();
 void ResetKnownFolders();
 void ResetCommandLine();
+void ResetMachine();
+void ResetNetworkAdapters();
+
+// The failure injected into a system function with win_sim::FailSystemFunction, if any.
+std::optional<DWORD> InjectedFailure(const std::string& name);
+
+// Address texts of the host's own socket library (a file of its own: the host's socket headers
+// and the simulated Windows ones cannot meet). `bytes` holds 4 (IPv4) or 16 (IPv6) bytes.
+bool ParseHostAddress(const std::string& text, unsigned char* bytes, bool* is_ipv6);
+std::string FormatHostAddress(const unsigned char* bytes, bool is_ipv6);
 
 }  // namespace win_sim::internal
