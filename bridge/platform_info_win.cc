@@ -143,4 +143,3 @@ std::string GetOcOS() {
   static const std::string oc_os = kOcOS;
   return oc_os;
 }
-
