@@ -29,6 +29,7 @@
 #include "shell/browser_process_app.h"
 #include "tests/client/client_test_support.h"
 #include "tests/roots/root_window_fakes.h"
+#include "tests/support/fresh_process.h"
 #include "tests/support/win_sim_fixture.h"
 
 namespace {
@@ -165,6 +166,7 @@ class ClientBrowserTest : public WinSimTest {
 };
 
 TEST_F(ClientBrowserTest, TwoBrowsersShareOneRouterUntilTheLastCloses) {
+  RUN_IN_FRESH_PROCESS();
   StartEngine();
   CefRefPtr<WindowedClientHandler> handler = MakeHandler(&window_);
   const int first = CreateBrowser(handler, handler->startup_url());
@@ -203,6 +205,7 @@ TEST_F(ClientBrowserTest, TwoBrowsersShareOneRouterUntilTheLastCloses) {
 }
 
 TEST_F(ClientBrowserTest, DefaultHandlerBrowsersAreCountedAsUnowned) {
+  RUN_IN_FRESH_PROCESS();
   StartEngine();
   CefRefPtr<DefaultClientHandler> handler = new DefaultClientHandler();
   const int id = CreateBrowser(handler, orvel_test::kTrustedToolkitUrl);
@@ -215,6 +218,7 @@ TEST_F(ClientBrowserTest, DefaultHandlerBrowsersAreCountedAsUnowned) {
 }
 
 TEST_F(ClientBrowserTest, SecondaryBrowserClosingLeavesTheMainPagesLogStream) {
+  RUN_IN_FRESH_PROCESS();
   StartEngine();
   SetUpRootAppender();
   std::shared_ptr<LogProxyAppender> appender = LogProxyAppender::FindRootAppender();
@@ -251,6 +255,7 @@ TEST_F(ClientBrowserTest, SecondaryBrowserClosingLeavesTheMainPagesLogStream) {
 }
 
 TEST_F(ClientBrowserTest, WindowHearsEverythingOnTheMainLoopsThreadOnly) {
+  RUN_IN_FRESH_PROCESS();
   StartEngine({}, /*multi_threaded=*/true);
   CefRefPtr<WindowedClientHandler> handler = MakeHandler(&window_);
   // Without a native window of its own: its closing then waits for no window message.
@@ -269,21 +274,30 @@ TEST_F(ClientBrowserTest, WindowHearsEverythingOnTheMainLoopsThreadOnly) {
   EXPECT_FALSE(CefCurrentlyOn(TID_UI)) << "the engine's UI thread is a thread of its own";
 }
 
-TEST_F(ClientBrowserTest, OnlyATrustedStartHostIsShown) {
-  struct Case {
-    const char* toolkit_url;
-    std::vector<std::string> switches;
-    bool trusted;
-    cef_state_t accessibility;
-  };
-  const Case cases[] = {
-      {orvel_test::kTrustedToolkitUrl, {}, true, STATE_DISABLED},
-      {orvel_test::kTrustedToolkitUrl, {"--orvel-readiness"}, true, STATE_ENABLED},
-      {"https://cdn-app-eu.orvelcorvane.com/loader/", {}, true, STATE_DISABLED},
-      {orvel_test::kUntrustedToolkitUrl, {}, false, STATE_DEFAULT},
-      {"https://orvelcorvane.com/loader/", {}, false, STATE_DEFAULT},
-  };
-  for (const Case& c : cases) {
+struct StartHostCase {
+  const char* toolkit_url;
+  std::vector<std::string> switches;
+  bool trusted;
+  cef_state_t accessibility;
+};
+
+class ClientStartHostTest : public ClientBrowserTest,
+                            public ::testing::WithParamInterface<StartHostCase> {};
+
+// The engine starts once per process, so each case is a test of its own.
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, ClientStartHostTest,
+    ::testing::Values(
+        StartHostCase{orvel_test::kTrustedToolkitUrl, {}, true, STATE_DISABLED},
+        StartHostCase{orvel_test::kTrustedToolkitUrl, {"--orvel-readiness"}, true, STATE_ENABLED},
+        StartHostCase{"https://cdn-app-eu.orvelcorvane.com/loader/", {}, true, STATE_DISABLED},
+        StartHostCase{orvel_test::kUntrustedToolkitUrl, {}, false, STATE_DEFAULT},
+        StartHostCase{"https://orvelcorvane.com/loader/", {}, false, STATE_DEFAULT}));
+
+TEST_P(ClientStartHostTest, OnlyATrustedStartHostIsShown) {
+  RUN_IN_FRESH_PROCESS();
+  const StartHostCase& c = GetParam();
+  {
     SCOPED_TRACE(c.toolkit_url);
     StartEngine(c.switches);
     orvel_test::SetToolkitUrl(c.toolkit_url);
@@ -312,13 +326,17 @@ TEST_F(ClientBrowserTest, OnlyATrustedStartHostIsShown) {
                 std::string::npos);
     }
     Close(id);
-    TearDown();
-    SetUp();
   }
 }
 
-TEST_F(ClientBrowserTest, OfflineModeEmulatesANetworkWithoutConnection) {
-  for (bool offline : {false, true}) {
+class ClientOfflineTest : public ClientBrowserTest, public ::testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(Modes, ClientOfflineTest, ::testing::Bool());
+
+TEST_P(ClientOfflineTest, OfflineModeEmulatesANetworkWithoutConnection) {
+  RUN_IN_FRESH_PROCESS();
+  const bool offline = GetParam();
+  {
     SCOPED_TRACE(offline);
     StartEngine(offline ? std::vector<std::string>{"--offline"} : std::vector<std::string>{});
     CefRefPtr<WindowedClientHandler> handler = MakeHandler(&window_);
@@ -340,12 +358,11 @@ TEST_F(ClientBrowserTest, OfflineModeEmulatesANetworkWithoutConnection) {
       }
     }
     Close(id);
-    TearDown();
-    SetUp();
   }
 }
 
 TEST_F(ClientBrowserTest, RendererCrashDuringLoadLeavesTheBrowserToItsWindow) {
+  RUN_IN_FRESH_PROCESS();
   StartEngine();
   cef_sim::SiteResponse crashing;
   crashing.body = kStartPage;
@@ -370,6 +387,7 @@ TEST_F(ClientBrowserTest, RendererCrashDuringLoadLeavesTheBrowserToItsWindow) {
 }
 
 TEST_F(ClientBrowserTest, PageGetsItsMediaAndPromptsWhileDraggedLinksAreRefused) {
+  RUN_IN_FRESH_PROCESS();
   StartEngine({"--no-activate"});
   CefRefPtr<WindowedClientHandler> handler = MakeHandler(&window_);
   const int id = CreateBrowser(handler, handler->startup_url());
@@ -396,6 +414,7 @@ TEST_F(ClientBrowserTest, PageGetsItsMediaAndPromptsWhileDraggedLinksAreRefused)
 // --- Engine preferences ---
 
 TEST_F(ClientBrowserTest, AutofillAndPaymentFeaturesAreSwitchedOff) {
+  RUN_IN_FRESH_PROCESS();
   client::BrowserDelegateSet delegates;
   client::AddAutofillDisabler(delegates);
   cef_sim::ScopedLogCapture capture;
