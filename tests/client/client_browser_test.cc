@@ -145,13 +145,17 @@ class ClientBrowserTest : public WinSimTest {
     return id;
   }
 
-  void Close(int browser_id) {
+  // Closes the browser; its renderer child (unless it crashed) must end with 0.
+  void Close(int browser_id, bool renderer_crashed = false) {
     CefRefPtr<CefBrowser> browser = CefBrowserHost::GetBrowserByIdentifier(browser_id);
     ASSERT_TRUE(browser);
     CefPostTask(TID_UI, base::BindOnce([](CefRefPtr<CefBrowser> b) {
                   b->GetHost()->CloseBrowser(false);
                 }, browser));
     EXPECT_TRUE(Wait([&] { return cef_sim::GetBrowserRecord(browser_id)->closed; }));
+    if (!renderer_crashed) {
+      EXPECT_EQ(cef_sim::GetBrowserRecord(browser_id)->renderer_exit_code, std::optional<int>(0));
+    }
   }
 
   CefRefPtr<WindowedClientHandler> MakeHandler(RecordingWindow* window) {
@@ -381,7 +385,7 @@ TEST_F(ClientBrowserTest, RendererCrashDuringLoadLeavesTheBrowserToItsWindow) {
   EXPECT_EQ(handler->browser_count(), 1);
   EXPECT_TRUE(handler->message_router());
   EXPECT_FALSE(window_.Has("closed " + std::to_string(id)));
-  Close(id);
+  Close(id, /*renderer_crashed=*/true);
   EXPECT_EQ(handler->browser_count(), 0);
   EXPECT_TRUE(window_.Has("closed " + std::to_string(id)));
 }

@@ -39,11 +39,19 @@ class BrowserLoadTest : public WinSimTest {
       WinSimTest::TearDown();
       return;
     }
-    for (int id : cef_sim::OpenBrowserIds()) {
+    const std::vector<int> open = cef_sim::OpenBrowserIds();
+    for (int id : open) {
       CefRefPtr<CefBrowser> browser = CefBrowserHost::GetBrowserByIdentifier(id);
       if (browser) browser->GetHost()->CloseBrowser(true);
     }
     cef_sim::RunUntil([] { return cef_sim::OpenBrowserIds().empty(); });
+    // A renderer child that ended on its own ended cleanly (no script or leak report).
+    for (int id : open) {
+      const std::optional<int> code = cef_sim::GetBrowserRecord(id)->renderer_exit_code;
+      if (code) {
+        EXPECT_EQ(*code, 0) << "renderer of browser " << id;
+      }
+    }
     CefShutdown();
     cef_sim::ClearSiteMap();
     WinSimTest::TearDown();
