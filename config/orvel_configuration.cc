@@ -42,6 +42,9 @@ constexpr const char* kDefaultPermissionNames[] = {
 
 namespace {
 
+// The volume control a destroyed store still held (see the destructor).
+VolumeControl* volatile g_volume_control_kept_until_exit = nullptr;
+
 std::unique_ptr<OrvelConfiguration>& InstanceHolder() {
   static std::unique_ptr<OrvelConfiguration> instance = std::make_unique<OrvelConfiguration>();
   return instance;
@@ -98,7 +101,12 @@ OrvelConfiguration::OrvelConfiguration()
 OrvelConfiguration::~OrvelConfiguration() {
   // The system's volume control restores the start-up level when it is deleted; the store does not
   // do that at exit, so a handed-over one is left alone.
-  if (!volume_control_handed_over) delete volume_control;
+  if (!volume_control_handed_over) {
+    delete volume_control;
+    return;
+  }
+  // The handed-over one stays open until the process ends: keep it reachable from a static.
+  g_volume_control_kept_until_exit = volume_control;
 }
 
 void OrvelConfiguration::LoadDefaultPermissions() {

@@ -29,6 +29,7 @@
 #include "shell/browser_process_app.h"
 #include "tests/client/client_test_support.h"
 #include "tests/roots/root_window_fakes.h"
+#include "tests/support/fresh_process.h"
 #include "tests/support/win_sim_fixture.h"
 
 namespace {
@@ -144,13 +145,17 @@ class ClientBrowserTest : public WinSimTest {
     return id;
   }
 
-  void Close(int browser_id) {
+  // Closes the browser; its renderer child (unless it crashed) must end with 0.
+  void Close(int browser_id, bool renderer_crashed = false) {
     CefRefPtr<CefBrowser> browser = CefBrowserHost::GetBrowserByIdentifier(browser_id);
     ASSERT_TRUE(browser);
     CefPostTask(TID_UI, base::BindOnce([](CefRefPtr<CefBrowser> b) {
                   b->GetHost()->CloseBrowser(false);
                 }, browser));
     EXPECT_TRUE(Wait([&] { return cef_sim::GetBrowserRecord(browser_id)->closed; }));
+    if (!renderer_crashed) {
+      EXPECT_EQ(cef_sim::GetBrowserRecord(browser_id)->renderer_exit_code, std::optional<int>(0));
+    }
   }
 
   CefRefPtr<WindowedClientHandler> MakeHandler(RecordingWindow* window) {
@@ -165,6 +170,7 @@ class ClientBrowserTest : public WinSimTest {
 };
 
 TEST_F(ClientBrowserTest, TwoBrowsersShareOneRouterUntilTheLastCloses) {
+  RUN_IN_FRESH_PROCESS();
   StartEngine();
   CefRefPtr<WindowedClientHandler> handler = MakeHandler(&window_);
   const int first = CreateBrowser(handler, handler->startup_url());
@@ -203,6 +209,7 @@ TEST_F(ClientBrowserTest, TwoBrowsersShareOneRouterUntilTheLastCloses) {
 }
 
 TEST_F(ClientBrowserTest, DefaultHandlerBrowsersAreCountedAsUnowned) {
+  RUN_IN_FRESH_PROCESS();
   StartEngine();
   CefRefPtr<DefaultClientHandler> handler = new DefaultClientHandler();
   const int id = CreateBrowser(handler, orvel_test::kTrustedToolkitUrl);
@@ -215,6 +222,7 @@ TEST_F(ClientBrowserTest, DefaultHandlerBrowsersAreCountedAsUnowned) {
 }
 
 TEST_F(ClientBrowserTest, SecondaryBrowserClosingLeavesTheMainPagesLogStream) {
+  RUN_IN_FRESH_PROCESS();
   StartEngine();
   SetUpRootAppender();
   std::shared_ptr<LogProxyAppender> appender = LogProxyAppender::FindRootAppender();
@@ -251,6 +259,7 @@ TEST_F(ClientBrowserTest, SecondaryBrowserClosingLeavesTheMainPagesLogStream) {
 }
 
 TEST_F(ClientBrowserTest, WindowHearsEverythingOnTheMainLoopsThreadOnly) {
+  RUN_IN_FRESH_PROCESS();
   StartEngine({}, /*multi_threaded=*/true);
   CefRefPtr<WindowedClientHandler> handler = MakeHandler(&window_);
   // Without a native window of its own: its closing then waits for no window message.
@@ -269,21 +278,30 @@ TEST_F(ClientBrowserTest, WindowHearsEverythingOnTheMainLoopsThreadOnly) {
   EXPECT_FALSE(CefCurrentlyOn(TID_UI)) << "the engine's UI thread is a thread of its own";
 }
 
-TEST_F(ClientBrowserTest, OnlyATrustedStartHostIsShown) {
-  struct Case {
-    const char* toolkit_url;
-    std::vector<std::string> switches;
-    bool trusted;
-    cef_state_t accessibility;
-  };
-  const Case cases[] = {
-      {orvel_test::kTrustedToolkitUrl, {}, true, STATE_DISABLED},
-      {orvel_test::kTrustedToolkitUrl, {"--orvel-readiness"}, true, STATE_ENABLED},
-      {"https://cdn-app-eu.orvelcorvane.com/loader/", {}, true, STATE_DISABLED},
-      {orvel_test::kUntrustedToolkitUrl, {}, false, STATE_DEFAULT},
-      {"https://orvelcorvane.com/loader/", {}, false, STATE_DEFAULT},
-  };
-  for (const Case& c : cases) {
+struct StartHostCase {
+  const char* toolkit_url;
+  std::vector<std::string> switches;
+  bool trusted;
+  cef_state_t accessibility;
+};
+
+class ClientStartHostTest : public ClientBrowserTest,
+                            public ::testing::WithParamInterface<StartHostCase> {};
+
+// The engine starts once per process, so each case is a test of its own.
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, ClientStartHostTest,
+    ::testing::Values(
+        StartHostCase{orvel_test::kTrustedToolkitUrl, {}, true, STATE_DISABLED},
+        StartHostCase{orvel_test::kTrustedToolkitUrl, {"--orvel-readiness"}, true, STATE_ENABLED},
+        StartHostCase{"https://cdn-app-eu.orvelcorvane.com/loader/", {}, true, STATE_DISABLED},
+        StartHostCase{orvel_test::kUntrustedToolkitUrl, {}, false, STATE_DEFAULT},
+        StartHostCase{"https://orvelcorvane.com/loader/", {}, false, STATE_DEFAULT}));
+
+TEST_P(ClientStartHostTest, OnlyATrustedStartHostIsShown) {
+  RUN_IN_FRESH_PROCESS();
+  const StartHostCase& c = GetParam();
+  {
     SCOPED_TRACE(c.toolkit_url);
     StartEngine(c.switches);
     orvel_test::SetToolkitUrl(c.toolkit_url);
@@ -312,13 +330,17 @@ TEST_F(ClientBrowserTest, OnlyATrustedStartHostIsShown) {
                 std::string::npos);
     }
     Close(id);
-    TearDown();
-    SetUp();
   }
 }
 
-TEST_F(ClientBrowserTest, OfflineModeEmulatesANetworkWithoutConnection) {
-  for (bool offline : {false, true}) {
+class ClientOfflineTest : public ClientBrowserTest, public ::testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(Modes, ClientOfflineTest, ::testing::Bool());
+
+TEST_P(ClientOfflineTest, OfflineModeEmulatesANetworkWithoutConnection) {
+  RUN_IN_FRESH_PROCESS();
+  const bool offline = GetParam();
+  {
     SCOPED_TRACE(offline);
     StartEngine(offline ? std::vector<std::string>{"--offline"} : std::vector<std::string>{});
     CefRefPtr<WindowedClientHandler> handler = MakeHandler(&window_);
@@ -340,12 +362,11 @@ TEST_F(ClientBrowserTest, OfflineModeEmulatesANetworkWithoutConnection) {
       }
     }
     Close(id);
-    TearDown();
-    SetUp();
   }
 }
 
 TEST_F(ClientBrowserTest, RendererCrashDuringLoadLeavesTheBrowserToItsWindow) {
+  RUN_IN_FRESH_PROCESS();
   StartEngine();
   cef_sim::SiteResponse crashing;
   crashing.body = kStartPage;
@@ -364,12 +385,13 @@ TEST_F(ClientBrowserTest, RendererCrashDuringLoadLeavesTheBrowserToItsWindow) {
   EXPECT_EQ(handler->browser_count(), 1);
   EXPECT_TRUE(handler->message_router());
   EXPECT_FALSE(window_.Has("closed " + std::to_string(id)));
-  Close(id);
+  Close(id, /*renderer_crashed=*/true);
   EXPECT_EQ(handler->browser_count(), 0);
   EXPECT_TRUE(window_.Has("closed " + std::to_string(id)));
 }
 
 TEST_F(ClientBrowserTest, PageGetsItsMediaAndPromptsWhileDraggedLinksAreRefused) {
+  RUN_IN_FRESH_PROCESS();
   StartEngine({"--no-activate"});
   CefRefPtr<WindowedClientHandler> handler = MakeHandler(&window_);
   const int id = CreateBrowser(handler, handler->startup_url());
@@ -396,6 +418,7 @@ TEST_F(ClientBrowserTest, PageGetsItsMediaAndPromptsWhileDraggedLinksAreRefused)
 // --- Engine preferences ---
 
 TEST_F(ClientBrowserTest, AutofillAndPaymentFeaturesAreSwitchedOff) {
+  RUN_IN_FRESH_PROCESS();
   client::BrowserDelegateSet delegates;
   client::AddAutofillDisabler(delegates);
   cef_sim::ScopedLogCapture capture;

@@ -15,6 +15,7 @@
 #include "platform/win/winuser.h"
 #include "tests/platform/browser_test_support.h"
 #include "tests/support/win_sim_fixture.h"
+#include "tests/support/fresh_process.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ class BrowserCloseTest : public WinSimTest {
  protected:
   void SetUp() override {
     WinSimTest::SetUp();
+    if (!orvel_test::InFreshProcessChild()) return;  // the engine starts once per process
     CefSettings settings;
     settings.log_severity = LOGSEVERITY_WARNING;
     ASSERT_TRUE(CefInitialize(CefMainArgs(), settings, nullptr, nullptr));
@@ -55,6 +57,10 @@ class BrowserCloseTest : public WinSimTest {
     ASSERT_TRUE(root_);
   }
   void TearDown() override {
+    if (!orvel_test::InFreshProcessChild()) {
+      WinSimTest::TearDown();
+      return;
+    }
     if (IsWindow(root_)) DestroyWindow(root_);
     cef_sim::RunUntil([] { return cef_sim::OpenBrowserIds().empty(); });
     g_client = nullptr;
@@ -80,6 +86,7 @@ class BrowserCloseTest : public WinSimTest {
 };
 
 TEST_F(BrowserCloseTest, ClosingTheWindowRunsTheHandshakeInOrder) {
+  RUN_IN_FRESH_PROCESS();
   CefRefPtr<CefBrowser> browser = CreateChildBrowser();
   ASSERT_TRUE(browser);
   HWND browser_window = browser->GetHost()->GetWindowHandle();
@@ -100,6 +107,7 @@ TEST_F(BrowserCloseTest, ClosingTheWindowRunsTheHandshakeInOrder) {
 }
 
 TEST_F(BrowserCloseTest, CloseBrowserFromTheApplicationTakesTheSameRoad) {
+  RUN_IN_FRESH_PROCESS();
   CefRefPtr<CefBrowser> browser = CreateChildBrowser();
   ASSERT_TRUE(browser);
   browser->GetHost()->CloseBrowser(false);
@@ -111,6 +119,7 @@ TEST_F(BrowserCloseTest, CloseBrowserFromTheApplicationTakesTheSameRoad) {
 }
 
 TEST_F(BrowserCloseTest, ClientThatClosesItselfKeepsTheWindowUntilItDestroysIt) {
+  RUN_IN_FRESH_PROCESS();
   client_->SetDoCloseAnswer(true);
   CefRefPtr<CefBrowser> browser = CreateChildBrowser();
   ASSERT_TRUE(browser);
@@ -127,6 +136,7 @@ TEST_F(BrowserCloseTest, ClientThatClosesItselfKeepsTheWindowUntilItDestroysIt) 
 }
 
 TEST_F(BrowserCloseTest, ParentDestroyedWithoutACloseStillEndsTheBrowser) {
+  RUN_IN_FRESH_PROCESS();
   CefRefPtr<CefBrowser> browser = CreateChildBrowser();
   ASSERT_TRUE(browser);
   DestroyWindow(root_);
@@ -135,6 +145,7 @@ TEST_F(BrowserCloseTest, ParentDestroyedWithoutACloseStillEndsTheBrowser) {
 }
 
 TEST_F(BrowserCloseTest, TwoBrowsersCloseIndependently) {
+  RUN_IN_FRESH_PROCESS();
   CefRefPtr<CefBrowser> first = CreateChildBrowser();
   CefRefPtr<CefBrowser> second = CreateChildBrowser();
   ASSERT_TRUE(first && second);
@@ -181,6 +192,7 @@ CefRefPtr<CefProcessMessage> Query(int request_id, const std::string& text) {
 }
 
 TEST_F(BrowserCloseTest, QueryRouterAnswersThroughItsHandlersAndCancelsOnClose) {
+  RUN_IN_FRESH_PROCESS();
   CefRefPtr<CefBrowser> browser = CreateChildBrowser();
   ASSERT_TRUE(browser);
   CefRefPtr<CefFrame> frame = browser->GetMainFrame();

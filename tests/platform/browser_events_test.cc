@@ -10,6 +10,7 @@
 #include "platform/cef/cef_task.h"
 #include "platform/cef/sim/browser_events_sim.h"
 #include "platform/cef/sim/browser_sim.h"
+#include "tests/support/fresh_process.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ class EventClient : public CefClient,
 class BrowserEventsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (!orvel_test::InFreshProcessChild()) return;  // the engine starts once per process
     CefSettings settings;
     settings.log_severity = LOGSEVERITY_WARNING;
     ASSERT_TRUE(CefInitialize(CefMainArgs(), settings, nullptr, nullptr));
@@ -83,6 +85,7 @@ class BrowserEventsTest : public ::testing::Test {
     ASSERT_TRUE(browser_);
   }
   void TearDown() override {
+    if (!orvel_test::InFreshProcessChild()) return;
     browser_->GetHost()->CloseBrowser(true);
     cef_sim::RunUntil([] { return cef_sim::OpenBrowserIds().empty(); });
     browser_ = nullptr;
@@ -95,6 +98,7 @@ class BrowserEventsTest : public ::testing::Test {
 };
 
 TEST_F(BrowserEventsTest, MediaAccessGetsWhatTheClientGrants) {
+  RUN_IN_FRESH_PROCESS();
   const int id = browser_->GetIdentifier();
   const uint32_t both =
       CEF_MEDIA_PERMISSION_DEVICE_AUDIO_CAPTURE | CEF_MEDIA_PERMISSION_DEVICE_VIDEO_CAPTURE;
@@ -111,6 +115,7 @@ TEST_F(BrowserEventsTest, MediaAccessGetsWhatTheClientGrants) {
 }
 
 TEST_F(BrowserEventsTest, FocusKeysAndDragsAskTheirHandlers) {
+  RUN_IN_FRESH_PROCESS();
   const int id = browser_->GetIdentifier();
   EXPECT_FALSE(cef_sim::FocusBrowser(id, FOCUS_SOURCE_NAVIGATION));
   EXPECT_TRUE(cef_sim::FocusBrowser(id, FOCUS_SOURCE_SYSTEM));

@@ -15,6 +15,7 @@
 #include "platform/cef/sim/site_map.h"
 #include "tests/platform/browser_test_support.h"
 #include "tests/support/win_sim_fixture.h"
+#include "tests/support/fresh_process.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ class BrowserLoadTest : public WinSimTest {
  protected:
   void SetUp() override {
     WinSimTest::SetUp();
+    if (!orvel_test::InFreshProcessChild()) return;  // the engine starts once per process
     cef_sim::ClearSiteMap();
     CefSettings settings;
     settings.log_severity = LOGSEVERITY_WARNING;
@@ -33,11 +35,23 @@ class BrowserLoadTest : public WinSimTest {
     ASSERT_TRUE(CefInitialize(CefMainArgs(), settings, nullptr, nullptr));
   }
   void TearDown() override {
-    for (int id : cef_sim::OpenBrowserIds()) {
+    if (!orvel_test::InFreshProcessChild()) {
+      WinSimTest::TearDown();
+      return;
+    }
+    const std::vector<int> open = cef_sim::OpenBrowserIds();
+    for (int id : open) {
       CefRefPtr<CefBrowser> browser = CefBrowserHost::GetBrowserByIdentifier(id);
       if (browser) browser->GetHost()->CloseBrowser(true);
     }
     cef_sim::RunUntil([] { return cef_sim::OpenBrowserIds().empty(); });
+    // A renderer child that ended on its own ended cleanly (no script or leak report).
+    for (int id : open) {
+      const std::optional<int> code = cef_sim::GetBrowserRecord(id)->renderer_exit_code;
+      if (code) {
+        EXPECT_EQ(*code, 0) << "renderer of browser " << id;
+      }
+    }
     CefShutdown();
     cef_sim::ClearSiteMap();
     WinSimTest::TearDown();
@@ -64,6 +78,7 @@ class BrowserLoadTest : public WinSimTest {
 };
 
 TEST_F(BrowserLoadTest, CreationIsAnnouncedLaterThenTheLoadAsksTheClientInOrder) {
+  RUN_IN_FRESH_PROCESS();
   cef_sim::SetSitePage(kPage, "<html><head><title>First page</title></head><body>"
                               "<script>simReport('ran');</script></body></html>");
   CefRefPtr<RecordingClient> client(new RecordingClient);
@@ -89,6 +104,7 @@ TEST_F(BrowserLoadTest, CreationIsAnnouncedLaterThenTheLoadAsksTheClientInOrder)
 }
 
 TEST_F(BrowserLoadTest, SyncCreationHasRunOnAfterCreatedWhenItReturns) {
+  RUN_IN_FRESH_PROCESS();
   CefRefPtr<RecordingClient> client(new RecordingClient);
   CefWindowInfo info;
   info.SetAsWindowless(nullptr);
@@ -102,6 +118,7 @@ TEST_F(BrowserLoadTest, SyncCreationHasRunOnAfterCreatedWhenItReturns) {
 }
 
 TEST_F(BrowserLoadTest, RendererGetsTheBrowserAndAContextPerPage) {
+  RUN_IN_FRESH_PROCESS();
   cef_sim::SetSitePage("https://site.test/one", "<title>One</title>");
   cef_sim::SetSitePage("https://site.test/two", "<title>Two</title>");
   CefRefPtr<RecordingClient> client(new RecordingClient);
@@ -122,6 +139,7 @@ TEST_F(BrowserLoadTest, RendererGetsTheBrowserAndAContextPerPage) {
 }
 
 TEST_F(BrowserLoadTest, InlineScriptsSeeTheWindowNavigatorLocationAndDocument) {
+  RUN_IN_FRESH_PROCESS();
   cef_sim::SetSitePage(
       "https://site.test/app/index.html?mode=a",
       "<html><head><title>App &amp; test</title></head><body>\n"
@@ -169,6 +187,7 @@ TEST_F(BrowserLoadTest, InlineScriptsSeeTheWindowNavigatorLocationAndDocument) {
 }
 
 TEST_F(BrowserLoadTest, DataAddressesAreDecodedAndShown) {
+  RUN_IN_FRESH_PROCESS();
   struct Case {
     const char* url;
     const char* title;
@@ -195,6 +214,7 @@ TEST_F(BrowserLoadTest, DataAddressesAreDecodedAndShown) {
 }
 
 TEST_F(BrowserLoadTest, FailedLoadsReportTheirErrorCode) {
+  RUN_IN_FRESH_PROCESS();
   struct Case {
     const char* url;
     std::vector<std::string> events;
@@ -220,6 +240,7 @@ TEST_F(BrowserLoadTest, FailedLoadsReportTheirErrorCode) {
 }
 
 TEST_F(BrowserLoadTest, NavigationCancelledBeforeBrowseNeverLoads) {
+  RUN_IN_FRESH_PROCESS();
   cef_sim::SetSitePage("https://site.test/a", "<title>A</title>");
   CefRefPtr<RecordingClient> client(new RecordingClient);
   client->CancelNavigationsTo("https://site.test/forbidden");
@@ -234,6 +255,7 @@ TEST_F(BrowserLoadTest, NavigationCancelledBeforeBrowseNeverLoads) {
 }
 
 TEST_F(BrowserLoadTest, FragmentChangeStaysInThePage) {
+  RUN_IN_FRESH_PROCESS();
   cef_sim::SetSitePage("https://site.test/app", "<title>App</title>");
   CefRefPtr<RecordingClient> client(new RecordingClient);
   Create(client, "https://site.test/app");
@@ -250,6 +272,7 @@ TEST_F(BrowserLoadTest, FragmentChangeStaysInThePage) {
 }
 
 TEST_F(BrowserLoadTest, RendererCrashDuringLoadIsReported) {
+  RUN_IN_FRESH_PROCESS();
   cef_sim::SiteResponse crashing;
   crashing.body = "<title>Crash</title><script>simReport('never');</script>";
   crashing.crashes_renderer = true;
@@ -265,6 +288,7 @@ TEST_F(BrowserLoadTest, RendererCrashDuringLoadIsReported) {
 }
 
 TEST_F(BrowserLoadTest, HostRecordsDevToolsCallsAccessibilityAndImageDownloads) {
+  RUN_IN_FRESH_PROCESS();
   cef_sim::SiteResponse icon;
   icon.mime_type = "image/png";
   icon.body = "png";
@@ -322,6 +346,7 @@ class MultiThreadedBrowserTest : public BrowserLoadTest {
 };
 
 TEST_F(MultiThreadedBrowserTest, CallbacksRunOnTheEngineUiThread) {
+  RUN_IN_FRESH_PROCESS();
   cef_sim::SetSitePage(kPage, "<title>T</title>");
   CefRefPtr<RecordingClient> client(new RecordingClient);
   Create(client, kPage);

@@ -13,6 +13,7 @@
 #include "platform/cef/sim/engine_sim.h"
 #include "platform/win/sim/win_sim.h"
 #include "platform/win/windows.h"
+#include "tests/support/fresh_process.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ std::atomic<bool> g_timer_fired{false};
 std::atomic<DWORD> g_hook_thread{0};
 
 TEST_F(EngineWin32PumpTest, RunMessageLoopServesMessagesTimersAndHooksBetweenTasks) {
+  RUN_IN_FRESH_PROCESS();
   ASSERT_TRUE(CefInitialize(CefMainArgs(), CefSettings(), nullptr, nullptr));
   g_timer_fired = false;
   g_hook_thread = 0;
@@ -101,6 +103,7 @@ TEST_F(EngineWin32PumpTest, RunMessageLoopServesMessagesTimersAndHooksBetweenTas
 }
 
 TEST_F(EngineWin32PumpTest, DoMessageLoopWorkRunsWhatWasQueuedAndLeavesWmQuit) {
+  RUN_IN_FRESH_PROCESS();
   CefSettings settings;
   settings.external_message_pump = 1;
   ASSERT_TRUE(CefInitialize(CefMainArgs(), settings, nullptr, nullptr));

@@ -194,13 +194,14 @@ void FinishClose(int browser_id) {
     client = hosted->client;
   }
   // The renderer releases the page's context and destroys its browser first.
-  if (has_renderer) StopRenderer(browser_id);
+  const int renderer_exit = has_renderer ? StopRenderer(browser_id) : -1;
   if (CefRefPtr<CefLifeSpanHandler> life_span = LifeSpanHandlerOf(client))
     life_span->OnBeforeClose(browser.get());
   HWND window;
   {
     std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
     hosted->record.closed = true;
+    if (renderer_exit >= 0) hosted->record.renderer_exit_code = renderer_exit;
     hosted->client = nullptr;
     window = hosted->record.window;
   }

@@ -36,6 +36,9 @@ struct BrowserRecord {
   HWND window = nullptr;      // the browser's own window (a child of the parent given), or null
   std::string committed_url;  // the main frame's page
   bool closed = false;        // OnBeforeClose ran
+  // The renderer child's exit code once it ended on its own; empty without a renderer, while it
+  // runs, or when it was killed or crashed.
+  std::optional<int> renderer_exit_code;
   std::vector<DevToolsCall> devtools_calls;
   std::vector<ImageDownload> image_downloads;
 };
