@@ -57,6 +57,9 @@ void OrvelConfiguration::ResetInstanceForTesting() {
   InstanceHolder() = std::make_unique<OrvelConfiguration>();
 }
 
+// The handed-over volume control once the store is gone.
+VolumeControl* g_kept_volume_control = nullptr;
+
 OrvelConfiguration::OrvelConfiguration()
     : logger(log4cxx::Logger::getLogger("com.orvel.oc.OrvelConfiguration")),
       valid_url_prefixes(std::make_shared<AddressPrefixList>()),
@@ -98,7 +101,12 @@ OrvelConfiguration::OrvelConfiguration()
 OrvelConfiguration::~OrvelConfiguration() {
   // The system's volume control restores the start-up level when it is deleted; the store does not
   // do that at exit, so a handed-over one is left alone.
-  if (!volume_control_handed_over) delete volume_control;
+  if (!volume_control_handed_over) {
+    delete volume_control;
+    return;
+  }
+  // Kept, reachable, for the rest of the process: never deleted, but not lost either.
+  g_kept_volume_control = volume_control;
 }
 
 void OrvelConfiguration::LoadDefaultPermissions() {
