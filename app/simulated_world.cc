@@ -2,6 +2,9 @@
 
 #include <boost/locale/encoding_utf.hpp>
 
+#include <json/json.h>
+#include <sys/resource.h>
+
 #include <atomic>
 #include <cstdio>
 #include <chrono>
@@ -9,12 +12,18 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/cef/cef_closure_task.h"
 #include "platform/cef/cef_task.h"
+#include "platform/cef/sim/browser_sim.h"
 #include "platform/cef/sim/engine_sim.h"
+#include "platform/cef/sim/log_sink.h"
+#include "platform/cef/sim/site_map.h"
 #include "platform/win/libloaderapi.h"
+#include "platform/win/sim/keyboard_sim.h"
 #include "platform/win/sim/win_sim.h"
 #include "platform/win/windows.h"
 #include "platform/win/winerror.h"
@@ -33,6 +42,10 @@ std::string g_boxes;           // each message box as it was shown
 std::string g_start_facts;     // the desktop once the start-up checks have run
 std::thread g_closer;
 std::atomic<bool> g_stop_closer{false};
+std::chrono::steady_clock::time_point g_run_win_main_time;
+std::optional<cef_sim::RendererPageReport> g_start_page;  // the first page a renderer ran
+double g_start_page_ms = 0;  // from RunWinMain to that page's scripts having run
+std::FILE* g_log_file = nullptr;
 
 std::string Narrow(const std::wstring& text) { return boost::locale::conv::utf_to_utf<char>(text); }
 
@@ -53,9 +66,84 @@ const char* Env(const char* name) {
   return value && *value ? value : nullptr;
 }
 
-// A readable line of the run's timeline (scripts/run), on the error stream.
+bool HasArgument(const std::string& wanted) {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string argument;
+  while (std::getline(in, argument, '\0')) {
+    if (argument == wanted) return true;
+  }
+  return false;
+}
+
+// The process's role: "browser", or the value of its "--type=" argument.
+std::string Role() {
+  const std::string prefix = "--type=";
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string argument, role = "browser";
+  while (std::getline(in, argument, '\0')) {
+    if (argument.rfind(prefix, 0) == 0) role = argument.substr(prefix.size());
+  }
+  return role;
+}
+
+// A readable line of the run's timeline (scripts/run), on the error stream; only the browser
+// process tells it.
 void Timeline(const std::string& line) {
-  if (Env("ORVEL_TIMELINE")) std::fprintf(stderr, "[run] %s\n", line.c_str());
+  static const bool browser_process = Role() == "browser";
+  if (Env("ORVEL_TIMELINE") && browser_process) std::fprintf(stderr, "[run] %s\n", line.c_str());
+}
+
+long PeakResidentKilobytes() {
+  rusage usage = {};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// The engine's log lines go to ORVEL_LOG_FILE when it is set (every process of the run appends),
+// and tell the timeline when the configuration has loaded.
+void WatchLog() {
+  if (const char* path = Env("ORVEL_LOG_FILE")) g_log_file = std::fopen(path, "a");
+  cef_sim::SetLogSink([](const cef_sim::LogRecord& record) {
+    const std::string line = cef_sim::FormatLogRecord(record);
+    if (g_log_file) {
+      std::fprintf(g_log_file, "%s\n", line.c_str());
+      std::fflush(g_log_file);
+    } else {
+      std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    if (record.message.rfind("Read ORVEL configuration", 0) == 0) Timeline("configuration loaded");
+  });
+}
+
+// The bundled testing web application, served at the loader address (toolkitUrl) of the bundled
+// configuration beside the executable.
+void ServeBundledSite(const std::filesystem::path& here) {
+  std::string folder = ORVEL_DEMO_SITE_DIR;
+  if (const char* site = Env("ORVEL_SITE_DIR")) folder = site;
+  std::ifstream in(here / "OrvelConfiguration.json");
+  Json::Value root;
+  Json::CharReaderBuilder reader;
+  std::string errors;
+  if (!in || !Json::parseFromStream(reader, in, &root, &errors) || !root.isObject()) return;
+  std::string address = root.get("toolkitUrl", "").asString();
+  if (address.empty()) return;
+  if (address.back() != '/') address += '/';
+  cef_sim::ServeSiteFolder(address, folder);
+}
+
+void RecordStartPage(const cef_sim::RendererPageReport& report) {
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                             g_run_win_main_time)
+                        .count();
+  std::lock_guard<std::mutex> lock(g_report_mutex);
+  if (g_start_page) return;
+  g_start_page = report;
+  g_start_page_ms = ms;
+}
+
+std::optional<cef_sim::RendererPageReport> StartPage() {
+  std::lock_guard<std::mutex> lock(g_report_mutex);
+  return g_start_page;
 }
 
 void RecordShutdown() {
@@ -64,7 +152,10 @@ void RecordShutdown() {
   facts += taskbar && taskbar->visible ? "shown" : "hidden";
   facts += "\ngamebar-handlers-at-engine-shutdown\t" +
            std::to_string(win_sim::RegisteredTokens(win_sim::RuntimeEvent::kVisibilityChanged).size()) +
-           "\n";
+           "\nbrowsers-at-engine-shutdown\t" + std::to_string(cef_sim::OpenBrowserIds().size()) +
+           "\nrenderers-at-engine-shutdown\t" +
+           std::to_string(cef_sim::RendererProcessIds().size()) + "\nmain-window-at-engine-shutdown\t" +
+           (win_sim::WindowsOfClass(kMainWindowClass).empty() ? "gone" : "open") + "\n";
   Timeline(std::string("engine shutting down; task bar ") +
            (taskbar && taskbar->visible ? "shown" : "still hidden"));
   std::lock_guard<std::mutex> lock(g_report_mutex);
@@ -107,30 +198,65 @@ void RecordStart(HWND main_window) {
            " secondary monitor(s)");
   Timeline(std::string("task bar ") + (taskbar && taskbar->visible ? "shown" : "hidden"));
   Timeline(win_sim::Hooks().empty() ? "no keyboard hook" : "keyboard hook installed");
-  Timeline("closing the main window");
   std::lock_guard<std::mutex> lock(g_report_mutex);
   g_start_facts += facts;
 }
 
-bool HasArgument(const std::string& wanted) {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string argument;
-  while (std::getline(in, argument, '\0')) {
-    if (argument == wanted) return true;
+// Types a few system keys as a student might and tells which got past the keyboard filter.
+void TypeSystemKeys() {
+  struct Typed {
+    const char* name;
+    std::vector<int> keys;
+  };
+  const Typed typed[] = {{"Alt+Tab", {VK_MENU, VK_TAB}},
+                         {"Alt+Esc", {VK_MENU, VK_ESCAPE}},
+                         {"Ctrl+Esc", {VK_CONTROL, VK_ESCAPE}},
+                         {"Windows key", {VK_LWIN}},
+                         {"Windows+Tab", {VK_LWIN, VK_TAB}},
+                         {"A", {'A'}}};
+  std::string facts;
+  for (const Typed& entry : typed) {
+    const std::vector<win_sim::KeyRecord> records = win_sim::TypeChord(entry.keys);
+    // The chord's last key going down decides whether it reached the programs.
+    const win_sim::KeyRecord& key = records[entry.keys.size() - 1];
+    const bool through = !key.swallowed && !key.secure_attention;
+    Timeline(std::string("typed ") + entry.name + ": " +
+             (through ? "got through" : "swallowed by the keyboard filter"));
+    facts += std::string("key\t") + entry.name + "\t" + (through ? "through" : "swallowed") + "\n";
   }
-  return false;
+  std::lock_guard<std::mutex> lock(g_report_mutex);
+  g_start_facts += facts;
 }
 
-// Waits (at most 20 seconds) until the main window exists and the keyboard filter is on, then
-// closes the main window on the thread that owns it.
+void TellStartPage(const cef_sim::RendererPageReport& page) {
+  Timeline("start page " + page.url + " loaded in renderer process " +
+           std::to_string(page.renderer_pid) + "; " +
+           (page.scripts_run > 0 && page.scripts_failed == 0
+                ? "its script is running"
+                : std::to_string(page.scripts_failed) + " of its " +
+                      std::to_string(page.scripts_run) + " script(s) failed"));
+}
+
+// Waits (at most 20 seconds) until the engine runs, the main window exists, the keyboard filter
+// is on and the start page has run its script, types the system keys, then closes the main window
+// on the thread that owns it.
 void CloseAfterStart() {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   const bool multi_threaded = HasArgument("--multi-threaded-message-loop");
+  bool engine_told = false;
   while (!g_stop_closer && std::chrono::steady_clock::now() < deadline) {
+    if (!engine_told && cef_sim::EngineInitialized()) {
+      Timeline("engine started");
+      engine_told = true;
+    }
     const auto windows = win_sim::WindowsOfClass(kMainWindowClass);
-    if (!windows.empty() && !win_sim::Hooks().empty()) {
+    const std::optional<cef_sim::RendererPageReport> page = StartPage();
+    if (!windows.empty() && !win_sim::Hooks().empty() && page) {
       HWND main_window = windows.front();
       RecordStart(main_window);
+      TypeSystemKeys();
+      TellStartPage(*page);
+      Timeline("scenario closes the main window");
       if (multi_threaded) {
         PostMessageW(main_window, WM_CLOSE, 0, 0);
       } else {
@@ -146,6 +272,7 @@ void CloseAfterStart() {
 }  // namespace
 
 void SetUpWorld(const std::string& executable, const std::string& library) {
+  WatchLog();
   std::filesystem::path disk;
   if (const char* root = Env("ORVEL_DISK_ROOT")) {
     disk = root;
@@ -172,6 +299,10 @@ void SetUpWorld(const std::string& executable, const std::string& library) {
   }
   std::filesystem::remove(installed / "OrvelCorvane.dll", ignored);
   std::filesystem::create_symlink(library, installed / "OrvelCorvane.dll", ignored);
+  // Pages run in renderer processes: this executable again, with "--type=renderer".
+  cef_sim::SetStartRenderers(true);
+  ServeBundledSite(here);
+  cef_sim::SetRendererPageObserver(&RecordStartPage);
   win_sim::SetClockAdvancesWhenIdle(true);
   cef_sim::SetUseVirtualClock(false);
 
@@ -197,6 +328,7 @@ void SetUpWorld(const std::string& executable, const std::string& library) {
 }
 
 void StartScenario() {
+  g_run_win_main_time = std::chrono::steady_clock::now();
   if (Env("ORVEL_CLOSE_AFTER_START")) g_closer = std::thread(&CloseAfterStart);
 }
 
@@ -206,16 +338,17 @@ void FinishScenario(int exit_code) {
   if (!HasArgument("--type=renderer")) Timeline("program ended with exit code " + std::to_string(exit_code));
   const char* report_path = Env("ORVEL_REPORT");
   if (!report_path) return;
-  std::string type_prefix = "--type=";
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string argument, role = "browser";
-  while (std::getline(in, argument, '\0')) {
-    if (argument.rfind(type_prefix, 0) == 0) role = argument.substr(type_prefix.size());
-  }
+  const std::string role = Role();
   std::ofstream report(report_path, std::ios::app);
   std::lock_guard<std::mutex> lock(g_report_mutex);
   report << "process\t" << role << "\texit\t" << exit_code << "\n"
+         << "peak-kb\t" << role << "\t" << PeakResidentKilobytes() << "\n"
          << g_start_facts << g_boxes << g_shutdown_facts;
+  if (g_start_page) {
+    report << "page\t" << g_start_page->url << "\t" << g_start_page->renderer_pid << "\t"
+           << g_start_page->scripts_run << "\t" << g_start_page->scripts_failed << "\t"
+           << g_start_page_ms << "\n";
+  }
   report << "windows";
   for (const auto& window : win_sim::AllWindows()) {
     if (!window.message_only && !window.parent) report << "\t" << Narrow(window.class_name);

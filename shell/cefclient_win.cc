@@ -22,6 +22,7 @@
 #include "platform/win/processenv.h"
 #include "platform/win/windows.h"
 #include "shell/browser_process_app.h"
+#include "shell/browser_window_std_win.h"
 #include "shell/main_context_impl.h"
 #include "shell/main_message_loop_external_pump_win.h"
 #include "shell/main_message_loop_multithreaded_win.h"
@@ -139,6 +140,8 @@ int RunMain(HINSTANCE instance, void* sandbox_info, cef_version_info_t* version_
   }
 
   auto context = std::make_unique<MainContextImpl>(command_line, true);
+  // Native root windows host their browser in a child window.
+  BrowserWindowStdWin::Register();
 
   CefSettings settings;
   try {

@@ -1,16 +1,18 @@
-// One browser-process run: from the start of the bootstrap to the end of the program, which the
-// scenario closes as soon as the start-up checks have run (main window locked down, keyboard hook
-// installed); with its peak resident memory. Goal: under 200 ms and under 100 MB.
+// Start-up of the browser process, the bootstrap started afresh for each iteration on the bundled
+// configuration and testing application: the time from RunWinMain to the start page's script
+// having run in its renderer process (the iteration's time), the whole run until the program has
+// ended (the scenario types its keys and closes it once the page has run), and the peak resident
+// memory of the browser and the renderer processes. Goal: under 200 ms and under 100 MB.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,16 +22,46 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void BM_BrowserProcessStartUpAndShutDown(benchmark::State& state) {
+struct RunReport {
+  double start_page_ms = -1;  // RunWinMain to the start page's script having run
+  long browser_peak_kb = 0;
+  long renderer_peak_kb = 0;
+};
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::istringstream in(line);
+  for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
+  return fields;
+}
+
+RunReport ReadReport(const fs::path& path) {
+  RunReport report;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    const std::vector<std::string> fields = Fields(line);
+    if (fields.size() == 6 && fields[0] == "page") report.start_page_ms = std::stod(fields[5]);
+    if (fields.size() == 3 && fields[0] == "peak-kb") {
+      long& peak = fields[1] == "browser" ? report.browser_peak_kb : report.renderer_peak_kb;
+      peak = std::max(peak, std::stol(fields[2]));
+    }
+  }
+  return report;
+}
+
+void BM_StartPageScriptRunningInItsRenderer(benchmark::State& state) {
   std::string pattern = (fs::temp_directory_path() / "orvel-bench-XXXXXX").string();
   if (!mkdtemp(pattern.data())) {
     state.SkipWithError("no temporary folder");
     return;
   }
-  const fs::path disk = pattern;
+  const fs::path root = pattern;
+  const fs::path report_path = root / "report";
   std::vector<std::string> environment;
   for (char** entry = environ; *entry; ++entry) environment.push_back(*entry);
-  environment.push_back("ORVEL_DISK_ROOT=" + disk.string());
+  environment.push_back("ORVEL_DISK_ROOT=" + (root / "disk").string());
+  environment.push_back("ORVEL_REPORT=" + report_path.string());
+  environment.push_back("ORVEL_LOG_FILE=" + (root / "log").string());
   environment.push_back("ORVEL_CLOSE_AFTER_START=1");
   environment.push_back("ORVEL_MONITORS=2");
   std::vector<char*> envp;
@@ -38,27 +70,47 @@ void BM_BrowserProcessStartUpAndShutDown(benchmark::State& state) {
   std::string executable = ORVEL_BOOTSTRAP;
   std::vector<char*> argv = {executable.data(), nullptr};
 
-  long peak_kb = 0;
+  long browser_peak_kb = 0, renderer_peak_kb = 0;
+  double whole_run_ms = 0;
   for (auto _ : state) {
+    std::error_code ignored;
+    fs::remove(report_path, ignored);
+    const auto started = std::chrono::steady_clock::now();
     pid_t pid = 0;
     if (posix_spawn(&pid, executable.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
       state.SkipWithError("cannot start the bootstrap");
       break;
     }
     int status = 0;
-    struct rusage usage = {};
-    wait4(pid, &status, 0, &usage);
+    waitpid(pid, &status, 0);
+    whole_run_ms +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+            .count();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       state.SkipWithError("the program did not end with 0");
       break;
     }
-    peak_kb = std::max(peak_kb, usage.ru_maxrss);
+    const RunReport report = ReadReport(report_path);
+    if (report.start_page_ms < 0) {
+      state.SkipWithError("the start page did not run in a renderer");
+      break;
+    }
+    state.SetIterationTime(report.start_page_ms / 1000.0);
+    browser_peak_kb = std::max(browser_peak_kb, report.browser_peak_kb);
+    renderer_peak_kb = std::max(renderer_peak_kb, report.renderer_peak_kb);
   }
-  state.counters["peak_MB"] = static_cast<double>(peak_kb) / 1024.0;
+  const double iterations = std::max<double>(1, static_cast<double>(state.iterations()));
+  state.counters["whole_run_ms"] = whole_run_ms / iterations;
+  state.counters["browser_peak_MB"] = static_cast<double>(browser_peak_kb) / 1024.0;
+  state.counters["renderer_peak_MB"] = static_cast<double>(renderer_peak_kb) / 1024.0;
+  state.counters["peak_MB"] = static_cast<double>(browser_peak_kb + renderer_peak_kb) / 1024.0;
   std::error_code ignored;
-  fs::remove_all(disk, ignored);
+  fs::remove_all(root, ignored);
 }
-BENCHMARK(BM_BrowserProcessStartUpAndShutDown)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StartPageScriptRunningInItsRenderer)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
 
 }  // namespace
 

@@ -53,6 +53,8 @@ class CefBrowserHost : public virtual CefBaseRefCounted {
   // For the top-level window's close handler, UI thread: false the first time (the close starts
   // and the window must stay), true once the page agreed and DoClose ran (the window may go).
   virtual bool TryCloseBrowser() = 0;
+  // Gives the browser the keyboard focus (true) or takes it away (false).
+  virtual void SetFocus(bool focus) = 0;
   virtual void SetAccessibilityState(cef_state_t accessibility_state) = 0;
   // Runs a DevTools protocol method; returns the message id used (0: the engine chose one when
   // `message_id` was 0), or 0 when the call could not be sent.

@@ -143,6 +143,47 @@ TEST_F(StartupTest, EachMessageLoopStartsLocksDownAndEndsWithZero) {
   }
 }
 
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields;
+  std::istringstream in(line);
+  for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
+  return fields;
+}
+
+TEST_F(StartupTest, StartPageRunsItsScriptInARendererAndClosingTheWindowEndsEverything) {
+  // No configuration of the user's: the bundled one beside the executable, whose loader address
+  // serves the bundled testing application.
+  fs::remove(disk_ / kLocalAppData / "OrvelConfiguration.json");
+  const char* loops[] = {nullptr, "--multi-threaded-message-loop", "--external-message-pump"};
+  for (const char* loop_switch : loops) {
+    SCOPED_TRACE(loop_switch ? loop_switch : "standard loop");
+    std::vector<std::string> args;
+    if (loop_switch) args.push_back(loop_switch);
+    const ProgramRun run = Start(args, {{"ORVEL_CLOSE_AFTER_START", "1"}});
+    EXPECT_EQ(run.exit_code, 0);
+    const auto pages = run.StartingWith("page\t");
+    ASSERT_EQ(pages.size(), 1u) << ::testing::PrintToString(run.report);
+    const std::vector<std::string> page = Fields(pages[0]);
+    ASSERT_EQ(page.size(), 6u);
+    EXPECT_EQ(page[1], "https://cdn-app-demo.orvelcorvane.com/toolkit/");
+    EXPECT_EQ(page[3], "1") << "the page's one script ran";
+    EXPECT_EQ(page[4], "0") << "and did not throw";
+    // The page's renderer was a process of its own and ended normally.
+    EXPECT_TRUE(run.Has("process\trenderer\texit\t0")) << ::testing::PrintToString(run.report);
+    // The trusted start page switched on the configuration's lock-down: task bar hidden.
+    ASSERT_EQ(run.StartingWith("started").size(), 1u);
+    EXPECT_NE(run.StartingWith("started")[0].find("\ttaskbar\thidden\t"), std::string::npos);
+    // Closing the main window closed the browser first (the engine's handshake), then the window,
+    // and only then did the loop end and the engine shut down.
+    EXPECT_TRUE(run.Has("browsers-at-engine-shutdown\t0"));
+    EXPECT_TRUE(run.Has("renderers-at-engine-shutdown\t0"));
+    EXPECT_TRUE(run.Has("main-window-at-engine-shutdown\tgone"));
+    EXPECT_TRUE(run.Has("taskbar-at-engine-shutdown\tshown"));
+    EXPECT_TRUE(run.StartingWith("box").empty());
+    EXPECT_EQ(CacheFolders(), std::vector<std::string>{});
+  }
+}
+
 TEST_F(StartupTest, ExitCodesAndMessageBoxesOfFailedStartUps) {
   const struct {
     const char* what;

@@ -1,6 +1,7 @@
 // Browsers created by the engine: creation, the load pipeline in the engine's order, pages running
 // in renderer child processes on real V8, data: pages, load errors, renderer crashes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -177,6 +178,14 @@ TEST_F(BrowserLoadTest, InlineScriptsSeeTheWindowNavigatorLocationAndDocument) {
   ASSERT_GE(reports.size(), 2u);
   reports.erase(reports.begin(), reports.begin() + 2);  // browser created, context created
   EXPECT_EQ(reports, expected);
+  // The renderer, a process of its own, told the browser what the page's inline scripts did.
+  const auto pages = cef_sim::GetBrowserRecord(client->browser_id())->renderer_pages;
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].url, "https://site.test/app/index.html?mode=a");
+  EXPECT_GT(pages[0].renderer_pid, 0);
+  EXPECT_NE(pages[0].renderer_pid, static_cast<int>(getpid()));
+  EXPECT_EQ(pages[0].scripts_run, 3);
+  EXPECT_EQ(pages[0].scripts_failed, 1);
 
   ASSERT_TRUE(cef_sim::FireClick(client->browser_id(), "go"));
   EXPECT_TRUE(cef_sim::RunUntil([&] { return client->HasReport("clicked go Go"); }));

@@ -52,6 +52,8 @@ TEST(SiteMapTest, PagesFoldersAndUnknownAddresses) {
   auto served = cef_sim::FetchSite("https://files.test/app/index.html?v=2");
   EXPECT_EQ(served.body, "<title>Served</title>");
   EXPECT_EQ(served.mime_type, "text/html");
+  EXPECT_EQ(cef_sim::FetchSite("https://files.test/app/").body, "<title>Served</title>")
+      << "a folder's address answers with its index page";
   EXPECT_EQ(cef_sim::FetchSite("https://files.test/app/missing.html").status, 404);
   EXPECT_EQ(cef_sim::FetchSite("https://files.test/../etc/passwd").status, 404);
   EXPECT_EQ(cef_sim::FetchSite("https://unknown.test/").error, ERR_NAME_NOT_RESOLVED);

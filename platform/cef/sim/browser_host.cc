@@ -273,6 +273,12 @@ class SimBrowserHost : public CefBrowserHost {
     return phase == ClosePhase::kClosing || phase == ClosePhase::kClosed;
   }
 
+  void SetFocus(bool focus) override {
+    if (!hosted_) return;
+    std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+    hosted_->record.focused = focus;
+  }
+
   void SetAccessibilityState(cef_state_t state) override {
     if (!hosted_) return;
     std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
@@ -397,6 +403,25 @@ std::vector<int> OpenBrowserIds() {
 }
 
 void SetStartRenderers(bool start) { g_start_renderers = start; }
+
+namespace {
+std::mutex g_page_observer_mutex;
+std::function<void(const RendererPageReport&)> g_page_observer;
+}  // namespace
+
+void SetRendererPageObserver(std::function<void(const RendererPageReport&)> observer) {
+  std::lock_guard<std::mutex> lock(g_page_observer_mutex);
+  g_page_observer = std::move(observer);
+}
+
+void NotifyRendererPage(const RendererPageReport& report) {
+  std::function<void(const RendererPageReport&)> observer;
+  {
+    std::lock_guard<std::mutex> lock(g_page_observer_mutex);
+    observer = g_page_observer;
+  }
+  if (observer) observer(report);
+}
 
 bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -42,6 +42,8 @@ std::mutex& HostedBrowsersMutex();
 std::shared_ptr<HostedBrowser> FindHostedBrowser(int browser_id);
 // The host object of a browser (created or not by the engine).
 CefRefPtr<CefBrowserHost> MakeBrowserHost(CefRefPtr<SimBrowser> browser);
+// Tells the renderer-page observer, if any (UI thread).
+void NotifyRendererPage(const RendererPageReport& report);
 // Ends every browser's engine state (CefShutdown).
 void ForgetHostedBrowsers();
 

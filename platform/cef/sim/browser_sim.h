@@ -28,6 +28,15 @@ struct ImageDownload {
   bool bypass_cache;
 };
 
+// A page committed in a browser's renderer process, as the renderer reported it.
+struct RendererPageReport {
+  int browser_id = 0;
+  std::string url;
+  int renderer_pid = 0;
+  int scripts_run = 0;     // inline scripts the renderer ran
+  int scripts_failed = 0;  // of which threw
+};
+
 struct BrowserRecord {
   int browser_id = 0;
   int opener_id = 0;
@@ -39,14 +48,20 @@ struct BrowserRecord {
   // The renderer child's exit code once it ended on its own; empty without a renderer, while it
   // runs, or when it was killed or crashed.
   std::optional<int> renderer_exit_code;
+  bool focused = false;       // the host's last SetFocus
   std::vector<DevToolsCall> devtools_calls;
   std::vector<ImageDownload> image_downloads;
+  std::vector<RendererPageReport> renderer_pages;  // in commit order
 };
 
 // The record of a browser created by the engine, alive or closed; kept until CefShutdown.
 std::optional<BrowserRecord> GetBrowserRecord(int browser_id);
 // Identifiers of the engine's browsers that are not closed yet, in creation order.
 std::vector<int> OpenBrowserIds();
+
+// Called on the engine's UI thread when a renderer has committed a page and run its scripts,
+// before the load ends; null removes it.
+void SetRendererPageObserver(std::function<void(const RendererPageReport&)> observer);
 
 // Whether browsers get a renderer child process (this executable again with "--type=renderer").
 // Off by default: only an executable whose main runs CefExecuteProcess first can be one; turned on

@@ -165,14 +165,25 @@ void StartNavigation(int browser_id, const std::string& url, cef_transition_type
   CefPostTask(TID_IO, base::BindOnce(&FetchOnIoThread, browser_id, navigation, url));
 }
 
-void OnRendererPageLoaded(int browser_id, uint64_t navigation) {
+void OnRendererPageLoaded(int browser_id, uint64_t navigation, int scripts, int failed,
+                          int renderer_pid) {
   Loading l;
   if (!Current(browser_id, navigation, l)) return;
   int status;
+  RendererPageReport report;
+  report.url = l.frame->GetURL().ToString();
   {
     std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
     status = l.hosted->pending_status;
+    if (renderer_pid) {
+      report.browser_id = browser_id;
+      report.renderer_pid = renderer_pid;
+      report.scripts_run = scripts;
+      report.scripts_failed = failed;
+      l.hosted->record.renderer_pages.push_back(report);
+    }
   }
+  if (renderer_pid) NotifyRendererPage(report);
   if (l.load) l.load->OnLoadEnd(l.browser.get(), l.frame.get(), status);
   if (!Current(browser_id, navigation, l)) return;
   EndLoad(l, navigation);

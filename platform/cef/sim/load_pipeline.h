@@ -13,8 +13,10 @@ namespace cef_sim {
 
 // Navigates the main frame of an engine browser.
 void StartNavigation(int browser_id, const std::string& url, cef_transition_type_t transition);
-// The renderer committed the page of `navigation` and ran its scripts.
-void OnRendererPageLoaded(int browser_id, uint64_t navigation);
+// The renderer (process `renderer_pid`) committed the page of `navigation` and ran its
+// `scripts` inline scripts, `failed` of which threw.
+void OnRendererPageLoaded(int browser_id, uint64_t navigation, int scripts = 0, int failed = 0,
+                          int renderer_pid = 0);
 // The browser's renderer ended on its own.
 void OnRendererTerminated(int browser_id, cef_termination_status_t status);
 // Loads in progress in every engine browser.

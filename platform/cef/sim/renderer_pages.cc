@@ -123,7 +123,8 @@ void ReleaseRendererPage(CefRefPtr<CefRenderProcessHandler> handler,
   ReleaseV8Context(context);
 }
 
-void CommitRendererPage(CefRefPtr<CefRenderProcessHandler> handler, CefRefPtr<SimBrowser> browser,
+PageScriptsRun CommitRendererPage(CefRefPtr<CefRenderProcessHandler> handler,
+                                  CefRefPtr<SimBrowser> browser,
                         CefRefPtr<SimFrame> frame, const std::string& url,
                         const std::string& html) {
   ReleaseRendererPage(handler, browser, frame);
@@ -133,8 +134,9 @@ void CommitRendererPage(CefRefPtr<CefRenderProcessHandler> handler, CefRefPtr<Si
   setup.browser = browser.get();
   setup.frame = frame.get();
   setup.url = url;
+  PageScriptsRun scripts_run;
   CefRefPtr<CefV8Context> context = CreateV8Context(setup);
-  if (!context) return;
+  if (!context) return scripts_run;
   frame->SetV8Context(context);
   const std::string prelude = std::string(kDocumentPrelude) + "(" + PageData(page, url) + ");";
   V8ScriptResult made = RunV8Script(context, prelude);
@@ -151,11 +153,13 @@ void CommitRendererPage(CefRefPtr<CefRenderProcessHandler> handler, CefRefPtr<Si
   }
   for (const PageScript& script : page.scripts) {
     if (!context->IsValid()) break;
-    RunV8Script(context, script.code, url, script.line);
+    ++scripts_run.run;
+    if (!RunV8Script(context, script.code, url, script.line).ok) ++scripts_run.failed;
   }
   if (context->IsValid()) {
     RunV8Script(context, "window.__orvelSimPageLoaded && window.__orvelSimPageLoaded();");
   }
+  return scripts_run;
 }
 
 void ShutdownRendererPages() { ShutdownV8(); }

@@ -10,9 +10,15 @@
 
 namespace cef_sim {
 
+// What running a committed page's inline scripts gave.
+struct PageScriptsRun {
+  int run = 0;     // inline scripts run
+  int failed = 0;  // of which threw
+};
+
 // Replaces the frame's page: the old context is released (OnContextReleased), a new one is
 // created (OnContextCreated, inside the context), then the page's inline scripts run in order.
-void CommitRendererPage(CefRefPtr<CefRenderProcessHandler> handler, CefRefPtr<SimBrowser> browser,
+PageScriptsRun CommitRendererPage(CefRefPtr<CefRenderProcessHandler> handler, CefRefPtr<SimBrowser> browser,
                         CefRefPtr<SimFrame> frame, const std::string& url,
                         const std::string& html);
 // Releases the frame's page, if it has one (OnContextReleased).

@@ -181,7 +181,10 @@ void RendererHost::ReadLoop() {
       CefRefPtr<CefDictionaryValue> done = in.payload ? in.payload->GetDictionary() : nullptr;
       const auto navigation =
           static_cast<uint64_t>(done ? done->GetDouble("navigation") : 0.0);
-      CefPostTask(TID_UI, base::BindOnce(&OnRendererPageLoaded, in.browser_id, navigation));
+      const int scripts = done ? done->GetInt("scripts") : 0;
+      const int failed = done ? done->GetInt("failed") : 0;
+      CefPostTask(TID_UI, base::BindOnce(&OnRendererPageLoaded, in.browser_id, navigation,
+                                         scripts, failed, pid_));
       continue;
     }
     if (in.kind != EnvelopeKind::kProcessMessage) continue;
@@ -312,9 +315,12 @@ int RunRendererProcess(CefRefPtr<CefApp> application, CefRefPtr<CefCommandLine> 
           ::signal(SIGSEGV, SIG_DFL);
           ::raise(SIGSEGV);
         }
-        CommitRendererPage(handler, it->second, frame, in.name, page->GetString("html"));
+        const PageScriptsRun run =
+            CommitRendererPage(handler, it->second, frame, in.name, page->GetString("html"));
         CefRefPtr<CefDictionaryValue> done = CefDictionaryValue::Create();
         done->SetDouble("navigation", page->GetDouble("navigation"));
+        done->SetInt("scripts", run.run);
+        done->SetInt("failed", run.failed);
         channel.Send(Envelope(EnvelopeKind::kPageLoaded, in.browser_id, in.frame_id, "", nullptr,
                               done));
         return;

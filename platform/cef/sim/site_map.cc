@@ -182,6 +182,8 @@ SiteResponse FetchSite(const std::string& url) {
     if (key.compare(0, prefix.size(), prefix) != 0) continue;
     std::string rest = key.substr(prefix.size());
     rest = rest.substr(0, rest.find('?'));
+    // A folder's address answers with its index page, as web servers do.
+    if (rest.empty() || rest.back() == '/') rest += "index.html";
     if (rest.find("..") != std::string::npos) {
       response.status = 404;
       return response;

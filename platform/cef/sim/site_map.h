@@ -28,7 +28,8 @@ void SetSiteResponse(const std::string& url, const SiteResponse& response);
 // Answers `url` with an HTML page.
 void SetSitePage(const std::string& url, const std::string& html);
 // Serves the files of `folder` under `url_prefix` (e.g. "https://app.example/"): the rest of the
-// address (without query and fragment) is the file's path. Missing files answer 404.
+// address (without query and fragment) is the file's path; a folder's address (empty or ending in
+// "/") answers with its "index.html". Missing files answer 404.
 void ServeSiteFolder(const std::string& url_prefix, const std::string& folder);
 // Forgets every page and folder.
 void ClearSiteMap();
