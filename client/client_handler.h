@@ -94,7 +94,16 @@ class ClientHandler : public BaseClientHandler,
   void OnLoadingStateChange(CefRefPtr<CefBrowser> browser, bool is_loading, bool can_go_back,
                             bool can_go_forward) override;
 
+  // Failed loads end on the network-error page, except aborted loads and a failed loader
+  // address that falls back to the cached start address (client_handler_errors.cc).
+  void OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                   cef_errorcode_t error_code, const CefString& error_text,
+                   const CefString& failed_url) override;
+
   // CefRequestHandler
+  // Logs the reason and loads the start address again unless it was shown (client_handler_errors.cc).
+  void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser, cef_termination_status_t status,
+                                 int error_code, const CefString& error_string) override;
   void OnDocumentAvailableInMainFrame(CefRefPtr<CefBrowser> browser) override;
 
   // CefContextMenuHandler (client_handler_menu.cc)

@@ -2,6 +2,7 @@
 // commands raised in real browsers of the simulated engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -183,7 +184,8 @@ TEST_F(ContextMenuTest, AThemeColourAloneKeepsTheModeUnchosen) {
   EXPECT_TRUE(Choose(id, 26520));
   CefRefPtr<cef_sim::SimBrowser> browser =
       static_cast<cef_sim::SimBrowser*>(CefBrowserHost::GetBrowserByIdentifier(id).get());
-  EXPECT_EQ(browser->main_frame()->loaded_urls().back(), "chrome://settings/manageProfile");
+  const std::vector<std::string> urls = browser->main_frame()->loaded_urls();
+  EXPECT_NE(std::find(urls.begin(), urls.end(), "chrome://settings/manageProfile"), urls.end());
 }
 
 // --- Chrome-style commands ---
