@@ -23,6 +23,8 @@
 #include "platform/cef/sim/sim_browser.h"
 #include "platform/cef/sim/site_map.h"
 #include "platform/cef/sim/ssl_status_sim.h"
+#include "platform/win/libloaderapi.h"
+#include "platform/win/sim/system_sim.h"
 #include "shell/browser_window.h"
 #include "shell/main_message_loop.h"
 #include "tests/client/client_test_support.h"
@@ -82,6 +84,9 @@ class EngineClientTest : public WinSimTest {
     cef_sim::ClearSiteMap();
     cef_sim::ClearSiteCertificates();
     OpenedWindowUrls().clear();
+    // The root window's class name and title.
+    win_sim::AddStringResource(GetModuleHandleW(L"OrvelCorvane.dll"), 101, L"ORVELCORVANE");
+    win_sim::AddStringResource(GetModuleHandleW(L"OrvelCorvane.dll"), 103, L"orvelcorvane");
     client::SetBrowserWindowFactory(&RecordingBrowserWindowFactory);
     SetToolkitUrl(kTrustedToolkitUrl);
   }

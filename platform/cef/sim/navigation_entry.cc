@@ -94,7 +94,9 @@ class SimNavigationEntry : public CefNavigationEntry {
   bool IsValid() override { return true; }
   CefString GetURL() override { return url_; }
   CefRefPtr<CefSSLStatus> GetSSLStatus() override {
+    // Pages that did not come over https have no security state.
     const bool secure = url_.rfind("https://", 0) == 0;
+    if (!secure) return nullptr;
     std::optional<SiteCertificate> certificate;
     CefURLParts parts;
     if (secure && CefParseURL(url_, parts)) {

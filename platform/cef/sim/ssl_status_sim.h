@@ -1,6 +1,6 @@
 // Certificates of the simulated network: what the navigation entry of a page that came over
 // https reports. Pages of an origin without a certificate set here still count as secure, with
-// TLS 1.3 and no certificate.
+// TLS 1.3 and no certificate; other pages have no security state.
 #pragma once
 
 #include <cstdint>
