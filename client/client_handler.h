@@ -94,8 +94,37 @@ class ClientHandler : public BaseClientHandler,
   void OnLoadingStateChange(CefRefPtr<CefBrowser> browser, bool is_loading, bool can_go_back,
                             bool can_go_forward) override;
 
+  // Failed loads end on the network-error page, except aborted loads and a failed loader
+  // address that falls back to the cached start address (client_handler_errors.cc).
+  void OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                   cef_errorcode_t error_code, const CefString& error_text,
+                   const CefString& failed_url) override;
+
   // CefRequestHandler
+  // Logs the reason and loads the start address again unless it was shown (client_handler_errors.cc).
+  void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser, cef_termination_status_t status,
+                                 int error_code, const CefString& error_string) override;
   void OnDocumentAvailableInMainFrame(CefRefPtr<CefBrowser> browser) override;
+
+  // CefContextMenuHandler (client_handler_menu.cc)
+  void OnBeforeContextMenu(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                           CefRefPtr<CefContextMenuParams> params,
+                           CefRefPtr<CefMenuModel> model) override;
+  bool OnContextMenuCommand(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                            CefRefPtr<CefContextMenuParams> params, int command_id,
+                            cef_event_flags_t event_flags) override;
+
+  // CefCommandHandler (client_handler_menu.cc)
+  bool OnChromeCommand(CefRefPtr<CefBrowser> browser, int command_id,
+                       cef_window_open_disposition_t disposition) override;
+  bool IsChromeAppMenuItemVisible(CefRefPtr<CefBrowser> browser, int command_id) override;
+  bool IsChromeAppMenuItemEnabled(CefRefPtr<CefBrowser> browser, int command_id) override;
+  bool IsChromePageActionIconVisible(cef_chrome_page_action_icon_type_t icon_type) override;
+  bool IsChromeToolbarButtonVisible(cef_chrome_toolbar_button_type_t button_type) override;
+
+  // Opens a new root window with a page describing the security of the page shown
+  // (ssl_info_page.cc). Nothing when the shown page has no security state.
+  void ShowSslInfoPage(CefRefPtr<CefBrowser> browser);
 
   // CefFocusHandler
   void OnTakeFocus(CefRefPtr<CefBrowser> browser, bool next) override;
@@ -129,6 +158,10 @@ class ClientHandler : public BaseClientHandler,
   };
 
   ClientHandlerDelegate* delegate() const { return delegate_.load(); }
+
+  // The context menu's test entries: added to `model`, and run (false: not one of them).
+  void BuildTestMenu(CefRefPtr<CefBrowser> browser, CefRefPtr<CefMenuModel> model);
+  bool ExecuteTestMenu(CefRefPtr<CefBrowser> browser, int command_id);
 
  private:
   // Each runs on the main loop's thread, re-posting itself there from elsewhere; nothing when

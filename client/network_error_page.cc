@@ -8,8 +8,8 @@ namespace client {
 
 std::string BuildNetworkErrorPage(const std::string& url, const std::string& error_text) {
   std::string page(NetworkErrorPage, NetworkErrorPage_size);
-  boost::algorithm::replace_all(page, "{{errorText}}", error_text);
-  boost::algorithm::replace_all(page, "{{url}}", url);
+  boost::algorithm::replace_all(page, "{{errorText}}", EscapeHtml(error_text));
+  boost::algorithm::replace_all(page, "{{url}}", EscapeHtml(url));
   return page;
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "client/html_escape.h"
 #include "platform/cef/cef_browser.h"
 
 extern const char NetworkErrorPage[];       // followed by a terminating zero
@@ -12,8 +13,8 @@ extern const size_t NetworkErrorPage_size;  // in bytes, without the zero
 
 namespace client {
 
-// The page with "{{errorText}}" replaced by `error_text`, then "{{url}}" by `url`, both as they
-// are (no HTML escaping).
+// The page with "{{errorText}}" replaced by `error_text`, then "{{url}}" by `url`, both
+// HTML-escaped: a failed address carrying markup is shown as text and never runs.
 std::string BuildNetworkErrorPage(const std::string& url, const std::string& error_text);
 
 // Loads the page into the frame as a data address. A null frame is ignored.

@@ -7,6 +7,7 @@
 #include "platform/cef/cef_browser.h"
 #include "platform/cef/cef_client.h"
 #include "platform/cef/cef_image.h"
+#include "platform/cef/cef_navigation_entry.h"
 #include "platform/cef/cef_request_context.h"
 #include "platform/cef/cef_types.h"
 #include "platform/cef/cef_values.h"
@@ -63,4 +64,8 @@ class CefBrowserHost : public virtual CefBaseRefCounted {
   // Downloads an image (a favicon when `is_favicon`); `callback` gets the result on the UI thread.
   virtual void DownloadImage(const CefString& image_url, bool is_favicon, uint32_t max_image_size,
                              bool bypass_cache, CefRefPtr<CefDownloadImageCallback> callback) = 0;
+  // Closes the browser's DevTools window, if one is open.
+  virtual void CloseDevTools() = 0;
+  // The entry of the page the user sees, or null before the first page committed.
+  virtual CefRefPtr<CefNavigationEntry> GetVisibleNavigationEntry() = 0;
 };

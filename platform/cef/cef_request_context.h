@@ -1,6 +1,8 @@
 // The engine's request context: the profile that browsers share; its preferences live here.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/cef/cef_preference.h"
 #include "platform/cef/cef_string.h"
 
@@ -35,6 +37,12 @@ typedef enum {
   CEF_CONTENT_SETTING_VALUE_ASK,
 } cef_content_setting_values_t;
 
+// Colour variants of the Chrome-style theme: 0 system, 1 light, 2 dark, higher values are tonal
+// variants.
+typedef int cef_color_variant_t;
+// 32-bit ARGB; 0 is no colour.
+typedef uint32_t cef_color_t;
+
 class CefRequestContext : public CefPreferenceManager {
  public:
   // The global context; null before CefInitialize and after CefShutdown.
@@ -46,6 +54,10 @@ class CefRequestContext : public CefPreferenceManager {
   static CefRefPtr<CefRequestContext> CreateContext(CefRefPtr<CefRequestContext> other,
                                                     CefRefPtr<CefRequestContextHandler> handler);
 
+  // The Chrome-style colour scheme of the browsers of this context. UI thread.
+  virtual void SetChromeColorScheme(cef_color_variant_t variant, cef_color_t user_color) = 0;
+  virtual cef_color_variant_t GetChromeColorSchemeMode() = 0;
+  virtual cef_color_t GetChromeColorSchemeColor() = 0;
   virtual bool IsSame(CefRefPtr<CefRequestContext> other) = 0;
   virtual bool IsSharingWith(CefRefPtr<CefRequestContext> other) = 0;
   virtual bool IsGlobal() = 0;

@@ -33,3 +33,6 @@ class CefString {
  private:
   std::string utf8_;
 };
+
+// The C API's string: the same text type.
+typedef CefString cef_string_t;

@@ -13,6 +13,7 @@
 #include "platform/cef/sim/engine_sim.h"
 #include "platform/cef/sim/engine_threads.h"
 #include "platform/cef/sim/load_pipeline.h"
+#include "platform/cef/sim/navigation_entry.h"
 #include "platform/cef/sim/renderer_process.h"
 #include "platform/cef/sim/site_map.h"
 #include "platform/cef/wrapper/cef_helpers.h"
@@ -322,6 +323,17 @@ class SimBrowserHost : public CefBrowserHost {
                                                       callback, CefString(url), status, result));
                             },
                             url, max_image_size, callback));
+  }
+
+  void CloseDevTools() override {
+    if (!hosted_) return;
+    std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+    ++hosted_->record.devtools_close_requests;
+  }
+
+  CefRefPtr<CefNavigationEntry> GetVisibleNavigationEntry() override {
+    CefRefPtr<SimFrame> frame = browser_->main_frame();
+    return MakeNavigationEntry(frame ? frame->GetURL().ToString() : std::string());
   }
 
  private:

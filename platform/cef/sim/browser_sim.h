@@ -52,6 +52,8 @@ struct BrowserRecord {
   std::vector<DevToolsCall> devtools_calls;
   std::vector<ImageDownload> image_downloads;
   std::vector<RendererPageReport> renderer_pages;  // in commit order
+  int devtools_close_requests = 0;  // CloseDevTools calls
+  std::vector<int> engine_menu_commands;  // context-menu commands the engine ran itself
 };
 
 // The record of a browser created by the engine, alive or closed; kept until CefShutdown.

@@ -128,4 +128,20 @@ bool PreferenceStore::SetPreference(const CefString& name, CefRefPtr<CefValue> v
   return true;
 }
 
+void PreferenceStore::SetChromeColorScheme(cef_color_variant_t variant, cef_color_t user_color) {
+  std::lock_guard<std::mutex> lock(storage_->mutex);
+  storage_->color_variant = variant;
+  storage_->user_color = user_color;
+}
+
+cef_color_variant_t PreferenceStore::GetChromeColorSchemeMode() {
+  std::lock_guard<std::mutex> lock(storage_->mutex);
+  return storage_->color_variant;
+}
+
+cef_color_t PreferenceStore::GetChromeColorSchemeColor() {
+  std::lock_guard<std::mutex> lock(storage_->mutex);
+  return storage_->user_color;
+}
+
 }  // namespace cef_sim

@@ -25,6 +25,8 @@ class PreferenceStore : public CefRequestContext, public CefPreferenceRegistrar 
     std::map<std::string, Entry> entries;
     std::map<std::tuple<std::string, std::string, int>, cef_content_setting_values_t>
         content_settings;
+    cef_color_variant_t color_variant = 0;
+    cef_color_t user_color = 0;
   };
 
   PreferenceStore(bool is_global_context, std::string cache_path);
@@ -54,6 +56,10 @@ class PreferenceStore : public CefRequestContext, public CefPreferenceRegistrar 
   cef_content_setting_values_t GetContentSetting(const CefString& requesting_url,
                                                  const CefString& top_level_url,
                                                  cef_content_setting_types_t content_type) override;
+
+  void SetChromeColorScheme(cef_color_variant_t variant, cef_color_t user_color) override;
+  cef_color_variant_t GetChromeColorSchemeMode() override;
+  cef_color_t GetChromeColorSchemeColor() override;
 
  private:
   const bool is_global_context_;

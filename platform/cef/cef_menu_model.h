@@ -1,0 +1,36 @@
+// A menu as the engine shows it: items, check and radio items, separators and submenus, each
+// with a command id (separators: -1).
+#pragma once
+
+#include "platform/cef/cef_base.h"
+#include "platform/cef/cef_string.h"
+
+typedef enum {
+  MENUITEMTYPE_NONE,
+  MENUITEMTYPE_COMMAND,
+  MENUITEMTYPE_CHECK,
+  MENUITEMTYPE_RADIO,
+  MENUITEMTYPE_SEPARATOR,
+  MENUITEMTYPE_SUBMENU,
+} cef_menu_item_type_t;
+
+class CefMenuModel : public virtual CefBaseRefCounted {
+ public:
+  virtual bool Clear() = 0;
+  virtual size_t GetCount() = 0;
+  virtual bool AddSeparator() = 0;
+  virtual bool AddItem(int command_id, const CefString& label) = 0;
+  virtual bool AddCheckItem(int command_id, const CefString& label) = 0;
+  virtual bool AddRadioItem(int command_id, const CefString& label, int group_id) = 0;
+  // The new submenu, empty.
+  virtual CefRefPtr<CefMenuModel> AddSubMenu(int command_id, const CefString& label) = 0;
+  virtual bool RemoveAt(size_t index) = 0;
+  virtual int GetCommandIdAt(size_t index) = 0;
+  virtual CefString GetLabelAt(size_t index) = 0;
+  virtual cef_menu_item_type_t GetTypeAt(size_t index) = 0;
+  virtual int GetGroupIdAt(size_t index) = 0;
+  virtual CefRefPtr<CefMenuModel> GetSubMenuAt(size_t index) = 0;
+  virtual bool IsCheckedAt(size_t index) = 0;
+  // Marks the item `command_id` (a check or radio item); false when there is none.
+  virtual bool SetChecked(int command_id, bool checked) = 0;
+};

@@ -1,0 +1,166 @@
+// A client handler's browsers on the simulated engine, each test in a process of its own (the
+// engine starts once per process): the engine with the standard loop on the test's thread, a main
+// loop whose tasks run when the test waits, a main context with a root-window manager, and a
+// browser-window factory that records the address of every root window opened.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/windowed_client_handler.h"
+#include "platform/cef/cef_app.h"
+#include "platform/cef/cef_browser_host.h"
+#include "platform/cef/sim/browser_sim.h"
+#include "platform/cef/sim/command_line_sim.h"
+#include "platform/cef/sim/engine_sim.h"
+#include "platform/cef/sim/sim_browser.h"
+#include "platform/cef/sim/site_map.h"
+#include "platform/cef/sim/ssl_status_sim.h"
+#include "platform/win/libloaderapi.h"
+#include "platform/win/sim/system_sim.h"
+#include "shell/browser_window.h"
+#include "shell/main_message_loop.h"
+#include "tests/client/client_test_support.h"
+#include "tests/roots/root_window_fakes.h"
+#include "tests/support/fresh_process.h"
+#include "tests/support/win_sim_fixture.h"
+
+namespace orvel_test {
+
+class QueuedMainLoop : public client::MainMessageLoop {
+ public:
+  int Run() override { return 0; }
+  void Quit() override {}
+  void PostTask(CefRefPtr<CefTask> task) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tasks_.push_back(task);
+  }
+  bool RunsTasksOnCurrentThread() const override { return std::this_thread::get_id() == owner_; }
+  void SetCurrentModelessDialog(HWND) override {}
+
+  void RunPending() {
+    while (true) {
+      CefRefPtr<CefTask> task;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (tasks_.empty()) return;
+        task = tasks_.front();
+        tasks_.pop_front();
+      }
+      task->Execute();
+    }
+  }
+
+ private:
+  const std::thread::id owner_ = std::this_thread::get_id();
+  std::mutex mutex_;
+  std::deque<CefRefPtr<CefTask>> tasks_;
+};
+
+// Addresses of the root windows opened, in order (the factory is a plain function).
+inline std::vector<std::string>& OpenedWindowUrls() {
+  static std::vector<std::string> urls;
+  return urls;
+}
+
+inline std::unique_ptr<client::BrowserWindow> RecordingBrowserWindowFactory(
+    client::BrowserWindowDelegate*, bool, const std::string& startup_url) {
+  OpenedWindowUrls().push_back(startup_url);
+  return nullptr;
+}
+
+class EngineClientTest : public WinSimTest {
+ protected:
+  void SetUp() override {
+    WinSimTest::SetUp();
+    OrvelConfiguration::ResetInstanceForTesting();
+    cef_sim::ClearSiteMap();
+    cef_sim::ClearSiteCertificates();
+    OpenedWindowUrls().clear();
+    // The root window's class name and title.
+    win_sim::AddStringResource(GetModuleHandleW(L"OrvelCorvane.dll"), 101, L"ORVELCORVANE");
+    win_sim::AddStringResource(GetModuleHandleW(L"OrvelCorvane.dll"), 103, L"orvelcorvane");
+    client::SetBrowserWindowFactory(&RecordingBrowserWindowFactory);
+    SetToolkitUrl(kTrustedToolkitUrl);
+  }
+
+  void TearDown() override {
+    if (cef_sim::EngineInitialized()) {
+      for (int id : cef_sim::OpenBrowserIds()) {
+        if (CefRefPtr<CefBrowser> browser = CefBrowserHost::GetBrowserByIdentifier(id))
+          browser->GetHost()->CloseBrowser(true);
+      }
+      Wait([] { return cef_sim::OpenBrowserIds().empty(); });
+      handler_ = nullptr;
+      if (context_ && context_->GetRootWindowManager())
+        context_->GetRootWindowManager()->CloseAllWindows(true);
+      loop_.RunPending();
+      context_.reset();
+      loop_.RunPending();
+      CefShutdown();
+    }
+    client::SetBrowserWindowFactory(nullptr);
+    cef_sim::SetStartRenderers(false);
+    cef_sim::ClearSiteMap();
+    cef_sim::ClearSiteCertificates();
+    cef_sim::ResetGlobalCommandLine();
+    OrvelConfiguration::ResetInstanceForTesting();
+    WinSimTest::TearDown();
+  }
+
+  void StartEngine(std::vector<std::string> switches = {}) {
+    args_ = {"client_tests"};
+    args_.insert(args_.end(), switches.begin(), switches.end());
+    argv_.clear();
+    for (std::string& arg : args_) argv_.push_back(arg.data());
+    argv_.push_back(nullptr);
+    CefSettings settings;
+    ASSERT_TRUE(CefInitialize(CefMainArgs(static_cast<int>(args_.size()), argv_.data()), settings,
+                              nullptr, nullptr));
+    context_ = std::make_unique<FakeMainContext>();
+  }
+
+  bool Wait(const std::function<bool()>& done) {
+    return cef_sim::RunUntil([&] {
+      loop_.RunPending();
+      return done();
+    });
+  }
+
+  // A browser of a new handler (hosted by `window_`) loading `url`; its identifier.
+  int OpenBrowser(const std::string& url, bool chrome_style = false, bool with_controls = false) {
+    window_.use_alloy_style = !chrome_style;
+    handler_ = new client::WindowedClientHandler(&window_, with_controls, "");
+    const std::vector<int> before = cef_sim::OpenBrowserIds();
+    CefWindowInfo window_info;
+    window_info.runtime_style = chrome_style ? CEF_RUNTIME_STYLE_CHROME : CEF_RUNTIME_STYLE_ALLOY;
+    EXPECT_TRUE(CefBrowserHost::CreateBrowser(window_info, handler_, url, CefBrowserSettings(),
+                                              nullptr, nullptr));
+    int id = 0;
+    EXPECT_TRUE(Wait([&] {
+      const std::vector<int> open = cef_sim::OpenBrowserIds();
+      if (open.size() <= before.size()) return false;
+      id = open.back();
+      return true;
+    }));
+    EXPECT_TRUE(cef_sim::WaitForLoads());
+    loop_.RunPending();
+    return id;
+  }
+
+  QueuedMainLoop loop_;
+  std::unique_ptr<FakeMainContext> context_;
+  RecordingWindow window_;
+  CefRefPtr<client::WindowedClientHandler> handler_;
+  std::vector<std::string> args_;
+  std::vector<char*> argv_;
+};
+
+}  // namespace orvel_test

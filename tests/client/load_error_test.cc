@@ -1,0 +1,214 @@
+// Failed loads, the network-error page and renderers that end, through real browsers of the
+// simulated engine.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client/client_util.h"
+#include "client/html_escape.h"
+#include "platform/cef/sim/load_failures_sim.h"
+#include "platform/cef/sim/log_sink.h"
+#include "tests/client/engine_client_fixture.h"
+
+namespace {
+
+constexpr char kStartPage[] = "<html><title>start</title></html>";
+constexpr char kOtherPage[] = "https://other.example/page";
+
+class LoadErrorTest : public orvel_test::EngineClientTest {
+ protected:
+  void SetUp() override {
+    EngineClientTest::SetUp();
+    cef_sim::SetSitePage(kOtherPage, "<html><title>other</title></html>");
+  }
+  static CefRefPtr<cef_sim::SimFrame> MainFrame(int browser_id) {
+    CefRefPtr<CefBrowser> browser = CefBrowserHost::GetBrowserByIdentifier(browser_id);
+    return static_cast<cef_sim::SimBrowser*>(browser.get())->main_frame();
+  }
+  // The page a frame was last sent to, decoded when it is a data address.
+  static std::string LastPage(CefRefPtr<cef_sim::SimFrame> frame) {
+    const std::vector<std::string> urls = frame->loaded_urls();
+    if (urls.empty()) return "";
+    std::optional<cef_sim::DataUrl> data = cef_sim::DecodeDataUrl(urls.back());
+    return data ? data->content : urls.back();
+  }
+  static std::string ErrorText(int code) {
+    // As the page shows it: the engine's texts carry apostrophes.
+    return client::EscapeHtml(client::NetErrorToString(code) + " (" + std::to_string(code) + ")");
+  }
+  static void ExpectErrorPage(const std::string& page, const std::string& url, int code) {
+    EXPECT_NE(page.find("<title>Network Error: " + ErrorText(code) + "</title>"),
+              std::string::npos)
+        << code;
+    EXPECT_NE(page.find(">Network Error: " + ErrorText(code) + "<"), std::string::npos) << code;
+    EXPECT_NE(page.find("While Loading: " + url), std::string::npos) << code;
+  }
+  void Navigate(int browser_id, const std::string& url) {
+    CefRefPtr<cef_sim::SimFrame> frame = MainFrame(browser_id);
+    CefPostTask(TID_UI, base::BindOnce([](CefRefPtr<cef_sim::SimFrame> f,
+                                          std::string u) { f->LoadURL(u); },
+                                       frame, url));
+    const size_t before = frame->loaded_urls().size();
+    ASSERT_TRUE(Wait([&] { return frame->loaded_urls().size() > before; }));
+    ASSERT_TRUE(cef_sim::WaitForLoads());
+  }
+};
+
+TEST_F(LoadErrorTest, EachKindOfFailureOnTheMainFrame) {
+  RUN_IN_FRESH_PROCESS();
+  struct Case {
+    const char* url;
+    cef_errorcode_t error;  // ERR_NONE: the host is unknown
+    bool page;
+  };
+  const Case cases[] = {
+      {"https://nowhere.example/", ERR_NONE, true},  // name not resolved
+      {"https://offline.example/", ERR_INTERNET_DISCONNECTED, true},
+      {"https://refused.example/", ERR_CONNECTION_REFUSED, true},
+      {"https://expired.example/", ERR_CERT_DATE_INVALID, true},
+      {"https://authority.example/", ERR_CERT_AUTHORITY_INVALID, true},
+      {"https://cancelled.example/", ERR_ABORTED, false},
+  };
+  for (const Case& c : cases) {
+    if (c.error == ERR_NONE) continue;
+    cef_sim::SiteResponse response;
+    response.error = c.error;
+    cef_sim::SetSiteResponse(c.url, response);
+  }
+  StartEngine();
+  const int id = OpenBrowser(kOtherPage);
+  for (const Case& c : cases) {
+    Navigate(id, c.url);
+    const std::string page = LastPage(MainFrame(id));
+    if (!c.page) {
+      EXPECT_EQ(page, c.url) << "an aborted load shows nothing";
+      continue;
+    }
+    const int code = c.error == ERR_NONE ? ERR_NAME_NOT_RESOLVED : c.error;
+    ExpectErrorPage(page, c.url, code);
+    EXPECT_EQ(cef_sim::GetBrowserRecord(id)->committed_url.rfind("data:text/html;base64,", 0), 0u)
+        << "the page is shown";
+  }
+}
+
+TEST_F(LoadErrorTest, ASubFrameGetsThePageInsideIt) {
+  RUN_IN_FRESH_PROCESS();
+  StartEngine();
+  const int id = OpenBrowser(kOtherPage);
+  CefRefPtr<cef_sim::SimFrame> frame =
+      cef_sim::FailSubFrameLoad(id, "https://ads.example/frame", ERR_NAME_NOT_RESOLVED);
+  ASSERT_TRUE(frame);
+  ExpectErrorPage(LastPage(frame), "https://ads.example/frame", ERR_NAME_NOT_RESOLVED);
+  EXPECT_EQ(cef_sim::GetBrowserRecord(id)->committed_url, kOtherPage) << "the main frame stays";
+  // An aborted sub-frame load shows nothing.
+  frame = cef_sim::FailSubFrameLoad(id, "https://ads.example/gone", ERR_ABORTED);
+  EXPECT_TRUE(frame->loaded_urls().empty());
+}
+
+TEST_F(LoadErrorTest, MarkupAndQuotesInTheAddressAreShownAsText) {
+  RUN_IN_FRESH_PROCESS();
+  StartEngine();
+  const int id = OpenBrowser(kOtherPage);
+  const std::string url =
+      "https://evil.example/?q=<script>ORVEL_native.quit()</script>&x=\"a\"'b'";
+  CefRefPtr<cef_sim::SimFrame> frame = cef_sim::FailSubFrameLoad(id, url, ERR_NAME_NOT_RESOLVED);
+  const std::string page = LastPage(frame);
+  EXPECT_NE(page.find("While Loading: https://evil.example/?q=&lt;script&gt;ORVEL_native.quit()"
+                      "&lt;/script&gt;&amp;x=&quot;a&quot;&#39;b&#39;"),
+            std::string::npos);
+  EXPECT_EQ(page.find("<script>ORVEL_native"), std::string::npos);
+}
+
+TEST_F(LoadErrorTest, AFailedLoaderFallsBackToTheCachedStartAddress) {
+  RUN_IN_FRESH_PROCESS();
+  OrvelConfiguration& config = OrvelConfiguration::Instance();
+  struct Case {
+    const char* base_url;
+    const char* startup_url;  // "loader": the loader address itself
+    bool falls_back;
+  };
+  const Case cases[] = {
+      {"https://app.example/", "https://app.example/start", true},
+      {"", "https://app.example/start", false},
+      {"https://app.example/", "", false},
+      {"https://app.example/", "loader", false},
+  };
+  cef_sim::SetSitePage("https://app.example/start", kStartPage);
+  StartEngine();
+  for (const Case& c : cases) {
+    const std::string loader = config.GetLoaderUrl();
+    const std::string startup = std::string(c.startup_url) == "loader" ? loader : c.startup_url;
+    config.SetConfig("baseUrl", c.base_url);
+    config.SetConfig("startupUrl", startup);
+    cef_sim::ScopedLogCapture capture;
+    const int id = OpenBrowser(loader);  // the loader's host is unknown
+    ASSERT_TRUE(cef_sim::WaitForLoads());
+    const std::string line = "LUMBRA Loader contact FAILED. Using Cached StartupURL: " + startup;
+    if (c.falls_back) {
+      EXPECT_EQ(MainFrame(id)->loaded_urls().back(), startup);
+      EXPECT_EQ(cef_sim::GetBrowserRecord(id)->committed_url, startup);
+      EXPECT_TRUE(capture.Contains(line, cef_logging::LOGGING_ERROR));
+    } else {
+      ExpectErrorPage(LastPage(MainFrame(id)), loader, ERR_NAME_NOT_RESOLVED);
+      EXPECT_FALSE(capture.Contains(line)) << c.base_url << " / " << c.startup_url;
+    }
+  }
+}
+
+TEST_F(LoadErrorTest, AFailingStartAddressDoesNotLoopBack) {
+  RUN_IN_FRESH_PROCESS();
+  OrvelConfiguration& config = OrvelConfiguration::Instance();
+  config.SetConfig("baseUrl", "https://app.example/");
+  config.SetConfig("startupUrl", "https://down.example/start");
+  StartEngine();
+  const int id = OpenBrowser(config.GetLoaderUrl());
+  ASSERT_TRUE(cef_sim::WaitForLoads());
+  // Loader failed, the start address was tried once and failed too: the error page for it.
+  const std::vector<std::string> urls = MainFrame(id)->loaded_urls();
+  EXPECT_EQ(std::count(urls.begin(), urls.end(), "https://down.example/start"), 1);
+  ExpectErrorPage(LastPage(MainFrame(id)), "https://down.example/start", ERR_NAME_NOT_RESOLVED);
+}
+
+// --- Renderers that end ---
+
+TEST_F(LoadErrorTest, AnEndedRendererReloadsTheStartAddressUnlessItWasShown) {
+  RUN_IN_FRESH_PROCESS();
+  cef_sim::SetSitePage(orvel_test::kTrustedToolkitUrl, kStartPage);
+  StartEngine();
+  struct Case {
+    cef_termination_status_t status;
+    const char* shown;  // "" nothing loaded, "start" the start address, else this address
+    bool reloads;
+  };
+  const Case cases[] = {
+      {TS_PROCESS_CRASHED, kOtherPage, true},
+      {TS_PROCESS_WAS_KILLED, kOtherPage, true},
+      {TS_PROCESS_OOM, kOtherPage, true},
+      {TS_ABNORMAL_TERMINATION, "start", false},
+      {TS_PROCESS_CRASHED, "", false},
+  };
+  const std::string start = OrvelConfiguration::Instance().GetLoaderUrl();
+  for (const Case& c : cases) {
+    const std::string shown = c.shown;
+    const int id = OpenBrowser(shown.empty() ? "" : start);
+    if (shown != "start" && !shown.empty()) Navigate(id, shown);
+    const size_t loads_before = MainFrame(id)->loaded_urls().size();
+    cef_sim::ScopedLogCapture capture;
+    ASSERT_TRUE(cef_sim::TerminateRenderer(id, c.status));
+    ASSERT_TRUE(cef_sim::WaitForLoads());
+    EXPECT_TRUE(capture.Contains("Render process terminated with status " +
+                                     client::TerminationStatusToString(c.status) + " (",
+                                 cef_logging::LOGGING_ERROR))
+        << c.status;
+    const std::vector<std::string> urls = MainFrame(id)->loaded_urls();
+    if (c.reloads) {
+      ASSERT_EQ(urls.size(), loads_before + 1) << c.status;
+      EXPECT_EQ(urls.back(), start);
+    } else {
+      EXPECT_EQ(urls.size(), loads_before) << c.status << " " << shown;
+    }
+  }
+}
+
+}  // namespace
