@@ -11,6 +11,7 @@
 #include "client/client_util.h"
 #include "client/network_error_page.h"
 #include "client/orvel_media_permission_handler.h"
+#include "client/request_policy.h"
 #include "config/log_proxy_appender.h"
 #include "config/orvel_configuration.h"
 #include "lockdown/orvel_clipboard.h"
@@ -191,6 +192,84 @@ bool ClientHandler::ClearClipboard(bool unused) { return ::ClearClipboard(unused
 
 void ClientHandler::DetectProcesses(std::string /*processes*/) {
   LOG(INFO) << "DetectProcesses - NOOP";
+}
+
+bool ClientHandler::OnBeforePopup(CefRefPtr<CefBrowser> /*browser*/, CefRefPtr<CefFrame> /*frame*/,
+                                  int /*popup_id*/, const CefString& /*target_url*/,
+                                  const CefString& /*target_frame_name*/,
+                                  cef_window_open_disposition_t target_disposition,
+                                  bool /*user_gesture*/, const CefPopupFeatures& /*popup_features*/,
+                                  CefWindowInfo& /*window_info*/, CefRefPtr<CefClient>& client,
+                                  CefBrowserSettings& /*settings*/,
+                                  CefRefPtr<CefDictionaryValue>& /*extra_info*/,
+                                  bool* /*no_javascript_access*/) {
+  CEF_REQUIRE_UI_THREAD();
+  // Document picture-in-picture keeps the engine's own handling; every other pop-up is refused.
+  if (target_disposition == CEF_WOD_NEW_PICTURE_IN_PICTURE) {
+    client = nullptr;
+    return false;
+  }
+  return true;
+}
+
+void ClientHandler::OnAddressChange(CefRefPtr<CefBrowser> /*browser*/, CefRefPtr<CefFrame> frame,
+                                    const CefString& url) {
+  CEF_REQUIRE_UI_THREAD();
+  if (!frame || !frame->IsMain()) return;
+  const std::string address = url.ToString();
+  if (IsAddressAllowed(address)) {
+    NotifyAddress(url);
+    return;
+  }
+  LOG(ERROR) << "On Address change, Invalid URL causing redirect: " << address;
+  LoadNetworkErrorAddress(frame);
+}
+
+bool ClientHandler::OnOpenURLFromTab(CefRefPtr<CefBrowser> /*browser*/,
+                                     CefRefPtr<CefFrame> /*frame*/, const CefString& target_url,
+                                     cef_window_open_disposition_t target_disposition,
+                                     bool /*user_gesture*/) {
+  CEF_REQUIRE_UI_THREAD();
+  if (target_disposition != CEF_WOD_NEW_FOREGROUND_TAB &&
+      target_disposition != CEF_WOD_NEW_BACKGROUND_TAB) {
+    return false;
+  }
+  auto config = RootWindowConfigPtr(new RootWindowConfig());
+  config->with_controls = with_controls_;
+  config->with_osr = is_osr_;
+  config->url = target_url.ToString();
+  if (MainContext* context = MainContext::Get()) {
+    if (RootWindowManager* manager = context->GetRootWindowManager())
+      manager->CreateRootWindow(std::move(config));
+  }
+  return true;
+}
+
+bool ClientHandler::GetAuthCredentials(CefRefPtr<CefBrowser> /*browser*/,
+                                       const CefString& /*origin_url*/, bool /*is_proxy*/,
+                                       const CefString& /*host*/, int /*port*/,
+                                       const CefString& /*realm*/, const CefString& /*scheme*/,
+                                       CefRefPtr<CefAuthCallback> /*callback*/) {
+  CEF_REQUIRE_UI_THREAD();
+  return false;
+}
+
+bool ClientHandler::OnCertificateError(CefRefPtr<CefBrowser> /*browser*/,
+                                       cef_errorcode_t /*cert_error*/,
+                                       const CefString& /*request_url*/,
+                                       CefRefPtr<CefSSLInfo> /*ssl_info*/,
+                                       CefRefPtr<CefCallback> /*callback*/) {
+  CEF_REQUIRE_UI_THREAD();
+  LOG(INFO) << "OnCertificateError";
+  return false;
+}
+
+void ClientHandler::OnProtocolExecution(CefRefPtr<CefBrowser> /*browser*/,
+                                        CefRefPtr<CefFrame> /*frame*/,
+                                        CefRefPtr<CefRequest> /*request*/,
+                                        bool& allow_os_execution) {
+  CEF_REQUIRE_IO_THREAD();
+  allow_os_execution = false;
 }
 
 void ClientHandler::OnBeforePopupAborted(CefRefPtr<CefBrowser> browser, int popup_id) {

@@ -102,10 +102,10 @@ void LogProxyAppender::SetBrowser(CefRefPtr<CefBrowser> new_browser) {
 
 void LogProxyAppender::ReleaseBrowser(CefRefPtr<CefBrowser> closing) {
   CefRefPtr<CefBrowser> old_browser;  // released after the lock, in case releasing logs
-  std::lock_guard<std::mutex> lock(entries_lock);
-  if (!closing || !browser || !browser->IsSame(closing)) return;
-  old_browser = std::move(browser);
-  auto_flush = true;
+  std::lock_guard<std::mutex> lock(entries_lock_);
+  if (!closing || !browser_ || !browser_->IsSame(closing)) return;
+  old_browser = std::move(browser_);
+  auto_flush_ = true;
 }
 
 std::vector<LogEntry> LogProxyAppender::TakeEntries() {

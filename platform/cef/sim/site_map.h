@@ -1,7 +1,6 @@
 // The simulated network: what each address answers. Tests put pages in it, or serve a folder under
-// an address prefix; everything else does not resolve. A later step adds what a response can carry
-// (headers, redirects, certificate errors); every load already reads its answer from here, on the
-// IO thread.
+// an address prefix; everything else does not resolve. Every request that leaves reads its answer from
+// here, on the IO thread.
 #pragma once
 
 #include <map>
@@ -21,6 +20,13 @@ struct SiteResponse {
   std::multimap<std::string, std::string> headers;
   // The page's renderer crashes while it loads the page (before its scripts finish).
   bool crashes_renderer = false;
+  // The address the site redirects to (status 302 unless set otherwise), resolved against the
+  // request's address; empty: no redirect.
+  std::string redirect;
+  // The site's certificate fails the engine's check with this error (ERR_NONE: a valid one).
+  cef_errorcode_t certificate_error = ERR_NONE;
+  // With status 401: the realm of the site's Basic authentication challenge.
+  std::string auth_realm;
 };
 
 // Answers `url` (compared without its fragment) with `response`, replacing an earlier answer.
