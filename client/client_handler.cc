@@ -16,6 +16,7 @@
 #include "config/orvel_configuration.h"
 #include "lockdown/orvel_clipboard.h"
 #include "platform/cef/cef_browser_host.h"
+#include "platform/cef/cef_command_line.h"
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/cef_shared_process_message_builder.h"
 #include "platform/cef/cef_values.h"
@@ -261,6 +262,74 @@ bool ClientHandler::OnCertificateError(CefRefPtr<CefBrowser> /*browser*/,
                                        CefRefPtr<CefCallback> /*callback*/) {
   CEF_REQUIRE_UI_THREAD();
   LOG(INFO) << "OnCertificateError";
+  return false;
+}
+
+bool ClientHandler::OnSelectClientCertificate(
+    CefRefPtr<CefBrowser> /*browser*/, bool /*is_proxy*/, const CefString& /*host*/, int /*port*/,
+    const CefX509CertificateList& certificates,
+    CefRefPtr<CefSelectClientCertificateCallback> callback) {
+  CEF_REQUIRE_UI_THREAD();
+  CefRefPtr<CefCommandLine> command_line = CefCommandLine::GetGlobalCommandLine();
+  if (!command_line || !command_line->HasSwitch("ssl-client-certificate")) return false;
+  const std::string wanted = command_line->GetSwitchValue("ssl-client-certificate").ToString();
+  if (!wanted.empty()) {
+    for (const CefRefPtr<CefX509Certificate>& certificate : certificates) {
+      CefRefPtr<CefX509CertPrincipal> subject = certificate ? certificate->GetSubject() : nullptr;
+      if (subject && subject->GetDisplayName().ToString() == wanted) {
+        callback->Select(certificate);
+        return true;
+      }
+    }
+  }
+  // No name, or no certificate of that name: the connection goes on without one rather than
+  // waiting for an answer that never comes.
+  callback->Select(nullptr);
+  return true;
+}
+
+bool ClientHandler::CanDownload(CefRefPtr<CefBrowser> /*browser*/, const CefString& /*url*/,
+                                const CefString& /*request_method*/) {
+  CEF_REQUIRE_UI_THREAD();
+  return true;
+}
+
+bool ClientHandler::OnBeforeDownload(CefRefPtr<CefBrowser> /*browser*/,
+                                     CefRefPtr<CefDownloadItem> /*download_item*/,
+                                     const CefString& suggested_name,
+                                     CefRefPtr<CefBeforeDownloadCallback> /*callback*/) {
+  CEF_REQUIRE_UI_THREAD();
+  LOG(WARNING) << "Download blocked: " << suggested_name.ToString();
+  // Handled here and never continued: the download does not start, whatever the engine's own
+  // default handling would do.
+  return true;
+}
+
+void ClientHandler::OnDownloadUpdated(CefRefPtr<CefBrowser> /*browser*/,
+                                      CefRefPtr<CefDownloadItem> download_item,
+                                      CefRefPtr<CefDownloadItemCallback> callback) {
+  CEF_REQUIRE_UI_THREAD();
+  LOG(WARNING) << "Download cancelled: " << download_item->GetFullPath().ToString();
+  callback->Cancel();
+}
+
+bool ClientHandler::OnRequestMediaAccessPermission(CefRefPtr<CefBrowser> /*browser*/,
+                                                   CefRefPtr<CefFrame> /*frame*/,
+                                                   const CefString& /*requesting_origin*/,
+                                                   uint32_t requested_permissions,
+                                                   CefRefPtr<CefMediaAccessCallback> callback) {
+  CEF_REQUIRE_UI_THREAD();
+  callback->Continue(media_handling_disabled_ ? static_cast<uint32_t>(CEF_MEDIA_PERMISSION_NONE)
+                                             : requested_permissions);
+  return true;
+}
+
+bool ClientHandler::OnShowPermissionPrompt(CefRefPtr<CefBrowser> /*browser*/,
+                                           uint64_t /*prompt_id*/,
+                                           const CefString& /*requesting_origin*/,
+                                           uint32_t /*requested_permissions*/,
+                                           CefRefPtr<CefPermissionPromptCallback> /*callback*/) {
+  CEF_REQUIRE_UI_THREAD();
   return false;
 }
 

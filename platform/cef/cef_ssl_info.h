@@ -6,8 +6,17 @@
 #include "platform/cef/cef_base.h"
 #include "platform/cef/cef_string.h"
 
-// A certificate. Its details are declared as the system comes to use them.
-class CefX509Certificate : public virtual CefBaseRefCounted {};
+// A certificate's subject or issuer.
+class CefX509CertPrincipal : public virtual CefBaseRefCounted {
+ public:
+  virtual CefString GetDisplayName() = 0;
+};
+
+// A certificate. Its other details are declared as the system comes to use them.
+class CefX509Certificate : public virtual CefBaseRefCounted {
+ public:
+  virtual CefRefPtr<CefX509CertPrincipal> GetSubject() = 0;
+};
 
 // The state of a connection's certificate. Its details are declared as the system comes to use
 // them.

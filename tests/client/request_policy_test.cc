@@ -20,7 +20,9 @@
 #include "config/orvel_configuration.h"
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_browser_host.h"
+#include "platform/cef/cef_download_handler.h"
 #include "platform/cef/sim/browser_sim.h"
+#include "platform/cef/sim/command_line_sim.h"
 #include "platform/cef/sim/engine_sim.h"
 #include "platform/cef/sim/log_sink.h"
 #include "platform/cef/sim/network_log.h"
@@ -469,6 +471,110 @@ TEST_F(RequestPolicyTest, ARefusedNetworkErrorAddressOrNoBaseAddressLoadsNothing
     MainFrame(id)->GetBrowser()->GetHost()->CloseBrowser(true);
     Wait([] { return cef_sim::OpenBrowserIds().empty(); });
   }
+}
+
+TEST_F(RequestPolicyTest, DownloadsNeverStartAndTheFolderStaysEmpty) {
+  ConfigureDefault();
+  const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "policy-downloads";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  cef_sim::SetDownloadFolder(folder.string());
+  SiteResponse file = Html("%PDF");
+  file.mime_type = "application/pdf";
+  file.headers.emplace("Content-Disposition", "attachment; filename=\"answers.pdf\"");
+  cef_sim::SetSiteResponse("https://exam.example/answers", file);
+  cef_sim::SetSitePage("https://exam.example/a", Page("A"));
+  const int id = Open("https://exam.example/a");
+
+  Load(id, "https://exam.example/answers");
+  EXPECT_EQ(Address(id), "https://exam.example/a");
+  EXPECT_TRUE(log_->Contains("Download blocked: answers.pdf"));
+  ASSERT_EQ(cef_sim::Downloads().size(), 1u);
+  EXPECT_TRUE(cef_sim::Downloads()[0].canceled);
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  cef_sim::SetDownloadFolder("");
+  std::filesystem::remove_all(folder);
+}
+
+class RecordingItem : public CefDownloadItem {
+ public:
+  bool IsValid() override { return true; }
+  bool IsInProgress() override { return true; }
+  bool IsComplete() override { return false; }
+  bool IsCanceled() override { return false; }
+  CefString GetFullPath() override { return "C:\\Downloads\\answers.pdf"; }
+  CefString GetURL() override { return "https://exam.example/answers"; }
+  CefString GetSuggestedFileName() override { return "answers.pdf"; }
+
+ private:
+  IMPLEMENT_REFCOUNTING(RecordingItem);
+};
+
+class RecordingItemCallback : public CefDownloadItemCallback {
+ public:
+  void Cancel() override { ++cancels; }
+  void Pause() override {}
+  void Resume() override {}
+  int cancels = 0;
+
+ private:
+  IMPLEMENT_REFCOUNTING(RecordingItemCallback);
+};
+
+TEST_F(RequestPolicyTest, AnyDownloadProgressIsCancelled) {
+  CefRefPtr<client::WindowedClientHandler> handler =
+      new client::WindowedClientHandler(&window_, true, "");
+  CefRefPtr<RecordingItemCallback> callback = new RecordingItemCallback();
+  handler->OnDownloadUpdated(nullptr, new RecordingItem(), callback.get());
+  EXPECT_EQ(callback->cancels, 1);
+  EXPECT_TRUE(log_->Contains("Download cancelled: C:\\Downloads\\answers.pdf"));
+}
+
+TEST_F(RequestPolicyTest, ClientCertificateChosenByNameOrNone) {
+  struct Case {
+    std::vector<std::string> switches;
+    std::string selected;
+  };
+  const std::vector<Case> cases = {
+      {{}, "Alice"},  // the engine's default: the first one
+      {{"--ssl-client-certificate"}, ""},
+      {{"--ssl-client-certificate=Bob"}, "Bob"},
+      {{"--ssl-client-certificate=bob"}, ""},
+      {{"--ssl-client-certificate=Nobody"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.switches.empty() ? "no switch" : c.switches[0]);
+    log_.reset();
+    orvel_test::ResetSystemState();
+    log_ = std::make_unique<cef_sim::ScopedLogCapture>();
+    ConfigureDefault();
+    std::vector<std::string> argv = {"client_policy_tests"};
+    argv.insert(argv.end(), c.switches.begin(), c.switches.end());
+    cef_sim::SetGlobalCommandLine(argv);
+    cef_sim::ClearSentRequests();
+    SiteResponse site = Html(Page("Secure"));
+    site.requests_client_certificate = true;
+    site.client_certificates = {"Alice", "Bob"};
+    cef_sim::SetSiteResponse("https://exam.example/cert", site);
+    const int id = Open("https://exam.example/cert");
+    ASSERT_EQ(cef_sim::ClientCertificateRequests().size(), 1u);
+    EXPECT_TRUE(cef_sim::ClientCertificateRequests()[0].answered);
+    EXPECT_EQ(cef_sim::ClientCertificateRequests()[0].selected, c.selected);
+    EXPECT_EQ(Address(id), "https://exam.example/cert") << "the page loads";
+    MainFrame(id)->GetBrowser()->GetHost()->CloseBrowser(true);
+    Wait([] { return cef_sim::OpenBrowserIds().empty(); });
+  }
+}
+
+TEST_F(RequestPolicyTest, OwnMediaAnswerFollowsTheDisabledFlag) {
+  CefRefPtr<client::WindowedClientHandler> handler =
+      new client::WindowedClientHandler(&window_, true, "");
+  CefRefPtr<orvel_test::RecordingMediaCallback> callback = new orvel_test::RecordingMediaCallback();
+  EXPECT_TRUE(handler->OnRequestMediaAccessPermission(nullptr, nullptr, "https://exam.example",
+                                                      CEF_MEDIA_PERMISSION_DEVICE_AUDIO_CAPTURE,
+                                                      callback.get()));
+  EXPECT_EQ(callback->granted, std::vector<uint32_t>{CEF_MEDIA_PERMISSION_NONE});
+  EXPECT_FALSE(handler->OnShowPermissionPrompt(nullptr, 1, "https://exam.example", 1, nullptr));
 }
 
 }  // namespace

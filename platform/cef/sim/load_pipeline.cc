@@ -16,6 +16,7 @@
 #include "platform/cef/cef_request_callback.h"
 #include "platform/cef/sim/network_log.h"
 #include "platform/cef/sim/browser_host.h"
+#include "platform/cef/sim/download_sim.h"
 #include "platform/cef/sim/page_document.h"
 #include "platform/cef/sim/renderer_process.h"
 #include "platform/cef/sim/request_sim.h"
@@ -183,6 +184,26 @@ void FinishFetch(int browser_id, uint64_t navigation, std::string url, SiteRespo
   if (!Current(browser_id, navigation, l)) return;
   if (response.error != ERR_NONE) {
     FailLoad(l, navigation, url, response.error);
+    return;
+  }
+  if (response.requests_client_certificate) {
+    response.requests_client_certificate = false;
+    SelectClientCertificate(l.browser.get(), l.client, url, response,
+                            [browser_id, navigation, url, response] {
+                              CefPostTask(TID_UI, base::BindOnce(&FinishFetch, browser_id,
+                                                                 navigation, url, response));
+                            });
+    return;
+  }
+  if (IsDownload(response)) {
+    // The navigation becomes a download: nothing commits.
+    bool chrome_style;
+    {
+      std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+      chrome_style = l.hosted->record.runtime_style == CEF_RUNTIME_STYLE_CHROME;
+    }
+    RunDownload(l.browser.get(), l.client, chrome_style, url, response);
+    if (Current(browser_id, navigation, l)) EndLoad(l, navigation);
     return;
   }
   if (response.status == 401 && !response.auth_realm.empty()) {

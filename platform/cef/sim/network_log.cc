@@ -22,7 +22,52 @@ std::vector<AuthChallenge>& Challenges() {
   return log;
 }
 
+std::vector<ClientCertificateRequest>& CertificateRequests() {
+  static std::vector<ClientCertificateRequest> log;
+  return log;
+}
+
+std::vector<DownloadRecord>& DownloadLog() {
+  static std::vector<DownloadRecord> log;
+  return log;
+}
+
+std::string& Folder() {
+  static std::string folder;
+  return folder;
+}
+
 }  // namespace
+
+void RecordClientCertificateRequest(ClientCertificateRequest request) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  CertificateRequests().push_back(std::move(request));
+}
+
+std::vector<ClientCertificateRequest> ClientCertificateRequests() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return CertificateRequests();
+}
+
+void RecordDownload(DownloadRecord download) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  DownloadLog().push_back(std::move(download));
+}
+
+std::vector<DownloadRecord> Downloads() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return DownloadLog();
+}
+
+void SetDownloadFolder(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  Folder() = folder;
+}
+
+std::string DownloadFolder() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return Folder();
+}
 
 void RecordExternalProtocol(ExternalProtocolRequest request) {
   std::lock_guard<std::mutex> lock(g_mutex);
@@ -59,6 +104,8 @@ void ClearSentRequests() {
   Log().clear();
   Protocols().clear();
   Challenges().clear();
+  CertificateRequests().clear();
+  DownloadLog().clear();
 }
 
 }  // namespace cef_sim

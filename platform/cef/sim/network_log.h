@@ -31,7 +31,32 @@ struct AuthChallenge {
   std::string username;
 };
 
+// A site's request for a client certificate and the client's answer.
+struct ClientCertificateRequest {
+  std::string url;
+  bool answered;
+  std::string selected;  // the subject display name, empty for none
+};
+
+// A download the engine began: where it was to go and how it ended. Files are written into the
+// download folder (or the path the client chose) only when a download completes.
+struct DownloadRecord {
+  std::string url;
+  std::string suggested_name;
+  std::string full_path;
+  bool complete;
+  bool canceled;
+};
+
 // Any thread. ClearSentRequests forgets every record of this file.
+void RecordClientCertificateRequest(ClientCertificateRequest request);
+std::vector<ClientCertificateRequest> ClientCertificateRequests();
+void RecordDownload(DownloadRecord download);
+std::vector<DownloadRecord> Downloads();
+// The simulated download folder (the engine's default download path); empty: downloads that
+// would use it are cancelled.
+void SetDownloadFolder(const std::string& folder);
+std::string DownloadFolder();
 void RecordSentRequest(SentRequest request);
 std::vector<SentRequest> SentRequests();
 void RecordExternalProtocol(ExternalProtocolRequest request);

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/cef/cef_types.h"
 
@@ -27,6 +28,10 @@ struct SiteResponse {
   cef_errorcode_t certificate_error = ERR_NONE;
   // With status 401: the realm of the site's Basic authentication challenge.
   std::string auth_realm;
+  // The site asks for a client certificate; the subject display names of the certificates the
+  // system's store offers.
+  bool requests_client_certificate = false;
+  std::vector<std::string> client_certificates;
 };
 
 // Answers `url` (compared without its fragment) with `response`, replacing an earlier answer.
