@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "client/request_policy.h"
+#include "config/log_redaction.h"
 #include "config/orvel_configuration.h"
 #include "platform/cef/cef_browser_host.h"
 #include "platform/cef/cef_closure_task.h"
@@ -142,7 +143,7 @@ cef_return_value_t BaseClientHandler::OnBeforeResourceLoad(CefRefPtr<CefBrowser>
   CEF_REQUIRE_IO_THREAD();
   const std::string url = request->GetURL().ToString();
   if (!IsAddressAllowed(url)) {
-    LOG(ERROR) << "URL is not valid and resource blocked, [" << url << "]";
+    LOG(ERROR) << "URL is not valid and resource blocked, [" << MaskAddressUserInfo(url) << "]";
     LoadNetworkErrorAddress(frame);
     return RV_CANCEL;
   }

@@ -13,6 +13,7 @@
 #include "client/orvel_media_permission_handler.h"
 #include "client/request_policy.h"
 #include "config/log_proxy_appender.h"
+#include "config/log_redaction.h"
 #include "config/orvel_configuration.h"
 #include "lockdown/orvel_clipboard.h"
 #include "platform/cef/cef_browser_host.h"
@@ -222,7 +223,7 @@ void ClientHandler::OnAddressChange(CefRefPtr<CefBrowser> /*browser*/, CefRefPtr
     NotifyAddress(url);
     return;
   }
-  LOG(ERROR) << "On Address change, Invalid URL causing redirect: " << address;
+  LOG(ERROR) << "On Address change, Invalid URL causing redirect: " << MaskAddressUserInfo(address);
   LoadNetworkErrorAddress(frame);
 }
 

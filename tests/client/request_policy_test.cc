@@ -246,6 +246,9 @@ TEST_F(RequestPolicyScenarioTest, EveryLoadStaysInsideTheAllowedAddresses) {
       {"refused page", {}, load("https://evil.example/"), kErrorUrl, {kBase},
        {"https://evil.example/"},
        {"URL is not valid and resource blocked, [https://evil.example/]"}},
+      {"refused address with user information, logged masked", {},
+       load("https://student:hunter2@evil.example/"), kErrorUrl, {},
+       {"https://student:hunter2@evil.example/"}, {"URL is not valid and resource blocked, ["}},
       {"refused image sends the page to the network-error address",
        {{"https://exam.example/pics", Html(Page("Pics", "<script src=\"/lib.js\"></script>"
                                                         "<img src=\"https://evil.example/p.png\">"))},
@@ -332,6 +335,7 @@ TEST_F(RequestPolicyScenarioTest, EveryLoadStaysInsideTheAllowedAddresses) {
       EXPECT_TRUE(log_->Contains(line)) << line;
       refusal_expected |= line.find("URL is not valid") != std::string::npos;
     }
+    EXPECT_FALSE(log_->Contains("hunter2")) << "user information never logged";
     if (!refusal_expected) {
       EXPECT_FALSE(log_->Contains("URL is not valid")) << "nothing else refused";
     }
