@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "client/request_policy.h"
+#include "config/log_redaction.h"
+#include "config/orvel_configuration.h"
 #include "platform/cef/cef_browser_host.h"
 #include "platform/cef/cef_closure_task.h"
 #include "platform/cef/cef_command_line.h"
@@ -121,6 +124,31 @@ void BaseClientHandler::OnLoadingStateChange(CefRefPtr<CefBrowser> /*browser*/, 
                                              bool /*can_go_back*/, bool /*can_go_forward*/) {
   CEF_REQUIRE_UI_THREAD();
   if (!is_loading) initial_navigation_ = false;
+}
+
+bool BaseClientHandler::OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                       CefRefPtr<CefRequest> request, bool /*user_gesture*/,
+                                       bool /*is_redirect*/) {
+  CEF_REQUIRE_UI_THREAD();
+  // Back and forward stay refused whatever else the history entry's transition carries.
+  if (request->GetTransitionType() & TT_FORWARD_BACK_FLAG) return true;
+  if (message_router_) message_router_->OnBeforeBrowse(browser, frame);
+  return false;
+}
+
+cef_return_value_t BaseClientHandler::OnBeforeResourceLoad(CefRefPtr<CefBrowser> /*browser*/,
+                                                           CefRefPtr<CefFrame> frame,
+                                                           CefRefPtr<CefRequest> request,
+                                                           CefRefPtr<CefCallback> /*callback*/) {
+  CEF_REQUIRE_IO_THREAD();
+  const std::string url = request->GetURL().ToString();
+  if (!IsAddressAllowed(url)) {
+    LOG(ERROR) << "URL is not valid and resource blocked, [" << MaskAddressUserInfo(url) << "]";
+    LoadNetworkErrorAddress(frame);
+    return RV_CANCEL;
+  }
+  if (OrvelConfiguration::Instance().IsAuthorizedHeaderUrl(url)) AddAuthorizationHeader(request);
+  return RV_CONTINUE;
 }
 
 CefRefPtr<CefResourceRequestHandler> BaseClientHandler::GetResourceRequestHandler(

@@ -11,10 +11,13 @@
 #include "client/client_util.h"
 #include "client/network_error_page.h"
 #include "client/orvel_media_permission_handler.h"
+#include "client/request_policy.h"
 #include "config/log_proxy_appender.h"
+#include "config/log_redaction.h"
 #include "config/orvel_configuration.h"
 #include "lockdown/orvel_clipboard.h"
 #include "platform/cef/cef_browser_host.h"
+#include "platform/cef/cef_command_line.h"
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/cef_shared_process_message_builder.h"
 #include "platform/cef/cef_values.h"
@@ -191,6 +194,152 @@ bool ClientHandler::ClearClipboard(bool unused) { return ::ClearClipboard(unused
 
 void ClientHandler::DetectProcesses(std::string /*processes*/) {
   LOG(INFO) << "DetectProcesses - NOOP";
+}
+
+bool ClientHandler::OnBeforePopup(CefRefPtr<CefBrowser> /*browser*/, CefRefPtr<CefFrame> /*frame*/,
+                                  int /*popup_id*/, const CefString& /*target_url*/,
+                                  const CefString& /*target_frame_name*/,
+                                  cef_window_open_disposition_t target_disposition,
+                                  bool /*user_gesture*/, const CefPopupFeatures& /*popup_features*/,
+                                  CefWindowInfo& /*window_info*/, CefRefPtr<CefClient>& client,
+                                  CefBrowserSettings& /*settings*/,
+                                  CefRefPtr<CefDictionaryValue>& /*extra_info*/,
+                                  bool* /*no_javascript_access*/) {
+  CEF_REQUIRE_UI_THREAD();
+  // Document picture-in-picture keeps the engine's own handling; every other pop-up is refused.
+  if (target_disposition == CEF_WOD_NEW_PICTURE_IN_PICTURE) {
+    client = nullptr;
+    return false;
+  }
+  return true;
+}
+
+void ClientHandler::OnAddressChange(CefRefPtr<CefBrowser> /*browser*/, CefRefPtr<CefFrame> frame,
+                                    const CefString& url) {
+  CEF_REQUIRE_UI_THREAD();
+  if (!frame || !frame->IsMain()) return;
+  const std::string address = url.ToString();
+  if (IsAddressAllowed(address)) {
+    NotifyAddress(url);
+    return;
+  }
+  LOG(ERROR) << "On Address change, Invalid URL causing redirect: " << MaskAddressUserInfo(address);
+  LoadNetworkErrorAddress(frame);
+}
+
+bool ClientHandler::OnOpenURLFromTab(CefRefPtr<CefBrowser> /*browser*/,
+                                     CefRefPtr<CefFrame> /*frame*/, const CefString& target_url,
+                                     cef_window_open_disposition_t target_disposition,
+                                     bool /*user_gesture*/) {
+  CEF_REQUIRE_UI_THREAD();
+  if (target_disposition != CEF_WOD_NEW_FOREGROUND_TAB &&
+      target_disposition != CEF_WOD_NEW_BACKGROUND_TAB) {
+    return false;
+  }
+  auto config = RootWindowConfigPtr(new RootWindowConfig());
+  config->with_controls = with_controls_;
+  config->with_osr = is_osr_;
+  config->url = target_url.ToString();
+  if (MainContext* context = MainContext::Get()) {
+    if (RootWindowManager* manager = context->GetRootWindowManager())
+      manager->CreateRootWindow(std::move(config));
+  }
+  return true;
+}
+
+bool ClientHandler::GetAuthCredentials(CefRefPtr<CefBrowser> /*browser*/,
+                                       const CefString& /*origin_url*/, bool /*is_proxy*/,
+                                       const CefString& /*host*/, int /*port*/,
+                                       const CefString& /*realm*/, const CefString& /*scheme*/,
+                                       CefRefPtr<CefAuthCallback> /*callback*/) {
+  CEF_REQUIRE_UI_THREAD();
+  return false;
+}
+
+bool ClientHandler::OnCertificateError(CefRefPtr<CefBrowser> /*browser*/,
+                                       cef_errorcode_t /*cert_error*/,
+                                       const CefString& /*request_url*/,
+                                       CefRefPtr<CefSSLInfo> /*ssl_info*/,
+                                       CefRefPtr<CefCallback> /*callback*/) {
+  CEF_REQUIRE_UI_THREAD();
+  LOG(INFO) << "OnCertificateError";
+  return false;
+}
+
+bool ClientHandler::OnSelectClientCertificate(
+    CefRefPtr<CefBrowser> /*browser*/, bool /*is_proxy*/, const CefString& /*host*/, int /*port*/,
+    const CefX509CertificateList& certificates,
+    CefRefPtr<CefSelectClientCertificateCallback> callback) {
+  CEF_REQUIRE_UI_THREAD();
+  CefRefPtr<CefCommandLine> command_line = CefCommandLine::GetGlobalCommandLine();
+  if (!command_line || !command_line->HasSwitch("ssl-client-certificate")) return false;
+  const std::string wanted = command_line->GetSwitchValue("ssl-client-certificate").ToString();
+  if (!wanted.empty()) {
+    for (const CefRefPtr<CefX509Certificate>& certificate : certificates) {
+      CefRefPtr<CefX509CertPrincipal> subject = certificate ? certificate->GetSubject() : nullptr;
+      if (subject && subject->GetDisplayName().ToString() == wanted) {
+        callback->Select(certificate);
+        return true;
+      }
+    }
+  }
+  // No name, or no certificate of that name: the connection goes on without one rather than
+  // waiting for an answer that never comes.
+  callback->Select(nullptr);
+  return true;
+}
+
+bool ClientHandler::CanDownload(CefRefPtr<CefBrowser> /*browser*/, const CefString& /*url*/,
+                                const CefString& /*request_method*/) {
+  CEF_REQUIRE_UI_THREAD();
+  return true;
+}
+
+bool ClientHandler::OnBeforeDownload(CefRefPtr<CefBrowser> /*browser*/,
+                                     CefRefPtr<CefDownloadItem> /*download_item*/,
+                                     const CefString& suggested_name,
+                                     CefRefPtr<CefBeforeDownloadCallback> /*callback*/) {
+  CEF_REQUIRE_UI_THREAD();
+  LOG(WARNING) << "Download blocked: " << suggested_name.ToString();
+  // Handled here and never continued: the download does not start, whatever the engine's own
+  // default handling would do.
+  return true;
+}
+
+void ClientHandler::OnDownloadUpdated(CefRefPtr<CefBrowser> /*browser*/,
+                                      CefRefPtr<CefDownloadItem> download_item,
+                                      CefRefPtr<CefDownloadItemCallback> callback) {
+  CEF_REQUIRE_UI_THREAD();
+  LOG(WARNING) << "Download cancelled: " << download_item->GetFullPath().ToString();
+  callback->Cancel();
+}
+
+bool ClientHandler::OnRequestMediaAccessPermission(CefRefPtr<CefBrowser> /*browser*/,
+                                                   CefRefPtr<CefFrame> /*frame*/,
+                                                   const CefString& /*requesting_origin*/,
+                                                   uint32_t requested_permissions,
+                                                   CefRefPtr<CefMediaAccessCallback> callback) {
+  CEF_REQUIRE_UI_THREAD();
+  callback->Continue(media_handling_disabled_ ? static_cast<uint32_t>(CEF_MEDIA_PERMISSION_NONE)
+                                             : requested_permissions);
+  return true;
+}
+
+bool ClientHandler::OnShowPermissionPrompt(CefRefPtr<CefBrowser> /*browser*/,
+                                           uint64_t /*prompt_id*/,
+                                           const CefString& /*requesting_origin*/,
+                                           uint32_t /*requested_permissions*/,
+                                           CefRefPtr<CefPermissionPromptCallback> /*callback*/) {
+  CEF_REQUIRE_UI_THREAD();
+  return false;
+}
+
+void ClientHandler::OnProtocolExecution(CefRefPtr<CefBrowser> /*browser*/,
+                                        CefRefPtr<CefFrame> /*frame*/,
+                                        CefRefPtr<CefRequest> /*request*/,
+                                        bool& allow_os_execution) {
+  CEF_REQUIRE_IO_THREAD();
+  allow_os_execution = false;
 }
 
 void ClientHandler::OnBeforePopupAborted(CefRefPtr<CefBrowser> browser, int popup_id) {

@@ -74,12 +74,21 @@ class ClientHandler : public BaseClientHandler,
   virtual void DetectProcesses(std::string processes);
 
   // CefLifeSpanHandler
+  bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int popup_id,
+                     const CefString& target_url, const CefString& target_frame_name,
+                     cef_window_open_disposition_t target_disposition, bool user_gesture,
+                     const CefPopupFeatures& popup_features, CefWindowInfo& window_info,
+                     CefRefPtr<CefClient>& client, CefBrowserSettings& settings,
+                     CefRefPtr<CefDictionaryValue>& extra_info,
+                     bool* no_javascript_access) override;
   void OnBeforePopupAborted(CefRefPtr<CefBrowser> browser, int popup_id) override;
   void OnAfterCreated(CefRefPtr<CefBrowser> browser) override;
   bool DoClose(CefRefPtr<CefBrowser> browser) override;
   void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
 
   // CefDisplayHandler
+  void OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                       const CefString& url) override;
   void OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString& title) override;
   void OnFaviconURLChange(CefRefPtr<CefBrowser> browser,
                           const std::vector<CefString>& icon_urls) override;
@@ -125,6 +134,44 @@ class ClientHandler : public BaseClientHandler,
   // Opens a new root window with a page describing the security of the page shown
   // (ssl_info_page.cc). Nothing when the shown page has no security state.
   void ShowSslInfoPage(CefRefPtr<CefBrowser> browser);
+
+  bool OnOpenURLFromTab(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                        const CefString& target_url,
+                        cef_window_open_disposition_t target_disposition,
+                        bool user_gesture) override;
+  bool GetAuthCredentials(CefRefPtr<CefBrowser> browser, const CefString& origin_url,
+                          bool is_proxy, const CefString& host, int port, const CefString& realm,
+                          const CefString& scheme, CefRefPtr<CefAuthCallback> callback) override;
+  bool OnCertificateError(CefRefPtr<CefBrowser> browser, cef_errorcode_t cert_error,
+                          const CefString& request_url, CefRefPtr<CefSSLInfo> ssl_info,
+                          CefRefPtr<CefCallback> callback) override;
+
+  bool OnSelectClientCertificate(CefRefPtr<CefBrowser> browser, bool is_proxy, const CefString& host,
+                                 int port, const CefX509CertificateList& certificates,
+                                 CefRefPtr<CefSelectClientCertificateCallback> callback) override;
+
+  // CefDownloadHandler
+  bool CanDownload(CefRefPtr<CefBrowser> browser, const CefString& url,
+                   const CefString& request_method) override;
+  bool OnBeforeDownload(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDownloadItem> download_item,
+                        const CefString& suggested_name,
+                        CefRefPtr<CefBeforeDownloadCallback> callback) override;
+  void OnDownloadUpdated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDownloadItem> download_item,
+                         CefRefPtr<CefDownloadItemCallback> callback) override;
+
+  // CefPermissionHandler: the handler's own answers; GetPermissionHandler hands the engine a
+  // MediaPermissionHandler instead, so the engine never asks these.
+  bool OnRequestMediaAccessPermission(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                      const CefString& requesting_origin,
+                                      uint32_t requested_permissions,
+                                      CefRefPtr<CefMediaAccessCallback> callback) override;
+  bool OnShowPermissionPrompt(CefRefPtr<CefBrowser> browser, uint64_t prompt_id,
+                              const CefString& requesting_origin, uint32_t requested_permissions,
+                              CefRefPtr<CefPermissionPromptCallback> callback) override;
+
+  // CefResourceRequestHandler
+  void OnProtocolExecution(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                           CefRefPtr<CefRequest> request, bool& allow_os_execution) override;
 
   // CefFocusHandler
   void OnTakeFocus(CefRefPtr<CefBrowser> browser, bool next) override;

@@ -3,6 +3,7 @@
 #include <boost/algorithm/string/replace.hpp>
 
 #include "client/client_util.h"
+#include "client/request_policy.h"
 
 namespace client {
 
@@ -16,7 +17,9 @@ std::string BuildNetworkErrorPage(const std::string& url, const std::string& err
 void ShowNetworkErrorPage(CefRefPtr<CefFrame> frame, const std::string& url,
                           const std::string& error_text) {
   if (!frame) return;
-  frame->LoadURL(GetDataUri(BuildNetworkErrorPage(url, error_text), "text/html"));
+  const std::string page = GetDataUri(BuildNetworkErrorPage(url, error_text), "text/html");
+  RememberSystemPage(page);
+  frame->LoadURL(page);
 }
 
 }  // namespace client

@@ -105,3 +105,17 @@ TEST(PageDocumentTest, BrokenMarkupGivesWhatItCan) {
 }
 
 }  // namespace
+
+TEST(PageDocumentTest, ResourcesThePageAsksForInPageOrder) {
+  const cef_sim::PageDocument page = cef_sim::ParsePage(
+      "<script src=\"lib/a.js\"></script><img id=\"x\" src=\"/p.png\"><img alt=\"no source\">"
+      "<iframe src=\"https://other.example/f\"></iframe><script>inline()</script>",
+      "https://exam.example/app/page");
+  ASSERT_EQ(page.resources.size(), 3u);
+  EXPECT_EQ(page.resources[0].tag, "script");
+  EXPECT_EQ(page.resources[0].url, "https://exam.example/app/lib/a.js");
+  EXPECT_EQ(page.resources[1].url, "https://exam.example/p.png");
+  EXPECT_EQ(page.resources[2].tag, "iframe");
+  EXPECT_EQ(page.resources[2].url, "https://other.example/f");
+  EXPECT_EQ(page.scripts.size(), 1u) << "external scripts are requested, not run";
+}

@@ -123,7 +123,7 @@ CefRefPtr<SimBrowser> CreateOnUiThread(const CefWindowInfo& window_info,
   CefRefPtr<SimFrame> frame = browser->main_frame();
   const std::string frame_id = frame->GetIdentifier().ToString();
   frame->SetNavigator([id](const std::string& target) {
-    CefPostTask(TID_UI, base::BindOnce(&StartNavigation, id, target, TT_EXPLICIT));
+    CefPostTask(TID_UI, base::BindOnce(&StartNavigation, id, target, TT_EXPLICIT, -1));
   });
   // Scripts the browser process runs in a frame run in the frame's renderer.
   frame->SetScriptRunner([id, frame_id](const ExecutedScript& script) {
@@ -144,7 +144,7 @@ CefRefPtr<SimBrowser> CreateOnUiThread(const CefWindowInfo& window_info,
     }
   }
   if (!url.empty()) {
-    CefPostTask(TID_UI, base::BindOnce(&StartNavigation, id, url, TT_EXPLICIT));
+    CefPostTask(TID_UI, base::BindOnce(&StartNavigation, id, url, TT_EXPLICIT, -1));
   }
   return browser;
 }

@@ -6,11 +6,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/cef/cef_client.h"
 #include "platform/cef/cef_handler_types.h"
 #include "platform/cef/cef_request_context.h"
 #include "platform/cef/sim/browser_sim.h"
+#include "platform/cef/sim/page_document.h"
 #include "platform/cef/sim/sim_browser.h"
 
 namespace cef_sim {
@@ -35,6 +37,18 @@ struct HostedBrowser {
   cef_transition_type_t pending_transition = TT_EXPLICIT;
   int pending_status = 0;
   int committed_count = 0;  // pages committed in the main frame
+  // The main frame's history: committed entries with their transitions, the current one, and the
+  // entry a back/forward load in progress goes to (-1: a new entry).
+  struct HistoryEntry {
+    std::string url;
+    cef_transition_type_t transition;
+  };
+  std::vector<HistoryEntry> history;
+  int history_index = -1;
+  int pending_history_index = -1;
+  // The committed page's elements with an id (links among them).
+  std::vector<PageElement> page_elements;
+  std::string page_url;
 };
 
 std::mutex& HostedBrowsersMutex();

@@ -1,18 +1,26 @@
 // A main-frame navigation, in the engine's order: OnBeforeBrowse; OnLoadingStateChange (loading);
-// the fetch on the IO thread; then either OnLoadError, or OnAddressChange, OnTitleChange,
-// OnLoadStart, OnDocumentAvailableInMainFrame, the page committed in the renderer (its context
+// the request through the client's resource handlers on the IO thread (a redirect asks
+// OnBeforeBrowse again); then either OnLoadError, or OnAddressChange, OnTitleChange,
+// OnLoadStart, OnDocumentAvailableInMainFrame, the page's scripts, images and frames requested, the
+// page committed in the renderer (its context
 // created and its inline scripts run) and OnLoadEnd; last OnLoadingStateChange (not loading).
 // A navigation that a newer one replaced is dropped at its next step.
 #include "platform/cef/sim/load_pipeline.h"
 
 #include <atomic>
 
+#include <boost/url.hpp>
+
 #include "platform/cef/cef_closure_task.h"
 #include "platform/cef/cef_logging.h"
+#include "platform/cef/cef_request_callback.h"
+#include "platform/cef/sim/network_log.h"
 #include "platform/cef/sim/browser_host.h"
+#include "platform/cef/sim/download_sim.h"
 #include "platform/cef/sim/page_document.h"
 #include "platform/cef/sim/renderer_process.h"
 #include "platform/cef/sim/request_sim.h"
+#include "platform/cef/sim/resource_stage.h"
 #include "platform/cef/sim/site_map.h"
 
 namespace cef_sim {
@@ -72,27 +80,170 @@ void EndLoad(Loading& l, uint64_t navigation) {
   if (l.load) l.load->OnLoadingStateChange(l.browser.get(), false, can_go_back, false);
 }
 
+void FailLoad(Loading& l, uint64_t navigation, const std::string& url, cef_errorcode_t error) {
+  if (l.load) l.load->OnLoadError(l.browser.get(), l.frame.get(), error, NetErrorText(error), url);
+  EndLoad(l, navigation);
+}
+
+void CommitInRenderer(int browser_id, uint64_t navigation, std::string url, std::string body,
+                      bool crashes_renderer);
+
+// IO thread: the page's scripts, images and frames, in page order, each through the client's
+// resource handlers; then the page commits on the UI thread.
+void LoadPageResources(int browser_id, uint64_t navigation, std::vector<PageResource> resources,
+                       std::string url, std::string body, bool crashes_renderer) {
+  for (const PageResource& resource : resources) {
+    Loading l;
+    if (!Current(browser_id, navigation, l)) return;
+    if (resource.tag == "iframe") {
+      // The sub-frame exists for its own load only; it follows its redirects in place.
+      CefRefPtr<SimFrame> sub_frame =
+          new SimFrame(l.browser.get(), l.frame->GetIdentifier().ToString() + "-sub",
+                       std::string(), false);
+      std::string address = resource.url;
+      for (int hop = 0; hop < 20 && !address.empty(); ++hop) {
+        address = LoadResource(l.browser.get(), sub_frame.get(), l.client, address, RT_SUB_FRAME,
+                               TT_AUTO_SUBFRAME, true)
+                      .redirect;
+      }
+      sub_frame->Detach();
+      continue;
+    }
+    LoadResource(l.browser.get(), l.frame.get(), l.client, resource.url,
+                 resource.tag == "script" ? RT_SCRIPT : RT_IMAGE, TT_LINK, false);
+  }
+  CefPostTask(TID_UI, base::BindOnce(&CommitInRenderer, browser_id, navigation, std::move(url),
+                                     std::move(body), crashes_renderer));
+}
+
+void FinishFetch(int browser_id, uint64_t navigation, std::string url, SiteResponse response);
+
+// The client's answer to a certificate error or an authentication challenge of a navigation. Each
+// answer counts once; an answer after the navigation was replaced changes nothing.
+class NavigationCallback : public CefCallback, public CefAuthCallback {
+ public:
+  NavigationCallback(int browser_id, uint64_t navigation, std::string url, SiteResponse response)
+      : browser_id_(browser_id), navigation_(navigation), url_(std::move(url)),
+        response_(std::move(response)) {}
+  // CefCallback: the certificate is accepted, or the request ends.
+  void Continue() override { Answer(true); }
+  // CefAuthCallback: the credentials are recorded; the stand-in's site does not check them.
+  void Continue(const CefString& username, const CefString& /*password*/) override {
+    username_ = username.ToString();
+    Answer(true);
+  }
+  void Cancel() override { Answer(false); }
+  bool answered() const { return answered_; }
+  const std::string& username() const { return username_; }
+
+ private:
+  void Answer(bool proceed) {
+    if (answered_.exchange(true)) return;
+    CefPostTask(TID_UI, base::BindOnce(&NavigationCallback::Apply, CefRefPtr<NavigationCallback>(this),
+                                       proceed));
+  }
+  void Apply(bool proceed) {
+    Loading l;
+    if (!Current(browser_id_, navigation_, l)) return;
+    if (response_.certificate_error != ERR_NONE) {
+      if (!proceed) return FailLoad(l, navigation_, url_, response_.certificate_error);
+      response_.certificate_error = ERR_NONE;
+    } else {
+      RecordAuthChallenge({url_, response_.auth_realm, proceed, username_});
+      response_.auth_realm.clear();
+      if (proceed) response_.status = 200;
+    }
+    FinishFetch(browser_id_, navigation_, url_, response_);
+  }
+
+  const int browser_id_;
+  const uint64_t navigation_;
+  const std::string url_;
+  SiteResponse response_;
+  std::atomic<bool> answered_{false};
+  std::string username_;
+  IMPLEMENT_REFCOUNTING(NavigationCallback);
+};
+
+// UI thread: a navigation met a certificate error; the client answers, else it fails.
+void DecideCertificate(int browser_id, uint64_t navigation, std::string url,
+                       SiteResponse response) {
+  Loading l;
+  if (!Current(browser_id, navigation, l)) return;
+  const cef_errorcode_t error = response.certificate_error;
+  CefRefPtr<NavigationCallback> callback =
+      new NavigationCallback(browser_id, navigation, url, std::move(response));
+  if (!l.request ||
+      !l.request->OnCertificateError(l.browser.get(), error, url, nullptr, callback.get())) {
+    if (!callback->answered()) FailLoad(l, navigation, url, error);
+  }
+}
+
 void FinishFetch(int browser_id, uint64_t navigation, std::string url, SiteResponse response) {
   Loading l;
   if (!Current(browser_id, navigation, l)) return;
   if (response.error != ERR_NONE) {
-    if (l.load) {
-      l.load->OnLoadError(l.browser.get(), l.frame.get(), response.error,
-                          NetErrorText(response.error), url);
-    }
-    EndLoad(l, navigation);
+    FailLoad(l, navigation, url, response.error);
     return;
+  }
+  if (response.requests_client_certificate) {
+    response.requests_client_certificate = false;
+    SelectClientCertificate(l.browser.get(), l.client, url, response,
+                            [browser_id, navigation, url, response] {
+                              CefPostTask(TID_UI, base::BindOnce(&FinishFetch, browser_id,
+                                                                 navigation, url, response));
+                            });
+    return;
+  }
+  if (IsDownload(response)) {
+    // The navigation becomes a download: nothing commits.
+    bool chrome_style;
+    {
+      std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+      chrome_style = l.hosted->record.runtime_style == CEF_RUNTIME_STYLE_CHROME;
+    }
+    RunDownload(l.browser.get(), l.client, chrome_style, url, response);
+    if (Current(browser_id, navigation, l)) EndLoad(l, navigation);
+    return;
+  }
+  if (response.status == 401 && !response.auth_realm.empty()) {
+    // A Basic challenge: the client may answer; without credentials the 401 page is shown.
+    const std::string realm = response.auth_realm;
+    CefRefPtr<NavigationCallback> callback =
+        new NavigationCallback(browser_id, navigation, url, response);
+    std::string host;
+    int port = 443;
+    if (auto parsed = boost::urls::parse_uri(url)) {
+      host = parsed->host();
+      if (parsed->has_port()) port = parsed->port_number();
+      else if (parsed->scheme() == "http") port = 80;
+    }
+    if (l.request && l.request->GetAuthCredentials(l.browser.get(), url, false, host, port, realm,
+                                                   "basic", callback.get())) {
+      return;  // the callback goes on
+    }
+    if (callback->answered()) return;
+    RecordAuthChallenge({url, realm, false, std::string()});
   }
   const bool html = response.mime_type == "text/html";
   const PageDocument page = ParsePage(html ? response.body : std::string(), url);
   cef_transition_type_t transition;
-  bool has_renderer;
   {
     std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
     l.hosted->pending_status = response.status;
     l.hosted->committed_count++;
     transition = l.hosted->pending_transition;
-    has_renderer = l.hosted->has_renderer;
+    auto& history = l.hosted->history;
+    if (l.hosted->pending_history_index >= 0 &&
+        l.hosted->pending_history_index < static_cast<int>(history.size())) {
+      l.hosted->history_index = l.hosted->pending_history_index;
+    } else {
+      history.resize(static_cast<size_t>(l.hosted->history_index + 1));
+      history.push_back({url, transition});
+      l.hosted->history_index = static_cast<int>(history.size()) - 1;
+    }
+    l.hosted->page_elements = page.elements;
+    l.hosted->page_url = url;
   }
   l.frame->SetURL(url);
   if (l.display) {
@@ -108,29 +259,95 @@ void FinishFetch(int browser_id, uint64_t navigation, std::string url, SiteRespo
   }
   if (l.request) l.request->OnDocumentAvailableInMainFrame(l.browser.get());
   if (!Current(browser_id, navigation, l)) return;
+  std::string body = html ? std::move(response.body) : std::string();
+  if (!page.resources.empty()) {
+    CefPostTask(TID_IO, base::BindOnce(&LoadPageResources, browser_id, navigation, page.resources,
+                                       url, std::move(body), response.crashes_renderer));
+    return;
+  }
+  CommitInRenderer(browser_id, navigation, url, std::move(body), response.crashes_renderer);
+}
+
+void CommitInRenderer(int browser_id, uint64_t navigation, std::string url, std::string body,
+                      bool crashes_renderer) {
+  Loading l;
+  if (!Current(browser_id, navigation, l)) return;
+  bool has_renderer;
+  {
+    std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+    has_renderer = l.hosted->has_renderer;
+  }
   bool committed = false;
   if (has_renderer) {
     WithRenderer(browser_id, [&](RendererHost& host) {
-      committed = host.CommitPage(l.frame->GetIdentifier().ToString(), url,
-                                  html ? response.body : std::string(), navigation,
-                                  response.crashes_renderer);
+      committed = host.CommitPage(l.frame->GetIdentifier().ToString(), url, body, navigation,
+                                  crashes_renderer);
     });
   }
   // Without a renderer the page has no scripts to wait for.
   if (!committed) OnRendererPageLoaded(browser_id, navigation);
 }
 
-void FetchOnIoThread(int browser_id, uint64_t navigation, std::string url) {
-  SiteResponse response = FetchSite(url);
+void FollowRedirect(int browser_id, uint64_t navigation, std::string url,
+                    cef_transition_type_t transition, int redirects);
+
+// IO thread: the navigation's request through the client's resource handlers and the network.
+void FetchOnIoThread(int browser_id, uint64_t navigation, std::string url,
+                     cef_transition_type_t transition, int redirects) {
+  Loading l;
+  if (!Current(browser_id, navigation, l)) return;
+  ResourceResult result = LoadResource(l.browser.get(), l.frame.get(), l.client, url,
+                                       RT_MAIN_FRAME, transition, true);
+  if (!result.redirect.empty()) {
+    CefPostTask(TID_UI, base::BindOnce(
+                            &FollowRedirect, browser_id, navigation, std::move(result.redirect),
+                            static_cast<cef_transition_type_t>(transition | TT_SERVER_REDIRECT_FLAG),
+                            redirects + 1));
+    return;
+  }
+  if (result.error != ERR_NONE) result.response.error = result.error;
+  if (result.error == ERR_NONE && result.response.certificate_error != ERR_NONE) {
+    CefPostTask(TID_UI, base::BindOnce(&DecideCertificate, browser_id, navigation, std::move(url),
+                                       std::move(result.response)));
+    return;
+  }
   CefPostTask(TID_UI, base::BindOnce(&FinishFetch, browser_id, navigation, std::move(url),
-                                     std::move(response)));
+                                     std::move(result.response)));
+}
+
+// UI thread: a redirect of the navigation is a new navigation decision.
+void FollowRedirect(int browser_id, uint64_t navigation, std::string url,
+                    cef_transition_type_t transition, int redirects) {
+  Loading l;
+  if (!Current(browser_id, navigation, l)) return;
+  if (redirects > 20) {
+    FailLoad(l, navigation, url, ERR_TOO_MANY_REDIRECTS);
+    return;
+  }
+  CefRefPtr<CefRequest> request =
+      MakeRequest(url, "GET", RT_MAIN_FRAME, transition, g_next_request_id++);
+  SetReadOnly(request);
+  if (l.request &&
+      l.request->OnBeforeBrowse(l.browser.get(), l.frame.get(), request, false, true)) {
+    LOG(INFO) << "Redirect to " << url << " cancelled by the client";
+    FailLoad(l, navigation, url, ERR_ABORTED);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+    l.hosted->pending_transition = transition;
+  }
+  CefPostTask(TID_IO, base::BindOnce(&FetchOnIoThread, browser_id, navigation, std::move(url),
+                                     transition, redirects));
 }
 
 }  // namespace
 
-void StartNavigation(int browser_id, const std::string& url, cef_transition_type_t transition) {
+void StartNavigation(int browser_id, const std::string& url, cef_transition_type_t transition,
+                     int history_index) {
   if (!CefCurrentlyOn(TID_UI)) {
-    CefPostTask(TID_UI, base::BindOnce(&StartNavigation, browser_id, url, transition));
+    CefPostTask(TID_UI,
+                base::BindOnce(&StartNavigation, browser_id, url, transition, history_index));
     return;
   }
   Loading l;
@@ -151,6 +368,7 @@ void StartNavigation(int browser_id, const std::string& url, cef_transition_type
     navigation = ++l.hosted->last_navigation;
     l.hosted->pending_navigation = navigation;
     l.hosted->pending_transition = transition;
+    l.hosted->pending_history_index = history_index;
     can_go_back = l.hosted->committed_count > 1;
   }
   if (l.load) l.load->OnLoadingStateChange(l.browser.get(), true, can_go_back, false);
@@ -162,7 +380,7 @@ void StartNavigation(int browser_id, const std::string& url, cef_transition_type
     EndLoad(l, navigation);
     return;
   }
-  CefPostTask(TID_IO, base::BindOnce(&FetchOnIoThread, browser_id, navigation, url));
+  CefPostTask(TID_IO, base::BindOnce(&FetchOnIoThread, browser_id, navigation, url, transition, 0));
 }
 
 void OnRendererPageLoaded(int browser_id, uint64_t navigation, int scripts, int failed,

@@ -11,8 +11,10 @@
 
 namespace cef_sim {
 
-// Navigates the main frame of an engine browser.
-void StartNavigation(int browser_id, const std::string& url, cef_transition_type_t transition);
+// Navigates the main frame of an engine browser; `history_index` names the history entry a back or
+// forward load goes to (-1: a new entry).
+void StartNavigation(int browser_id, const std::string& url, cef_transition_type_t transition,
+                     int history_index = -1);
 // The renderer (process `renderer_pid`) committed the page of `navigation` and ran its
 // `scripts` inline scripts, `failed` of which threw.
 void OnRendererPageLoaded(int browser_id, uint64_t navigation, int scripts = 0, int failed = 0,

@@ -169,6 +169,11 @@ PageDocument ParsePage(const std::string& html, const std::string& page_url) {
       continue;
     }
     i = tag.end;
+    if (tag.name == "script" || tag.name == "img" || tag.name == "iframe") {
+      auto src = tag.attributes.find("src");
+      if (src != tag.attributes.end() && !src->second.empty())
+        page.resources.push_back({tag.name, Resolve(page_url, src->second)});
+    }
     if (tag.name == "script" || tag.name == "style") {
       const size_t end = FindNoCase(html, "</" + tag.name, tag.end);
       const size_t body_end = end == std::string::npos ? html.size() : end;

@@ -21,11 +21,18 @@ struct PageScript {
   int line;  // the line of the page where the code starts, 1-based
 };
 
+// A resource the page asks for while it loads: a <script src>, <img src> or <iframe src>.
+struct PageResource {
+  std::string tag;  // "script", "img" or "iframe"
+  std::string url;  // resolved against the page
+};
+
 struct PageDocument {
   std::string title;  // empty when the page has none
   std::vector<PageElement> elements;
   std::vector<PageScript> scripts;       // inline classic scripts, in page order
   std::vector<std::string> icon_urls;    // <link rel="icon"> addresses, resolved against the page
+  std::vector<PageResource> resources;   // in page order
 };
 
 PageDocument ParsePage(const std::string& html, const std::string& page_url);

@@ -1,12 +1,12 @@
 // The simulated network: what each address answers. Tests put pages in it, or serve a folder under
-// an address prefix; everything else does not resolve. A later step adds what a response can carry
-// (headers, redirects, certificate errors); every load already reads its answer from here, on the
-// IO thread.
+// an address prefix; everything else does not resolve. Every request that leaves reads its answer from
+// here, on the IO thread.
 #pragma once
 
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/cef/cef_types.h"
 
@@ -21,6 +21,17 @@ struct SiteResponse {
   std::multimap<std::string, std::string> headers;
   // The page's renderer crashes while it loads the page (before its scripts finish).
   bool crashes_renderer = false;
+  // The address the site redirects to (status 302 unless set otherwise), resolved against the
+  // request's address; empty: no redirect.
+  std::string redirect;
+  // The site's certificate fails the engine's check with this error (ERR_NONE: a valid one).
+  cef_errorcode_t certificate_error = ERR_NONE;
+  // With status 401: the realm of the site's Basic authentication challenge.
+  std::string auth_realm;
+  // The site asks for a client certificate; the subject display names of the certificates the
+  // system's store offers.
+  bool requests_client_certificate = false;
+  std::vector<std::string> client_certificates;
 };
 
 // Answers `url` (compared without its fragment) with `response`, replacing an earlier answer.

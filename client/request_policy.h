@@ -1,0 +1,37 @@
+// The address checks every client applies to what its browsers load: the Authorization header for
+// addresses of the header list, the network-error address that replaces a refused one, and the
+// system's own generated pages, which the address lists never refuse.
+#pragma once
+
+#include <string>
+
+#include "platform/cef/cef_browser.h"
+#include "platform/cef/cef_request.h"
+
+namespace client {
+
+// Why a refused address is replaced by the network-error address.
+inline constexpr char kClientBadUrlReason[] = "client_bad_url";
+// The credentials of the Authorization header when the configuration names none.
+inline constexpr char kDefaultAuthorizedHeaderCredentials[] = "Tm90QVJlYWxVc2VyOlBhc3M=";
+// Configuration key of the Authorization header's Basic credentials.
+inline constexpr char kAuthorizedHeaderCredentialsKey[] = "authorizedHeaderCredentials";
+
+// Adds "Authorization: Basic <credentials>" unless the request already has an Authorization header
+// (names compared without regard to case); true when it was added.
+bool AddAuthorizationHeader(CefRefPtr<CefRequest> request);
+
+// Loads the network-error address for a refused address into `frame`. Nothing is loaded when the
+// configuration has no base address, or when the network-error address is refused itself (it would
+// be refused again on every attempt).
+void LoadNetworkErrorAddress(CefRefPtr<CefFrame> frame);
+
+// The system's own generated pages (network-error page and the like): remembered when the system
+// makes one, never refused by the address checks. Any thread.
+void RememberSystemPage(const std::string& url);
+bool IsSystemPage(const std::string& url);
+
+// Address check with the system's own pages admitted.
+bool IsAddressAllowed(const std::string& url);
+
+}  // namespace client
