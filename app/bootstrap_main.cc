@@ -42,7 +42,8 @@ int main() {
     std::fprintf(stderr, "OrvelCorvane: cannot load the application library %s\n", library.c_str());
     return kExitNoLibrary;
   }
-  auto run_win_main = reinterpret_cast<RunWinMainFunction>(GetProcAddress(module, "RunWinMain"));
+  auto run_win_main = reinterpret_cast<RunWinMainFunction>(
+      reinterpret_cast<void*>(GetProcAddress(module, "RunWinMain")));
   if (!run_win_main) {
     std::fprintf(stderr, "OrvelCorvane: %s has no RunWinMain\n", library.c_str());
     FreeLibrary(module);

@@ -21,10 +21,7 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR file_name, DWORD size);
 // Libraries loaded at run time. The path is a Windows path (see win_host::ToHostPath) of a host
 // shared library; a library that is not there, or not loadable, gives null with
 // ERROR_MOD_NOT_FOUND. Every loaded library holds a reference until FreeLibrary.
-using FARPROC = void (*)();
 HMODULE LoadLibraryW(LPCWSTR file_name);
-// The exported function of that name, or null with ERROR_PROC_NOT_FOUND.
-FARPROC GetProcAddress(HMODULE module, LPCSTR proc_name);
 BOOL FreeLibrary(HMODULE module);
 
 // Resources of a module (the simulated desktop's resource table, see win_sim::AddResource).
@@ -36,5 +33,6 @@ LPVOID LockResource(HGLOBAL resource_data);
 // A function of a loaded module by its name; cast to its own type before calling.
 using FARPROC = INT_PTR (*)();
 // Null with ERROR_PROC_NOT_FOUND when the module has no such function (a system function that the
-// simulated Windows version lacks, see win_sim::RemoveSystemFunction).
+// simulated Windows version lacks, see win_sim::RemoveSystemFunction). Works for the system
+// libraries and for libraries loaded with LoadLibraryW.
 FARPROC GetProcAddress(HMODULE module, LPCSTR proc_name);

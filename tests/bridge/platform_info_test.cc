@@ -15,7 +15,7 @@
 #include "platform/win/winerror.h"
 #include "tests/bridge/bridge_test_support.h"
 
-namespace bridge_test {
+namespace orvel_test {
 namespace {
 
 using client::PageBridge;
@@ -310,4 +310,4 @@ TEST_F(PlatformInfoTest, NonAsciiNamesReachThePageIntact) {
 }
 
 }  // namespace
-}  // namespace bridge_test
+}  // namespace orvel_test

@@ -18,7 +18,7 @@
 #include "platform/cef/sim/sim_browser.h"
 #include "tests/bridge/bridge_test_support.h"
 
-namespace bridge_test {
+namespace orvel_test {
 namespace {
 
 using client::PageBridge;
@@ -352,4 +352,4 @@ TEST_F(TriggerHandlerTest, AThrowingAppGetterLeavesTheRecordsBuffered) {
 }
 
 }  // namespace
-}  // namespace bridge_test
+}  // namespace orvel_test

@@ -100,6 +100,15 @@ class SimCertificate : public CefX509Certificate {
  public:
   explicit SimCertificate(std::string subject) : subject_(new CertificatePrincipal(subject)) {}
   CefRefPtr<CefX509CertPrincipal> GetSubject() override { return subject_; }
+  // A client certificate is offered by its subject; nothing else of it is read.
+  CefRefPtr<CefX509CertPrincipal> GetIssuer() override { return nullptr; }
+  CefRefPtr<CefBinaryValue> GetSerialNumber() override { return nullptr; }
+  CefBaseTime GetValidStart() override { return CefBaseTime(); }
+  CefBaseTime GetValidExpiry() override { return CefBaseTime(); }
+  CefRefPtr<CefBinaryValue> GetDEREncoded() override { return nullptr; }
+  CefRefPtr<CefBinaryValue> GetPEMEncoded() override { return nullptr; }
+  void GetDEREncodedIssuerChain(IssuerChainBinaryList& chain) override { chain.clear(); }
+  void GetPEMEncodedIssuerChain(IssuerChainBinaryList& chain) override { chain.clear(); }
 
  private:
   CefRefPtr<CefX509CertPrincipal> subject_;

@@ -176,7 +176,7 @@ BOOL GetUserNameW(LPWSTR buffer, LPDWORD size) {
 
 HANDLE GetCurrentProcess() { return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)); }
 
-FARPROC GetProcAddress(HMODULE module, LPCSTR proc_name) {
+FARPROC win_sim::internal::FindSystemExport(HMODULE module, LPCSTR proc_name) {
   struct Export {
     const wchar_t* module;
     const char* name;
@@ -196,7 +196,6 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR proc_name) {
       return e.function;
     }
   }
-  SetLastError(ERROR_PROC_NOT_FOUND);
   return nullptr;
 }
 

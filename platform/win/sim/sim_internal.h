@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/win/libloaderapi.h"
 #include "platform/win/windef.h"
 
 namespace win_sim::internal {
@@ -29,5 +30,8 @@ std::optional<DWORD> InjectedFailure(const std::string& name);
 // and the simulated Windows ones cannot meet). `bytes` holds 4 (IPv4) or 16 (IPv6) bytes.
 bool ParseHostAddress(const std::string& text, unsigned char* bytes, bool* is_ipv6);
 std::string FormatHostAddress(const unsigned char* bytes, bool is_ipv6);
+
+// The simulated system libraries' exported function of that name, or null.
+FARPROC FindSystemExport(HMODULE module, LPCSTR proc_name);
 
 }  // namespace win_sim::internal
