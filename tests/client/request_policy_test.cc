@@ -290,9 +290,11 @@ TEST_F(RequestPolicyScenarioTest, EveryLoadStaysInsideTheAllowedAddresses) {
                                r.certificate_error = ERR_CERT_AUTHORITY_INVALID;
                                return r;
                              }()}},
-       load("https://exam.example/badcert"), kStart, {}, {"https://exam.example/badcert"},
+       // The request ends with the certificate error, which the load-error handling shows.
+       load("https://exam.example/badcert"), "data:", {}, {"https://exam.example/badcert"},
        {"OnCertificateError"}},
-      {"mailto link starts nothing", {}, load("mailto:help@exam.example"), kStart, {},
+      // The engine fails the load with ERR_UNKNOWN_URL_SCHEME, which the load-error handling shows.
+      {"mailto link starts nothing", {}, load("mailto:help@exam.example"), "data:", {},
        {"mailto:help@exam.example"}, {}},
       {"the system's own page", {},
        [](RequestPolicyTest* test, int id) {

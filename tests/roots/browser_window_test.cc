@@ -208,8 +208,9 @@ TEST_F(BrowserWindowTest, ClosedBrowserIsReleasedAndDetachedBeforeTheRootWindowH
   ASSERT_TRUE(cef_sim::RunUntil([&] { return !root_.window; }));
   EXPECT_FALSE(IsWindow(parent_));
   EXPECT_TRUE(cef_sim::GetBrowserRecord(id)->closed);
-  const std::vector<std::string> expected = {"created " + std::to_string(id), "loading 1",
-                                             "title Start", "loading 0", "closing", "destroyed"};
+  const std::vector<std::string> expected = {
+      "created " + std::to_string(id), "loading 1", "address https://www.orvelcorvane.com/loader/",
+      "title Start", "loading 0", "closing", "destroyed"};
   EXPECT_EQ(root_.events, expected);
 }
 
