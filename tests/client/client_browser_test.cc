@@ -27,6 +27,7 @@
 #include "platform/cef/sim/log_sink.h"
 #include "platform/cef/sim/site_map.h"
 #include "shell/browser_process_app.h"
+#include "tests/client/queued_main_loop.h"
 #include "tests/client/client_test_support.h"
 #include "tests/roots/root_window_fakes.h"
 #include "tests/support/fresh_process.h"
@@ -43,38 +44,7 @@ constexpr char kStartPage[] =
     "<html><head><title>Testing application</title></head><body>"
     "<script>window.started = 1;</script></body></html>";
 
-// The main loop: its tasks run on the thread that made it, when the test waits.
-class TestMainLoop : public client::MainMessageLoop {
- public:
-  int Run() override { return 0; }
-  void Quit() override { ++quit_count; }
-  void PostTask(CefRefPtr<CefTask> task) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    tasks_.push_back(task);
-  }
-  bool RunsTasksOnCurrentThread() const override { return std::this_thread::get_id() == owner_; }
-  void SetCurrentModelessDialog(HWND) override {}
-
-  void RunPending() {
-    while (true) {
-      CefRefPtr<CefTask> task;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (tasks_.empty()) return;
-        task = tasks_.front();
-        tasks_.pop_front();
-      }
-      task->Execute();
-    }
-  }
-
-  const std::thread::id owner_ = std::this_thread::get_id();
-  std::atomic<int> quit_count{0};
-
- private:
-  std::mutex mutex_;
-  std::deque<CefRefPtr<CefTask>> tasks_;
-};
+using TestMainLoop = orvel_test::QueuedMainLoop;
 
 class ClientBrowserTest : public WinSimTest {
  protected:

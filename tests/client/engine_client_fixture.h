@@ -28,41 +28,13 @@
 #include "shell/browser_window.h"
 #include "shell/main_message_loop.h"
 #include "tests/client/client_test_support.h"
+#include "tests/client/queued_main_loop.h"
 #include "tests/roots/root_window_fakes.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/win_sim_fixture.h"
 
 namespace orvel_test {
 
-class QueuedMainLoop : public client::MainMessageLoop {
- public:
-  int Run() override { return 0; }
-  void Quit() override {}
-  void PostTask(CefRefPtr<CefTask> task) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    tasks_.push_back(task);
-  }
-  bool RunsTasksOnCurrentThread() const override { return std::this_thread::get_id() == owner_; }
-  void SetCurrentModelessDialog(HWND) override {}
-
-  void RunPending() {
-    while (true) {
-      CefRefPtr<CefTask> task;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (tasks_.empty()) return;
-        task = tasks_.front();
-        tasks_.pop_front();
-      }
-      task->Execute();
-    }
-  }
-
- private:
-  const std::thread::id owner_ = std::this_thread::get_id();
-  std::mutex mutex_;
-  std::deque<CefRefPtr<CefTask>> tasks_;
-};
 
 // Addresses of the root windows opened, in order (the factory is a plain function).
 inline std::vector<std::string>& OpenedWindowUrls() {

@@ -30,6 +30,7 @@
 #include "platform/cef/sim/site_map.h"
 #include "platform/win/sim/win_sim.h"
 #include "tests/client/client_test_support.h"
+#include "tests/client/queued_main_loop.h"
 #include "tests/config/config_test_env.h"
 #include "shell/root_window.h"
 #include "tests/roots/root_window_fakes.h"
@@ -48,34 +49,7 @@ std::string Page(const std::string& title, const std::string& body = "") {
   return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
 }
 
-class MainLoop : public client::MainMessageLoop {
- public:
-  int Run() override { return 0; }
-  void Quit() override {}
-  void PostTask(CefRefPtr<CefTask> task) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    tasks_.push_back(task);
-  }
-  bool RunsTasksOnCurrentThread() const override { return std::this_thread::get_id() == owner_; }
-  void SetCurrentModelessDialog(HWND) override {}
-  void RunPending() {
-    while (true) {
-      CefRefPtr<CefTask> task;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (tasks_.empty()) return;
-        task = tasks_.front();
-        tasks_.pop_front();
-      }
-      task->Execute();
-    }
-  }
-
- private:
-  const std::thread::id owner_ = std::this_thread::get_id();
-  std::mutex mutex_;
-  std::deque<CefRefPtr<CefTask>> tasks_;
-};
+using MainLoop = orvel_test::QueuedMainLoop;
 
 // Root windows the manager makes, recorded instead of native windows.
 std::vector<CefRefPtr<orvel_test::FakeRootWindow>>& MadeWindows() {
