@@ -6,8 +6,8 @@
 #include "bridge/app_code.h"
 #include "bridge/page_bridge.h"
 #include "bridge/page_log_sender.h"
+#include "bridge/page_text_log.h"
 #include "bridge/v8_argument_transfer.h"
-#include "config/log_redaction.h"
 #include "config/orvel_configuration.h"
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/cef_process_message.h"
@@ -39,7 +39,8 @@ void ApplyConfigurationText(const std::string& text) {
   try {
     OrvelConfiguration::Instance().SetFromJson(text, false);
   } catch (const std::exception& e) {
-    LOG(ERROR) << "configuration text from the page not applied: " << e.what();
+    LOG(ERROR) << "configuration text from the page not applied (" << text.size()
+               << " bytes): " << e.what();
   }
 }
 
@@ -96,7 +97,7 @@ bool TriggerHandler::OnEvent(const CefV8ValueList& arguments, CefString& excepti
   const std::string event = arguments[0]->GetStringValue();
   if (event == PageBridge::kEventUpdateConfig) {
     const std::string text = StringArgument(arguments, 1);
-    LOG(INFO) << "Updating JSON Config from bridge with: " << RedactConfigText(text);
+    LOG(INFO) << "Updating JSON Config from bridge with: " << client::ConfigTextForLog(text);
     ApplyConfigurationText(text);
   } else if (event == PageBridge::kEventDoSendLogs) {
     SendLogsToPage(context);

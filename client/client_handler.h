@@ -67,6 +67,16 @@ class ClientHandler : public BaseClientHandler,
   CefRefPtr<CefPermissionHandler> GetPermissionHandler() override;
   CefRefPtr<CefKeyboardHandler> GetKeyboardHandler() override { return this; }
 
+  // Page-bridge messages the message router does not take go to the bridge's dispatcher
+  // (client_handler_messages.cc).
+  bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                CefProcessId source_process,
+                                CefRefPtr<CefProcessMessage> message) override;
+  // Starts the updater for the first browser and shows the outcome; nothing without a browser.
+  void UpdateClient();
+  // Closes every root window without force; `browser` and `exit_code` are not used.
+  void CloseAllOnQuit(CefRefPtr<CefBrowser> browser, int exit_code);
+
   // Operations the system appends to the client.
   // Empties the system clipboard; the flag is not used.
   virtual bool ClearClipboard(bool unused);
@@ -194,6 +204,7 @@ class ClientHandler : public BaseClientHandler,
   bool use_alloy_style() const { return use_alloy_style_; }
   CefRefPtr<CefBrowser> first_browser() const { return first_browser_; }
   void set_download_favicon_images(bool download) { download_favicon_images_ = download; }
+  bool focus_on_editable_field() const { return focus_on_editable_field_; }
 
  protected:
   // State of the context menu's test entries.
@@ -225,6 +236,9 @@ class ClientHandler : public BaseClientHandler,
   void NotifyLoadingState(bool is_loading, bool can_go_back, bool can_go_forward);
   void NotifyDraggableRegions(const std::vector<CefDraggableRegion>& regions);
   void NotifyTakeFocus(bool next);
+
+  // The dispatcher's view of this handler (client_handler_messages.cc).
+  class PageMessageHandOver;
 
   // Runs `notify` with the delegate on the main loop's thread.
   template <class Notify>

@@ -117,7 +117,8 @@ void OrvelConfiguration::SetFromJson(const std::string& text, bool whitelist_onl
   std::string errors;
   if (!ParseJsonText(text, &root, &errors) || !root.isObject()) {
     if (errors.empty()) errors = kNotAnObject;
-    LOG(ERROR) << "Couldn't read config: [" << RedactConfigText(text) << "] Reason: " << errors;
+    // Only the size: a text that does not parse may be anything the page sent.
+    LOG(ERROR) << "Couldn't read config: [" << text.size() << " bytes] Reason: " << errors;
     throw std::runtime_error("Failed to read config file");
   }
   LOG(ERROR) << "Parsing (WL:[" << (whitelist_only ? "true" : "false")

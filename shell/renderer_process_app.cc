@@ -1,5 +1,7 @@
 #include "shell/renderer_process_app.h"
 
+#include "bridge/client_render_delegate.h"
+#include "bridge/orvel_render_delegate.h"
 #include "platform/cef/wrapper/cef_helpers.h"
 
 namespace client {
@@ -14,9 +16,9 @@ RendererProcessApp::RendererProcessApp()
 RendererProcessApp::RendererProcessApp(RendererDelegateSet delegates)
     : delegates_(std::move(delegates)) {}
 
-void RendererProcessApp::CreateDelegates(RendererDelegateSet& /*delegates*/) {
-  // The page bridge's delegates (ClientRenderDelegate, then OrvelRenderDelegate) join here once
-  // the renderer side of the bridge is built.
+void RendererProcessApp::CreateDelegates(RendererDelegateSet& delegates) {
+  AddClientRenderDelegate(delegates);
+  AddOrvelRenderDelegate(delegates);
 }
 
 void RendererProcessApp::OnWebKitInitialized() {

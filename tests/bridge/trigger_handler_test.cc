@@ -273,6 +273,10 @@ TEST_F(TriggerHandlerTest, ConfigurationTextsAreLoggedMasked) {
   Run("ORVEL_native.emit({event: 'UpdateConfig', payload: '{\"secret\":\"hunter2\"}'})");
   EXPECT_TRUE(log.Contains("Updating JSON Config from bridge with: "));
   EXPECT_FALSE(log.Contains("hunter2"));
+  // A text that does not parse is logged by its size only, in both the bridge and the store.
+  Run("ORVEL_native.emit({event: 'UpdateConfig', payload: '{\"note\": \"page-words\", '})");
+  EXPECT_TRUE(log.Contains("Updating JSON Config from bridge with: (23 bytes that are not JSON)"));
+  EXPECT_FALSE(log.Contains("page-words"));
 }
 
 TEST_F(TriggerHandlerTest, BounceEmitsThePageEventInTheMainFrame) {

@@ -124,6 +124,15 @@ TEST_F(ConfigurationFileTest, BrokenPageTextsThrowTheDocumentedError) {
   }
 }
 
+TEST_F(ConfigurationFileTest, BrokenPageTextsAreLoggedWithoutTheirContent) {
+  cef_sim::ScopedLogCapture capture;
+  EXPECT_THROW(config_.SetFromJson(R"({"note": "page-words", "baseUrl": )", false),
+               std::runtime_error);
+  EXPECT_TRUE(capture.Contains("Couldn't read config: [34 bytes] Reason: ", 2));
+  EXPECT_FALSE(capture.Contains("page-words"));
+  EXPECT_FALSE(capture.Contains("baseUrl"));
+}
+
 // Texts nested deeper than the reader's limit make jsoncpp throw its own exception; every entry
 // point reports them as the parse failure it documents.
 TEST_F(ConfigurationFileTest, TextsNestedTooDeepAreParseFailures) {

@@ -60,3 +60,22 @@ class CefMessageRouterBrowserSide : public virtual CefBaseRefCounted {
                                         CefProcessId source_process,
                                         CefRefPtr<CefProcessMessage> message) = 0;
 };
+
+class CefV8Context;
+
+// The renderer side of the query router: the page's query functions in every script context, and
+// the browser's answers to them. Used on the renderer's main thread.
+class CefMessageRouterRendererSide : public virtual CefBaseRefCounted {
+ public:
+  static CefRefPtr<CefMessageRouterRendererSide> Create(const CefMessageRouterConfig& config);
+
+  // To be called from the renderer's callbacks of the same names.
+  virtual void OnContextCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                CefRefPtr<CefV8Context> context) = 0;
+  virtual void OnContextReleased(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                 CefRefPtr<CefV8Context> context) = 0;
+  // True when the message was a router message (an answer to a query).
+  virtual bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                        CefProcessId source_process,
+                                        CefRefPtr<CefProcessMessage> message) = 0;
+};

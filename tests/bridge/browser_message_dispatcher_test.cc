@@ -1,0 +1,495 @@
+// The browser's reader of page messages, in process: messages as a renderer sends them, answered
+// in a browser's main frame, against the process's configuration store and file, the mode flag,
+// the process detector on the simulated desktop, and the log appender.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bridge/browser_message_dispatcher.h"
+#include "bridge/orvel_update_win.h"
+#include "config/config_file_paths.h"
+#include "config/log_proxy_appender.h"
+#include "config/log_setup.h"
+#include "config/orvel_configuration.h"
+#include "config/permissive_mode.h"
+#include "lockdown/orvel_cef_client.h"
+#include "lockdown/orvel_process_detector.h"
+#include "platform/cef/cef_process_message.h"
+#include "platform/cef/cef_values.h"
+#include "platform/cef/sim/engine_threads.h"
+#include "platform/cef/sim/log_sink.h"
+#include "platform/cef/sim/sim_browser.h"
+#include "platform/win/host_path.h"
+#include "platform/win/sim/win_sim.h"
+#include "tests/process/process_world.h"
+#include "tests/support/win_sim_fixture.h"
+
+namespace {
+
+using client::DispatchPageMessage;
+using Strings = std::vector<std::string>;
+
+constexpr char kConfigFile[] = R"({"config": {"baseUrl": "https://exam.example/app/"}})";
+
+// The client handler's side, recorded.
+class RecordingClient : public client::PageMessageClient {
+ public:
+  void SetFocusOnEditableField(bool editable) override { focus = editable; }
+  void EchoTestProcessMessage(CefRefPtr<CefFrame>, CefRefPtr<CefProcessMessage>,
+                              int64_t arrival_time) override {
+    echoes.push_back("plain " + std::to_string(arrival_time));
+  }
+  void EchoTestSharedMemoryMessage(CefRefPtr<CefFrame>, CefRefPtr<CefProcessMessage>,
+                                   int64_t arrival_time) override {
+    echoes.push_back("shared " + std::to_string(arrival_time));
+  }
+  bool ClearClipboard(bool) override {
+    ++clipboard_clears;
+    return true;
+  }
+  void UpdateClient() override { ++updates; }
+  void CloseAllOnQuit(CefRefPtr<CefBrowser>, int exit_code) override {
+    close_all.push_back(exit_code);
+  }
+
+  std::optional<bool> focus;
+  Strings echoes;
+  int clipboard_clears = 0;
+  int updates = 0;
+  std::vector<int> close_all;
+};
+
+// The lockdown facade, recorded.
+class RecordingFacade : public OrvelCefClient {
+ public:
+  void SetSingleWindow(bool) override {}
+  bool CheckKeys(bool) override { return true; }
+  void SetMaximized(bool) override {}
+  bool SetCaptureAffinity(bool exclude) override {
+    capture_exclusion.push_back(exclude);
+    return true;
+  }
+  void ShowCaptionedMaximized() override { ++captioned; }
+  void ShowMessage(const std::wstring&) override {}
+
+  std::vector<bool> capture_exclusion;
+  int captioned = 0;
+};
+
+class ActiveBrowser : public BlockedProcessPageHost {
+ public:
+  CefRefPtr<CefBrowser> GetActiveBrowser() override { return browser; }
+  CefRefPtr<CefBrowser> browser;
+};
+
+// Arguments of a message, by type.
+struct Arg {
+  enum Kind { kNull, kBool, kInt, kDouble, kString } kind;
+  std::string text;
+  int number = 0;
+};
+Arg S(std::string text) { return {Arg::kString, std::move(text)}; }
+Arg I(int number) { return {Arg::kInt, "", number}; }
+Arg B(bool value) { return {Arg::kBool, "", value ? 1 : 0}; }
+Arg N() { return {Arg::kNull, ""}; }
+
+CefRefPtr<CefProcessMessage> Message(const std::string& name, const std::vector<Arg>& args) {
+  CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(name);
+  CefRefPtr<CefListValue> list = message->GetArgumentList();
+  list->SetSize(args.size());
+  for (size_t i = 0; i < args.size(); ++i) {
+    switch (args[i].kind) {
+      case Arg::kNull: list->SetNull(i); break;
+      case Arg::kBool: list->SetBool(i, args[i].number != 0); break;
+      case Arg::kInt: list->SetInt(i, args[i].number); break;
+      case Arg::kDouble: list->SetDouble(i, args[i].number); break;
+      case Arg::kString: list->SetString(i, args[i].text); break;
+    }
+  }
+  return message;
+}
+
+std::string ReadFile(const std::string& windows_path) {
+  std::ifstream file(win_host::ToHostPath(windows_path));
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+class DispatcherTest : public WinSimTest {
+ protected:
+  void SetUp() override {
+    WinSimTest::SetUp();
+    cef_sim::StartEngineThreads();
+    OrvelConfiguration::ResetInstanceForTesting();
+    config_path_ = GetConfigurationFilePath(false);
+    std::ofstream(win_host::ToHostPath(config_path_)) << kConfigFile;
+    ASSERT_EQ(OrvelConfiguration::Instance().Init(&facade_), 0);
+    PermissiveModeFlag()->store(true);
+    ProcessDetector::SetProcessList("");
+    browser_ = cef_sim::SimBrowser::Create(7);
+    frame_ = browser_->main_frame();
+    frame_->SetURL("https://exam.example/app/");
+    host_.browser = browser_;
+    SetBlockedProcessPageHostForTesting(&host_);
+  }
+  void TearDown() override {
+    cef_sim::RunUntilIdle();
+    SetBlockedProcessPageHostForTesting(nullptr);
+    ProcessDetector::SetProcessList("");
+    PermissiveModeFlag()->store(true);
+    if (auto appender = LogProxyAppender::FindRootAppender()) {
+      appender->SetBrowser(nullptr);
+      appender->TakeEntries();
+    }
+    browser_->Close();
+    OrvelConfiguration::ResetInstanceForTesting();
+    cef_sim::StopEngineThreads();
+    WinSimTest::TearDown();
+  }
+
+  bool Send(const std::string& name, const std::vector<Arg>& args = {}) {
+    const bool answer = DispatchPageMessage(client_, browser_, frame_, PID_RENDERER,
+                                            Message(name, args), 42);
+    cef_sim::RunUntilIdle();
+    return answer;
+  }
+
+  Strings Scripts() const {
+    Strings scripts;
+    for (const cef_sim::ExecutedScript& script : frame_->executed_scripts()) {
+      EXPECT_EQ(script.script_url, "");
+      EXPECT_EQ(script.start_line, 0);
+      scripts.push_back(script.code);
+    }
+    return scripts;
+  }
+
+  RecordingFacade facade_;
+  RecordingClient client_;
+  ActiveBrowser host_;
+  CefRefPtr<cef_sim::SimBrowser> browser_;
+  CefRefPtr<cef_sim::SimFrame> frame_;
+  std::string config_path_;
+};
+
+TEST_F(DispatcherTest, EventAnswersFollowTheirNames) {
+  struct Case {
+    Strings args;
+    bool answer;
+  } cases[] = {
+      {{"readiness_pass"}, true},
+      {{"readiness_fail", "network"}, true},
+      {{"ClearCache"}, false},
+      {{"DoSendLogs"}, true},
+      {{"TestExit"}, false},
+      {{"processList", "{}"}, false},
+      {{"mode", "{}"}, false},
+      {{"somethingElse", "x"}, false},
+      {{"READINESS_PASS"}, false},
+      {{""}, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<Arg> args;
+    for (const std::string& text : c.args) args.push_back(S(text));
+    cef_sim::ScopedLogCapture log;
+    EXPECT_EQ(Send("event", args), c.answer) << c.args[0];
+    EXPECT_TRUE(log.Contains("event_name:" + c.args[0])) << c.args[0];
+  }
+  cef_sim::ScopedLogCapture log;
+  EXPECT_FALSE(Send("event", {S("another")}));
+  EXPECT_TRUE(log.Contains("unrecognized event, name = another", 1));
+  EXPECT_TRUE(Scripts().empty());
+}
+
+TEST_F(DispatcherTest, MessagesOutsideTheProtocolAreNotTaken) {
+  for (const char* name : {"Quit", "EVENT", "GetOrvelconfiguration", "", "cefQueryMsg"}) {
+    EXPECT_FALSE(Send(name, {S("x")})) << name;
+  }
+  cef_sim::ScopedLogCapture log;
+  EXPECT_FALSE(Send("event"));
+  EXPECT_TRUE(log.Contains("event with no name", 1));
+  // A name that is not a string reads as the empty name.
+  EXPECT_FALSE(Send("event", {I(5), S("payload")}));
+  EXPECT_TRUE(client_.close_all.empty());
+  EXPECT_TRUE(frame_->sent_messages().empty());
+}
+
+TEST_F(DispatcherTest, ANewPageGetsTheConfigurationTextFromItsSender) {
+  EXPECT_TRUE(Send("GetOrvelConfiguration"));
+  const std::vector<cef_sim::SentProcessMessage> sent = frame_->sent_messages();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].target, PID_RENDERER);
+  EXPECT_EQ(sent[0].message->GetName().ToString(), "SetOrvelConfiguration");
+  ASSERT_EQ(sent[0].message->GetArgumentList()->GetSize(), 1u);
+  EXPECT_EQ(sent[0].message->GetArgumentList()->GetString(0).ToString(), kConfigFile);
+}
+
+TEST_F(DispatcherTest, QuitClosesEveryWindowWithTheExitCodeLoggedOnly) {
+  struct Case {
+    std::vector<Arg> args;
+    const char* type_line;  // empty: none
+    int exit_code;
+  } cases[] = {
+      {{}, "", 0},
+      {{I(3)}, "Exit code type [3]", 3},
+      {{S("3")}, "Exit code type [5]", 0},
+      {{I(-1), S("more")}, "Exit code type [3]", -1},
+      {{N()}, "Exit code type [1]", 0},
+  };
+  for (const Case& c : cases) {
+    client_.close_all.clear();
+    cef_sim::ScopedLogCapture log;
+    EXPECT_TRUE(Send("quit", c.args));
+    EXPECT_TRUE(log.Contains("Quit message executing"));
+    if (*c.type_line) {
+      EXPECT_TRUE(log.Contains(c.type_line, 1)) << c.type_line;
+    }
+    EXPECT_TRUE(log.Contains("Exit code [" + std::to_string(c.exit_code) + "]"));
+    EXPECT_TRUE(log.Contains("Quitting process ", 2));
+    EXPECT_EQ(client_.close_all, std::vector<int>{c.exit_code}) << c.type_line;
+  }
+  client_.close_all.clear();
+  cef_sim::ScopedLogCapture log;
+  EXPECT_TRUE(Send("event", {S("quit")}));
+  EXPECT_TRUE(log.Contains("Received quit message from MARULO, exiting..."));
+  EXPECT_EQ(client_.close_all, std::vector<int>{0});
+}
+
+TEST_F(DispatcherTest, SecurityDetailsApplyThenThePageHears) {
+  cef_sim::ScopedLogCapture log;
+  EXPECT_TRUE(Send("securityUpdate", {S(R"({"schoolName": "Elm", "secret": "hunter2"})")}));
+  EXPECT_EQ(OrvelConfiguration::Instance().GetString("schoolName"), "Elm");
+  EXPECT_EQ(Scripts(), Strings{"ORVEL.eventBridge.receiver.emit('SecurityDetailsBT', null);"});
+  EXPECT_TRUE(log.Contains("Client handler parsing JSON: "));
+  EXPECT_FALSE(log.Contains("hunter2"));
+}
+
+TEST_F(DispatcherTest, SecurityDetailsThatDoNotParseChangeNothingAndAreNotConfirmed) {
+  OrvelConfiguration::Instance().SetConfig("schoolName", "before");
+  const std::vector<std::vector<Arg>> refused = {
+      {}, {S("{}"), S("{}")},  // not exactly one argument: not taken
+  };
+  for (const auto& args : refused) EXPECT_FALSE(Send("securityUpdate", args));
+  cef_sim::ScopedLogCapture log;
+  for (const auto& args : std::vector<std::vector<Arg>>{
+           {S(R"({"schoolName": "page-words", )")}, {S("")}, {N()}, {I(4)}, {S("[1]")}}) {
+    EXPECT_TRUE(Send("securityUpdate", args));
+  }
+  EXPECT_EQ(OrvelConfiguration::Instance().GetString("schoolName"), "before");
+  EXPECT_TRUE(Scripts().empty());
+  EXPECT_FALSE(log.Contains("page-words"));
+}
+
+TEST_F(DispatcherTest, PlatformInformationIsAnsweredInOneScript) {
+  EXPECT_TRUE(Send("sendPlatformInfo", {S("ignored")}));
+  const Strings scripts = Scripts();
+  ASSERT_EQ(scripts.size(), 1u);
+  EXPECT_TRUE(scripts[0].starts_with(
+      "ORVEL.eventBridge.receiver.emit('PlatformInfoResponse', JSON.stringify({\""))
+      << scripts[0];
+  EXPECT_TRUE(scripts[0].ends_with("}));"));
+}
+
+TEST_F(DispatcherTest, AConfigurationUpdateRewritesTheFileAndConfirms) {
+  cef_sim::ScopedLogCapture log;
+  EXPECT_TRUE(Send("event", {S("UpdateConfig"),
+                             S(R"({"config": {"baseUrl": "https://new.example/app/"},)"
+                               R"( "secret": "hunter2"})")}));
+  EXPECT_EQ(OrvelConfiguration::Instance().GetString("baseUrl"), "https://new.example/app/");
+  const std::string written = ReadFile(config_path_);
+  EXPECT_NE(written.find("https://new.example/app/"), std::string::npos) << written;
+  EXPECT_EQ(Scripts(), Strings{"ORVEL.eventBridge.receiver.emit('UpdateConfigDone', {});"});
+  EXPECT_TRUE(log.Contains("Got update config JSON: "));
+  EXPECT_FALSE(log.Contains("hunter2"));
+}
+
+TEST_F(DispatcherTest, AConfigurationUpdateThatDoesNotParseKeepsMemoryAndFile) {
+  const std::string file_before = ReadFile(config_path_);
+  const std::string base_before = OrvelConfiguration::Instance().GetString("baseUrl");
+  cef_sim::ScopedLogCapture log;
+  for (const std::vector<Arg>& args : std::vector<std::vector<Arg>>{
+           {S("UpdateConfig")}, {S("UpdateConfig"), N()},
+           {S("UpdateConfig"), S(R"({"config": {"baseUrl": "page-words")")},
+           {S("UpdateConfig"), S(std::string(5000, '['))}}) {
+    EXPECT_TRUE(Send("event", args));
+  }
+  EXPECT_EQ(ReadFile(config_path_), file_before);
+  EXPECT_EQ(OrvelConfiguration::Instance().GetString("baseUrl"), base_before);
+  EXPECT_TRUE(Scripts().empty());
+  EXPECT_FALSE(log.Contains("page-words"));
+}
+
+TEST_F(DispatcherTest, LogsTravelToTheRendererBeforeThePageIsToldToDrainThem) {
+  SetUpRootAppender();
+  std::shared_ptr<LogProxyAppender> appender = LogProxyAppender::FindRootAppender();
+  ASSERT_TRUE(appender);
+  appender->TakeEntries();
+  LOG4CXX_INFO(MainLogger(), "first record");
+  LOG4CXX_WARN(MainLogger(), "second record");
+  Strings order;
+  frame_->SetMessageObserver([&](CefProcessId target, CefRefPtr<CefProcessMessage> message) {
+    CefRefPtr<CefListValue> args = message->GetArgumentList();
+    order.push_back(message->GetName().ToString() + "(" + args->GetString(0).ToString() + ") to " +
+                    (target == PID_RENDERER ? "renderer" : "browser"));
+  });
+  frame_->SetScriptRunner([&](const cef_sim::ExecutedScript& script) {
+    order.push_back(script.code);
+  });
+  EXPECT_TRUE(Send("event", {S("SendLogs"), N()}));
+  EXPECT_EQ(order, (Strings{"AddLogAppender(info) to renderer", "AddLogAppender(warn) to renderer",
+                            "ORVEL_native.emit({'event': 'DoSendLogs'});"}));
+  EXPECT_TRUE(appender->TakeEntries().empty());
+}
+
+TEST_F(DispatcherTest, ReadinessFailureStartsTheUpdaterOnlyWhenOutOfDateAndAllowed) {
+  struct Case {
+    const char* reason;
+    bool auto_update;
+    bool out_of_date;
+  } cases[] = {
+      {"network down", true, false},
+      {"the client-out-of-date check failed", false, true},
+      {"the client-out-of-date check failed", true, true},
+      {"client-out-of-date", true, true},
+  };
+  for (const Case& c : cases) {
+    OrvelConfiguration::Instance().SetPermission("autoupdate", c.auto_update);
+    client_.updates = 0;
+    cef_sim::ScopedLogCapture log;
+    EXPECT_TRUE(Send("event", {S("readiness_fail"), S(c.reason)}));
+    EXPECT_TRUE(log.Contains(std::string("Readiness Check Fail, reason = ") + c.reason, 1));
+    EXPECT_EQ(log.Contains("Readiness Check Fail, client out of date", 2), c.out_of_date);
+    EXPECT_EQ(client_.updates, c.out_of_date && c.auto_update ? 1 : 0) << c.reason;
+  }
+}
+
+TEST_F(DispatcherTest, TestExitEmptiesTheAddressListAndTheClipboard) {
+  OrvelConfiguration::Instance().SetValidUrlPrefixes({"https://exam.example/"});
+  EXPECT_FALSE(OrvelConfiguration::Instance().GetOwnValidUrlPrefixes().empty());
+  cef_sim::ScopedLogCapture log;
+  EXPECT_FALSE(Send("event", {S("TestExit")}));
+  EXPECT_TRUE(log.Contains("Got test exit event, clearing cache"));
+  EXPECT_TRUE(OrvelConfiguration::Instance().GetOwnValidUrlPrefixes().empty());
+  EXPECT_EQ(client_.clipboard_clears, 1);
+  EXPECT_FALSE(Send("event", {S("ClearCache")}));
+  EXPECT_EQ(client_.clipboard_clears, 2);
+}
+
+TEST_F(DispatcherTest, ModeChangesSwitchCaptureExclusionAndScanOnceInStrictMode) {
+  process_world::Add({4100, L"chat.exe", L"", process_world::Shows::kVisibleWindow});
+  ASSERT_TRUE(ProcessDetector::SetProcessList(
+      R"({"blocked":{"standardMode":{"names":["chat.exe"],"descriptions":[]}}})"));
+
+  EXPECT_FALSE(Send("event", {S("mode"), S(R"({"permissive": true})")}));
+  EXPECT_TRUE(facade_.capture_exclusion.empty()) << "unchanged: nothing";
+  EXPECT_TRUE(frame_->loaded_urls().empty());
+
+  EXPECT_FALSE(Send("event", {S("mode"), S(R"({"permissive": false})")}));
+  EXPECT_FALSE(ReadFlag(PermissiveModeFlag()));
+  EXPECT_EQ(facade_.capture_exclusion, std::vector<bool>{true});
+  EXPECT_EQ(frame_->loaded_urls().size(), 1u) << "one strict-mode scan found chat.exe";
+
+  EXPECT_FALSE(Send("event", {S("mode"), S(R"({"permissive": false})")}));
+  EXPECT_FALSE(Send("event", {S("mode"), S(R"({"permissive": true})")}));
+  EXPECT_EQ(facade_.capture_exclusion, (std::vector<bool>{true, false}));
+  EXPECT_EQ(frame_->loaded_urls().size(), 1u) << "no further scan";
+}
+
+TEST_F(DispatcherTest, AModeTextThatDoesNotParseKeepsTheMode) {
+  cef_sim::ScopedLogCapture log;
+  for (const char* text : {"{\"permissive\": \"page-words", "{\"permissive\": \"yes\"}", "[false]",
+                           "false"}) {
+    EXPECT_FALSE(Send("event", {S("mode"), S(text)})) << text;
+    EXPECT_TRUE(ReadFlag(PermissiveModeFlag())) << text;
+  }
+  EXPECT_TRUE(facade_.capture_exclusion.empty());
+  EXPECT_FALSE(log.Contains("page-words"));
+}
+
+TEST_F(DispatcherTest, AProcessListIsScannedOnceAndShowsTheBlockingPage) {
+  process_world::Add({4100, L"chat.exe", L""});
+  const std::string list = R"({"blocked":{"always":{"names":["chat.exe"],"descriptions":[]}}})";
+  cef_sim::ScopedLogCapture log;
+  EXPECT_FALSE(Send("event", {S("processList"), S(list)}));
+  EXPECT_TRUE(log.Contains("processList: " + list));
+  const Strings loaded = frame_->loaded_urls();
+  ASSERT_EQ(loaded.size(), 1u);
+  EXPECT_TRUE(loaded[0].starts_with("data:text/html;base64,")) << loaded[0];
+}
+
+TEST_F(DispatcherTest, AProcessListThatDoesNotParseKeepsTheListsAndScansNothing) {
+  ASSERT_TRUE(ProcessDetector::SetProcessList(
+      R"({"blocked":{"always":{"names":["chat.exe"],"descriptions":[]}}})"));
+  process_world::Add({4100, L"chat.exe", L""});
+  cef_sim::ScopedLogCapture log;
+  EXPECT_FALSE(Send("event", {S("processList"), S(R"({"blocked": "page-words)")}));
+  EXPECT_FALSE(Send("event", {S("processList"), S("[\"chat.exe\"]")}));
+  EXPECT_TRUE(frame_->loaded_urls().empty()) << "no scan was posted";
+  EXPECT_FALSE(log.Contains("page-words"));
+  EXPECT_EQ(process_world::OnFileThread([] { return ProcessDetector::DetectAlways(); }),
+            std::optional<std::string>("chat.exe"))
+      << "the lists are those from before";
+}
+
+TEST_F(DispatcherTest, FocusAndEchoMessagesReachTheClientHandler) {
+  EXPECT_TRUE(Send("ClientRenderer.FocusedNodeChanged", {B(true)}));
+  EXPECT_EQ(client_.focus, std::optional<bool>(true));
+  EXPECT_TRUE(Send("ClientRenderer.FocusedNodeChanged", {B(false)}));
+  EXPECT_EQ(client_.focus, std::optional<bool>(false));
+  EXPECT_TRUE(Send("ClientRenderer.FocusedNodeChanged", {S("true")}));
+  EXPECT_EQ(client_.focus, std::optional<bool>(false)) << "not a bool: not editable";
+  EXPECT_TRUE(Send("testSendProcessMessage"));
+  EXPECT_TRUE(Send("testSendSMRProcessMessage"));
+  EXPECT_EQ(client_.echoes, (Strings{"plain 42", "shared 42"}));
+}
+
+class FakeUpdater : public Updater {
+ public:
+  int Update(const std::string& url) override {
+    urls.push_back(url);
+    return result;
+  }
+  int Run() override { return UPDATER_PROCESS_FAILED; }
+  int result = UPDATER_STARTED;
+  Strings urls;
+};
+
+TEST_F(DispatcherTest, TheUpdaterOutcomeIsShownInTheFirstBrowser) {
+  OrvelConfiguration::Instance().SetConfig("updateFile", "https://exam.example/update.json");
+  struct Case {
+    int result;
+    const char* loaded;  // empty: the window is shown with its caption instead
+  } cases[] = {
+      {UPDATER_STARTED, ""},
+      {UPDATER_DOWNLOAD_FAILED, "https://exam.example/app/#network-error/upgrade_download_failed"},
+      {UPDATER_DOWNLOAD_INCOMPLETE,
+       "https://exam.example/app/#network-error/upgrade_download_failed"},
+      {UPDATER_PROCESS_FAILED, "https://exam.example/app/#network-error/upgrade_process_failed"},
+  };
+  for (const Case& c : cases) {
+    frame_->ClearRecords();
+    facade_.captioned = 0;
+    FakeUpdater updater;
+    updater.result = c.result;
+    cef_sim::ScopedLogCapture log;
+    client::RunUpdateStep(&updater, browser_);
+    EXPECT_EQ(updater.urls, Strings{"https://exam.example/update.json"});
+    if (*c.loaded) {
+      EXPECT_EQ(frame_->loaded_urls(), Strings{c.loaded});
+      EXPECT_EQ(facade_.captioned, 0);
+    } else {
+      EXPECT_TRUE(frame_->loaded_urls().empty());
+      EXPECT_EQ(facade_.captioned, 1);
+      EXPECT_TRUE(log.Contains("Update Initiated - Setting Externally Closable State"));
+    }
+  }
+  FakeUpdater updater;
+  client::RunUpdateStep(&updater, nullptr);
+  EXPECT_TRUE(updater.urls.empty()) << "no browser yet: nothing";
+}
+
+}  // namespace
