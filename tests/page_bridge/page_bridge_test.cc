@@ -8,6 +8,7 @@
 
 #include <log4cxx/logger.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -126,7 +127,7 @@ class PageBridgeTest : public WinSimTest {
     handler_ = new client::WindowedClientHandler(&window_, false, "");
     ASSERT_EQ(handler_->startup_url(), kLoader);
     browser_id_ = OpenBrowser(handler_->startup_url());
-    page_host_.browser = CefBrowserHost::GetBrowserByIdentifier(browser_id_);
+    page_host_.browser = Browser();
     SetBlockedProcessPageHostForTesting(&page_host_);
   }
 
@@ -223,7 +224,7 @@ class PageBridgeTest : public WinSimTest {
 TEST_F(PageBridgeTest, MachineDetailsArriveAsOneReport) {
   RUN_IN_FRESH_PROCESS();
   win_sim::MachineFacts facts;
-  facts.netbios_name = L"PRÜFUNG-07";
+  facts.dns_host_name = L"prüfung-07";
   facts.user_name = L"Zoë";
   win_sim::SetMachineFacts(facts);
   Start();
@@ -231,8 +232,9 @@ TEST_F(PageBridgeTest, MachineDetailsArriveAsOneReport) {
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0], "request returned null");
   ASSERT_TRUE(seen[1].starts_with("PlatformInfoResponse|{\"")) << seen[1];
-  for (const char* member : {"\"clientCommitHash\":\"", "\"computerName\":\"PRÜFUNG-07\"",
-                             "\"userName\":\"Zoë\"", "\"totalMemory\":16384"}) {
+  for (const char* member : {"\"clientCommitHash\":\"", "\"machine\":\"prüfung-07\"",
+                             "\"username\":\"Zoë\"", "\"RAM\":16384",
+                             "\"schoolName\":\"First School\""}) {
     EXPECT_NE(seen[1].find(member), std::string::npos) << member << " in " << seen[1];
   }
   EXPECT_TRUE(cef_sim::WaitForLoads());
@@ -286,7 +288,7 @@ TEST_F(PageBridgeTest, LogsCrossIntoThePageInOrderAndIntact) {
   std::shared_ptr<LogProxyAppender> appender = LogProxyAppender::FindRootAppender();
   ASSERT_TRUE(appender);
   appender->TakeEntries();
-  const Strings lines = {"first record", "a \"quoted\" 'record' with \\ and ü",
+  const Strings lines = {"first record", "a \"quoted\" 'record' with \\ and </script>",
                          "line\nbreak kept inside", "last record"};
   for (const std::string& line : lines) LOG4CXX_INFO(MainLogger(), line);
   LOG4CXX_WARN(MainLogger(), "a warning");
@@ -298,9 +300,11 @@ TEST_F(PageBridgeTest, LogsCrossIntoThePageInOrderAndIntact) {
   }
   EXPECT_TRUE(seen[4].starts_with("LogMessage|warn|")) << seen[4];
   EXPECT_TRUE(appender->TakeEntries().empty()) << "the browser's buffer went to the page";
-  // The loop-back came back to the browser after the records.
-  const Strings received = Received();
-  EXPECT_NE(std::find(received.begin(), received.end(), "event(DoSendLogs)"), received.end());
+  // The loop-back comes back to the browser after the records.
+  EXPECT_TRUE(Wait([&] {
+    const Strings received = Received();
+    return std::find(received.begin(), received.end(), "event(DoSendLogs)") != received.end();
+  }));
 }
 
 TEST_F(PageBridgeTest, QuitByNativeOrEventClosesEveryWindowWithTheCodeLogged) {
@@ -312,24 +316,21 @@ TEST_F(PageBridgeTest, QuitByNativeOrEventClosesEveryWindowWithTheCodeLogged) {
   } cases[] = {
       {"quit-native", "Exit code [0]"},
       {"quit-native-3", "Exit code [3]"},
-      {"quit-native-text", "Exit code [0]"},
+      {"quit-native-text", "Exit code type [5]"},  // a text is not an exit code
       {"quit-event", "Received quit message from MARULO, exiting..."},
   };
-  int quits = 0;
   for (const Case& c : cases) {
-    if (quits > 0) OpenMainWindow();
+    if (windows_.back()->closes.size() > 0) OpenMainWindow();
     CefRefPtr<orvel_test::FakeRootWindow> window = windows_.back();
     cef_sim::ScopedLogCapture log;
-    ASSERT_TRUE(ClickAndWait(c.element, [&] { return loop_.quit_count == quits + 1; }))
-        << c.element;
-    ++quits;
+    ASSERT_TRUE(ClickAndWait(c.element, [&] { return !window->closes.empty(); })) << c.element;
     EXPECT_EQ(window->closes, std::vector<bool>{false}) << c.element << ": asked, not forced";
     EXPECT_TRUE(log.Contains(c.logged)) << c.element;
+    if (std::string(c.element) == "quit-native-text") {
+      EXPECT_TRUE(log.Contains("Exit code [0]"));
+    }
   }
-  cef_sim::ScopedLogCapture log;
-  OpenMainWindow();
-  ASSERT_TRUE(ClickAndWait("quit-native-text", [&] { return loop_.quit_count == quits + 1; }));
-  EXPECT_TRUE(log.Contains("Exit code type [5]", 1)) << "a text is not an exit code";
+  EXPECT_EQ(loop_.quit_count, 1) << "the last window gone ended the main loop";
 }
 
 TEST_F(PageBridgeTest, BounceComesBackIntact) {
@@ -372,17 +373,21 @@ TEST_F(PageBridgeTest, TestExitAndClearCacheEmptyTheClipboard) {
 TEST_F(PageBridgeTest, StrictModeExcludesCaptureAndScansForBlockedWindows) {
   RUN_IN_FRESH_PROCESS();
   Start();
-  process_world::Add({4100, L"chat.exe", L"", process_world::Shows::kVisibleWindow});
   ASSERT_TRUE(ProcessDetector::SetProcessList(
       R"({"blocked":{"standardMode":{"names":["chat.exe"],"descriptions":[]}}})"));
   ASSERT_TRUE(ClickAndWait("strict", [&] { return !ReadFlag(PermissiveModeFlag()); }));
   EXPECT_EQ(facade_.capture_exclusion, std::vector<bool>{true});
-  // The strict-mode scan finds chat.exe's window: the blocked-process page is shown.
+  ASSERT_TRUE(ClickAndWait("permissive", [&] { return ReadFlag(PermissiveModeFlag()); }));
+  EXPECT_EQ(facade_.capture_exclusion, (std::vector<bool>{true, false}));
+
+  // chat.exe shows a window now: entering strict mode again scans and finds it, and the
+  // blocked-process page replaces the application.
+  process_world::Add({4100, L"chat.exe", L"", process_world::Shows::kVisibleWindow});
+  ASSERT_TRUE(ClickAndWait("strict", [&] { return !ReadFlag(PermissiveModeFlag()); }));
   EXPECT_TRUE(Wait([&] {
     return cef_sim::GetBrowserRecord(browser_id_)->committed_url.starts_with("data:text/html");
   }));
-  ASSERT_TRUE(ClickAndWait("permissive", [&] { return ReadFlag(PermissiveModeFlag()); }))
-      << "the blocked page has no bridge buttons, so this runs on the page shown before";
+  EXPECT_EQ(facade_.capture_exclusion, (std::vector<bool>{true, false, true}));
 }
 
 TEST_F(PageBridgeTest, AProcessListShowsTheBlockingPage) {
