@@ -16,11 +16,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/cef/cef_browser_host.h"
 #include "platform/cef/cef_closure_task.h"
 #include "platform/cef/cef_task.h"
 #include "platform/cef/sim/browser_sim.h"
 #include "platform/cef/sim/engine_sim.h"
 #include "platform/cef/sim/log_sink.h"
+#include "platform/cef/sim/sim_browser.h"
 #include "platform/cef/sim/site_map.h"
 #include "platform/win/libloaderapi.h"
 #include "platform/win/sim/keyboard_sim.h"
@@ -237,9 +239,125 @@ void TellStartPage(const cef_sim::RendererPageReport& page) {
                       std::to_string(page.scripts_run) + " script(s) failed"));
 }
 
+// The text as one short line for the timeline.
+std::string Short(std::string text, size_t limit = 60) {
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  if (text.size() > limit) text = text.substr(0, limit) + "... (" + std::to_string(text.size()) + " bytes)";
+  return text;
+}
+
+// Tells the timeline every exchange of the page bridge on one browser, as the browser process
+// sees it: messages from the page's renderer, messages to it, and page events run in the page.
+class BridgeWatcher {
+ public:
+  explicit BridgeWatcher(int browser_id) : browser_id_(browser_id) {}
+
+  void Report() {
+    CefRefPtr<CefBrowser> found = CefBrowserHost::GetBrowserByIdentifier(browser_id_);
+    if (!found) return;
+    auto* browser = static_cast<cef_sim::SimBrowser*>(found.get());
+    CefRefPtr<cef_sim::SimFrame> frame = browser->main_frame();
+    // A message is recorded as received once the browser has handled it, after the answers it
+    // ran; the answers are told one report later, after the message that caused them.
+    const auto scripts = scripts_seen_;
+    const auto sent = sent_seen_;
+    if (frame) {
+      scripts_seen_ = frame->executed_scripts();
+      sent_seen_ = frame->sent_messages();
+    }
+    const auto received = browser->received_messages();
+    for (; received_ < received.size(); ++received_) {
+      const std::string text = Describe(received[received_].message);
+      if (text.rfind("event(DoSendLogs", 0) == 0) logs_done_ = true;
+      Timeline("bridge: page -> browser  " + text);
+    }
+    for (; sent_ < sent.size(); ++sent_) {
+      const std::string name = sent[sent_].message->GetName().ToString();
+      if (name == "AddLogAppender") {
+        ++log_records_;
+        continue;
+      }
+      Timeline("bridge: browser -> page  " + name +
+               (name == "SetOrvelConfiguration" ? " (the configuration text)" : ""));
+    }
+    for (; scripts_ < scripts.size(); ++scripts_) {
+      const std::string& code = scripts[scripts_].code;
+      if (code.find("DoSendLogs") != std::string::npos) {
+        Timeline("bridge: browser -> page  " + std::to_string(log_records_) +
+                 " log record(s) (AddLogAppender), then the script " + code);
+      } else {
+        Timeline("bridge: browser -> page  script " + Short(code));
+      }
+    }
+  }
+
+  bool logs_done() const { return logs_done_; }
+
+ private:
+  static std::string Describe(CefRefPtr<CefProcessMessage> message) {
+    std::string text = message->GetName().ToString();
+    CefRefPtr<CefListValue> args = message->GetArgumentList();
+    if (args->GetSize() == 0) return text;
+    text += "(";
+    for (size_t i = 0; i < args->GetSize(); ++i) {
+      if (i) text += ", ";
+      switch (args->GetType(i)) {
+        case VTYPE_STRING: text += Short(args->GetString(i).ToString()); break;
+        case VTYPE_INT: text += std::to_string(args->GetInt(i)); break;
+        case VTYPE_BOOL: text += args->GetBool(i) ? "true" : "false"; break;
+        case VTYPE_NULL: text += "null"; break;
+        default: text += "?"; break;
+      }
+    }
+    return text + ")";
+  }
+
+  const int browser_id_;
+  std::vector<cef_sim::ExecutedScript> scripts_seen_;
+  std::vector<cef_sim::SentProcessMessage> sent_seen_;
+  size_t received_ = 0;
+  size_t sent_ = 0;
+  size_t scripts_ = 0;
+  int log_records_ = 0;
+  bool logs_done_ = false;
+};
+
+bool MainWindowGone() { return win_sim::WindowsOfClass(kMainWindowClass).empty(); }
+
+// The student begins the test in the bundled application, which asks for the machine's details,
+// switches to strict mode and sends its logs through the bridge; then finishes it, and the page
+// quits the program. True when the page closed the main window (at most 10 seconds).
+bool RunBridgeScenario() {
+  const std::vector<int> browsers = cef_sim::OpenBrowserIds();
+  if (browsers.empty()) return false;
+  BridgeWatcher watcher(browsers.front());
+  watcher.Report();
+  watcher.Report();  // the answers to what came before
+  Timeline("student begins the test");
+  if (!cef_sim::FireClick(browsers.front(), "begin")) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!watcher.logs_done() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    watcher.Report();
+  }
+  if (!watcher.logs_done()) return false;
+  Timeline("student finishes the test");
+  if (!cef_sim::FireClick(browsers.front(), "quit")) return false;
+  while (!MainWindowGone() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    watcher.Report();
+  }
+  if (!MainWindowGone()) return false;
+  watcher.Report();
+  Timeline("the page closed the program through the bridge");
+  return true;
+}
+
 // Waits (at most 20 seconds) until the engine runs, the main window exists, the keyboard filter
-// is on and the start page has run its script, types the system keys, then closes the main window
-// on the thread that owns it.
+// is on and the start page has run its script, types the system keys and runs the bridge scenario;
+// closes the main window on the thread that owns it when the page did not.
 void CloseAfterStart() {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   const bool multi_threaded = HasArgument("--multi-threaded-message-loop");
@@ -256,6 +374,7 @@ void CloseAfterStart() {
       RecordStart(main_window);
       TypeSystemKeys();
       TellStartPage(*page);
+      if (RunBridgeScenario()) return;
       Timeline("scenario closes the main window");
       if (multi_threaded) {
         PostMessageW(main_window, WM_CLOSE, 0, 0);
