@@ -47,9 +47,10 @@ class WindowRestoreTest : public WinSimTest {
   }
   void TearDown() override {
     if (orvel_test::InFreshProcessChild()) {
-      for (HWND hwnd : open_) {
-        if (IsWindow(hwnd)) DestroyWindow(hwnd);
+      for (auto& window : open_) {
+        if (window->GetWindowHandle()) DestroyWindow(window->GetWindowHandle());
       }
+      open_.clear();
       context_.reset();
       loop_.reset();
       if (cef_sim::EngineInitialized()) CefShutdown();
@@ -76,7 +77,7 @@ class WindowRestoreTest : public WinSimTest {
     config->bounds = bounds;
     window->Init(&delegate_, std::move(config), CefBrowserSettings());
     cef_sim::RunUntilIdle();
-    open_.push_back(window->GetWindowHandle());
+    open_.push_back(window);  // the manager's reference
     return window->GetWindowHandle();
   }
 
@@ -116,7 +117,7 @@ class WindowRestoreTest : public WinSimTest {
   std::vector<char*> argv_;
   std::unique_ptr<orvel_test::FakeMainMessageLoop> loop_;
   std::unique_ptr<orvel_test::FakeMainContext> context_;
-  std::vector<HWND> open_;
+  std::vector<CefRefPtr<RootWindowWin>> open_;
 };
 
 TEST_F(WindowRestoreTest, APlacementSavedByOneWindowIsUsedByTheNext) {
@@ -172,6 +173,8 @@ TEST_F(WindowRestoreTest, TheShowStateSwitchForcesTheStateAndIgnoresSavedBounds)
   RUN_IN_FRESH_PROCESS();
   Start({"--initial-show-state=MAXIMIZED"});
   HWND first = Open();
+  EXPECT_TRUE(IsZoomed(first));
+  ShowWindow(first, SW_RESTORE);
   SetWindowPos(first, nullptr, 100, 80, 800, 600, SWP_NOZORDER);
   CloseByUser(first);
   EXPECT_EQ(Saved()->GetDictionary()->GetString("state").ToString(), "normal");
