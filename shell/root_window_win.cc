@@ -234,6 +234,7 @@ void RootWindowWin::InitOnUIThread(std::shared_ptr<RootWindowConfig> config,
 }
 
 void RootWindowWin::CreateBrowserWindow(const std::string& startup_url) {
+  if (with_osr_ && MainContext::Get()) MainContext::Get()->PopulateOsrSettings(&osr_settings_);
   // The windowless kind is not part of this build: every window hosts a windowed browser.
   browser_window_ = CreateStdBrowserWindow(this, with_controls_, startup_url);
   // Without a browser window there is no browser half to wait for when the window closes.
@@ -428,8 +429,8 @@ void RootWindowWin::SetBounds(int x, int y, size_t width, size_t height, bool co
 }
 
 bool RootWindowWin::DefaultToContentBounds() const {
-  // Only windowless rendering with fake screen bounds uses content bounds; this build has none.
-  return false;
+  // Only windowless rendering with fake screen bounds ("fake-screen-bounds") sizes the content.
+  return with_osr_ && !osr_settings_.real_screen_bounds;
 }
 
 void RootWindowWin::Close(bool force) {

@@ -14,6 +14,7 @@
 #include "platform/win/commdlg.h"
 #include "platform/win/windows.h"
 #include "shell/browser_window.h"
+#include "shell/osr_renderer_settings.h"
 #include "shell/root_window.h"
 
 namespace client {
@@ -97,6 +98,7 @@ class RootWindowWin : public RootWindow, public BrowserWindowDelegate {
   bool always_on_top_ = false;
   bool with_osr_ = false;
   bool is_popup_ = false;
+  OsrRendererSettings osr_settings_;
   CefRect initial_bounds_;
   int32_t initial_show_state_ = 0;  // 0 normal, 1 minimized, 2 maximized
   float initial_scale_factor_ = 1.0f;
