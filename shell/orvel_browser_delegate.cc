@@ -1,6 +1,7 @@
 #include "shell/orvel_browser_delegate.h"
 
 #include "shell/orvel_command_line_win.h"
+#include "shell/window_restore_prefs.h"
 
 namespace client {
 
@@ -13,6 +14,12 @@ void OrvelBrowserDelegate::OnBeforeCommandLineProcessing(CefRefPtr<BrowserProces
       command_line->AppendSwitchWithValue(name, value);
     }
   }
+}
+
+void OrvelBrowserDelegate::OnRegisterCustomPreferences(CefRefPtr<BrowserProcessApp> /*app*/,
+                                                       cef_preferences_type_t type,
+                                                       CefPreferenceRegistrar* registrar) {
+  if (type == CEF_PREFERENCES_TYPE_GLOBAL) RegisterWindowRestorePreference(registrar);
 }
 
 }  // namespace client

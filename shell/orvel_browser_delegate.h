@@ -13,6 +13,10 @@ class OrvelBrowserDelegate : public BrowserProcessDelegate {
   // replaced by the product's value.
   void OnBeforeCommandLineProcessing(CefRefPtr<BrowserProcessApp> app,
                                      CefRefPtr<CefCommandLine> command_line) override;
+  // Registers the window-restore preference with the global preferences, so that a window's
+  // placement can be kept for the later windows of the run.
+  void OnRegisterCustomPreferences(CefRefPtr<BrowserProcessApp> app, cef_preferences_type_t type,
+                                   CefPreferenceRegistrar* registrar) override;
 
  private:
   IMPLEMENT_REFCOUNTING(OrvelBrowserDelegate);

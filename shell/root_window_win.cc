@@ -2,18 +2,28 @@
 
 #include <boost/locale/encoding_utf.hpp>
 
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
+#include <iterator>
+#include <optional>
+
 #include "lockdown/orvel_screen_manager.h"
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_browser_host.h"
 #include "platform/cef/cef_closure_task.h"
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/cef_task.h"
+#include "platform/cef/views/cef_display.h"
+#include "platform/win/winuser_enum.h"
 #include "platform/cef/wrapper/cef_helpers.h"
 #include "shell/geometry_util.h"
 #include "shell/main_context.h"
 #include "shell/main_message_loop.h"
+#include "shell/root_window_manager.h"
 #include "shell/temp_window_win.h"
 #include "shell/util_win.h"
+#include "shell/window_restore_prefs.h"
 
 namespace client {
 
@@ -31,35 +41,142 @@ constexpr UINT kIdBack = 200;
 constexpr UINT kIdForward = 201;
 constexpr UINT kIdReload = 202;
 constexpr UINT kIdStop = 203;
+constexpr UINT kIdFind = 32501;
 constexpr UINT kIdTestFirst = 32700;
 constexpr UINT kIdTestLast = 32718;
 
+constexpr WORD kAboutDialog = 103;
+
+// Tool-bar measures in logical units.
+constexpr int kButtonWidth = 72;
+constexpr int kBarHeight = 24;
+constexpr int kFontHeight = 14;
+constexpr DWORD kButtonStyle = WS_CHILD | WS_VISIBLE | WS_DISABLED;
+constexpr DWORD kEditStyle =
+    WS_CHILD | WS_VISIBLE | WS_DISABLED | WS_BORDER | ES_AUTOVSCROLL | ES_AUTOHSCROLL;
+
+// Subclassed children keep their own procedure and the draggable region here.
+constexpr wchar_t kParentWndProc[] = L"CefParentWndProc";
+constexpr wchar_t kDraggableRegion[] = L"CefDraggableRegion";
+
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+
+static_assert(sizeof(FINDREPLACEW) == 80, "the find dialog checks the record's size");
+
+using GetProcessDpiAwarenessPtr = HRESULT(WINAPI*)(HANDLE, PROCESS_DPI_AWARENESS*);
+using GetDpiForWindowPtr = UINT(WINAPI*)(HWND);
+using EnableNonClientDpiScalingPtr = BOOL(WINAPI*)(HWND);
+using EnableChildWindowDpiMessagePtr = BOOL(WINAPI*)(HWND, BOOL);
+
+// A function of user32.dll by name, or null where this Windows lacks it.
+template <typename Function>
+Function FindUser32Function(const char* name) {
+  HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  return user32 ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(user32, name)))
+                : nullptr;
+}
+
+// Whether the process is per-monitor DPI aware; asked once.
+bool IsProcessPerMonitorDpiAware() {
+  static const bool aware = [] {
+    HMODULE shcore = LoadLibraryW(L"shcore.dll");
+    if (!shcore) return false;
+    auto get_awareness = reinterpret_cast<GetProcessDpiAwarenessPtr>(
+        reinterpret_cast<void*>(GetProcAddress(shcore, "GetProcessDpiAwareness")));
+    PROCESS_DPI_AWARENESS awareness = PROCESS_DPI_UNAWARE;
+    return get_awareness && SUCCEEDED(get_awareness(nullptr, &awareness)) &&
+           awareness == PROCESS_PER_MONITOR_DPI_AWARE;
+  }();
+  return aware;
+}
+
+// The window's DPI scale when the process follows each monitor's DPI, else the screen's.
+float GetWindowScaleFactor(HWND hwnd) {
+  if (hwnd && IsProcessPerMonitorDpiAware()) {
+    static const auto get_dpi = FindUser32Function<GetDpiForWindowPtr>("GetDpiForWindow");
+    if (get_dpi) return static_cast<float>(get_dpi(hwnd)) / 96.0f;
+  }
+  return GetScreenScaleFactor();
+}
+
+CefRect ToCefRect(const RECT& rect) {
+  return CefRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+}
+
+// The point of a mouse message's LPARAM (signed screen coordinates).
+POINT PointOf(LPARAM lparam) {
+  return POINT{static_cast<short>(LOWORD(static_cast<DWORD_PTR>(lparam))),
+               static_cast<short>(HIWORD(static_cast<DWORD_PTR>(lparam)))};
+}
+
+INT_PTR CALLBACK AboutWndProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) {
+        EndDialog(dialog, LOWORD(wparam));
+        return TRUE;
+      }
+      break;
+    default:
+      break;
+  }
+  return FALSE;
+}
+
+LRESULT CALLBACK SubclassedWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto old_proc = reinterpret_cast<WNDPROC>(GetPropW(hwnd, kParentWndProc));
+  auto region = reinterpret_cast<HRGN>(GetPropW(hwnd, kDraggableRegion));
+  const LRESULT result = CallWindowProcW(old_proc, hwnd, message, wparam, lparam);
+  if (message == WM_NCHITTEST && result == HTCLIENT) {
+    POINT point = PointOf(lparam);
+    ScreenToClient(hwnd, &point);
+    // Let the root window answer: it says HTCAPTION for its draggable region.
+    if (region && PtInRegion(region, point.x, point.y)) return HTTRANSPARENT;
+  }
+  return result;
+}
+
+BOOL CALLBACK SubclassWindow(HWND hwnd, LPARAM region) {
+  if (GetPropW(hwnd, kParentWndProc)) return TRUE;
+  SetLastError(0);
+  const LONG_PTR old_proc =
+      SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SubclassedWindowProc));
+  if (old_proc == 0 && GetLastError() != 0) return TRUE;
+  SetPropW(hwnd, kParentWndProc, reinterpret_cast<HANDLE>(old_proc));
+  SetPropW(hwnd, kDraggableRegion, reinterpret_cast<HANDLE>(region));
+  return TRUE;
+}
+
+BOOL CALLBACK UnsubclassWindow(HWND hwnd, LPARAM) {
+  auto old_proc = reinterpret_cast<LONG_PTR>(GetPropW(hwnd, kParentWndProc));
+  if (old_proc) SetWindowLongPtrW(hwnd, GWLP_WNDPROC, old_proc);
+  RemovePropW(hwnd, kParentWndProc);
+  RemovePropW(hwnd, kDraggableRegion);
+  return TRUE;
+}
 
 bool IsTestOrExitCommand(UINT id) {
   return id == kIdAbout || id == kIdExit || (id >= kIdTestFirst && id <= kIdTestLast);
 }
 
-// The work area of the monitor that holds the rectangle.
-CefRect WorkAreaOf(const CefRect& rect) {
-  const POINT centre = {rect.x + rect.width / 2, rect.y + rect.height / 2};
-  MONITORINFO info = {};
-  info.cbSize = sizeof(info);
-  if (GetMonitorInfoW(MonitorFromPoint(centre, MONITOR_DEFAULTTONEAREST), &info)) {
-    return CefRect(info.rcWork.left, info.rcWork.top, info.rcWork.right - info.rcWork.left,
-                   info.rcWork.bottom - info.rcWork.top);
-  }
-  const RECT primary = GetPrimaryWorkArea();
-  return CefRect(primary.left, primary.top, primary.right - primary.left,
-                 primary.bottom - primary.top);
+// The work area, in device pixels, of the display that holds the rectangle (device pixels).
+CefRect WorkAreaInPixels(const CefRect& rect) {
+  CefRefPtr<CefDisplay> display = CefDisplay::GetDisplayMatchingBounds(rect, true);
+  if (display) return CefDisplay::ConvertScreenRectToPixels(display->GetWorkArea());
+  return ToCefRect(GetPrimaryWorkArea());
 }
 
 }  // namespace
 
-RootWindowWin::RootWindowWin(bool use_alloy_style) : RootWindow(use_alloy_style) {}
+RootWindowWin::RootWindowWin(bool use_alloy_style)
+    : RootWindow(use_alloy_style), draggable_region_(CreateRectRgn(0, 0, 0, 0)) {}
 
 RootWindowWin::~RootWindowWin() {
   REQUIRE_MAIN_THREAD();
+  if (draggable_region_) DeleteObject(draggable_region_);
+  if (font_) DeleteObject(font_);
   browser_window_.reset();
 }
 
@@ -88,9 +205,20 @@ void RootWindowWin::InitOnUIThread(std::shared_ptr<RootWindowConfig> config,
   if (config->bounds.width > 0 && config->bounds.height > 0) {
     initial_bounds_ = config->bounds;
     initial_show_state_ = config->show_state;
+  } else {
+    // The placement an earlier window of the run left, or the forced show state.
+    int show_state = initial_show_state_;
+    std::optional<CefRect> bounds;
+    if (LoadWindowRestorePrefs(show_state, bounds)) {
+      initial_show_state_ = show_state;
+      if (bounds) initial_bounds_ = CefDisplay::ConvertScreenRectToPixels(*bounds);
+    }
   }
-  // Without bounds of its own the window takes the primary work area (no restore preference is
-  // kept by this build).
+  if (with_osr_) {
+    if (CefRefPtr<CefDisplay> display = CefDisplay::GetDisplayMatchingBounds(initial_bounds_, true)) {
+      initial_scale_factor_ = display->GetDeviceScaleFactor();
+    }
+  }
 
   auto create = [](CefRefPtr<RootWindowWin> self, CefBrowserSettings settings, bool hidden) {
     self->initialized_ = true;
@@ -106,6 +234,7 @@ void RootWindowWin::InitOnUIThread(std::shared_ptr<RootWindowConfig> config,
 }
 
 void RootWindowWin::CreateBrowserWindow(const std::string& startup_url) {
+  if (with_osr_ && MainContext::Get()) MainContext::Get()->PopulateOsrSettings(&osr_settings_);
   // The windowless kind is not part of this build: every window hosts a windowed browser.
   browser_window_ = CreateStdBrowserWindow(this, with_controls_, startup_url);
   // Without a browser window there is no browser half to wait for when the window closes.
@@ -131,7 +260,12 @@ void RootWindowWin::CreateRootWindow(const CefBrowserSettings& settings, bool in
     wcex.hInstance = instance;
     wcex.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kLargeIcon));
     wcex.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    // No background brush: the browser covers the client area.
+    // The engine's background colour (0xAARRGGBB) as a colour reference (0x00BBGGRR); made once,
+    // with the class, which keeps it.
+    const uint32_t color = MainContext::Get() ? MainContext::Get()->GetBackgroundColor() : 0xFFFFFFFF;
+    wcex.hbrBackground = CreateSolidBrush(RGB(static_cast<BYTE>(color >> 16),
+                                              static_cast<BYTE>(color >> 8),
+                                              static_cast<BYTE>(color)));
     wcex.lpszClassName = window_class.c_str();
     wcex.hIconSm = LoadIconW(instance, MAKEINTRESOURCEW(kSmallIcon));
     RegisterClassExW(&wcex);
@@ -175,6 +309,12 @@ void RootWindowWin::CreateRootWindow(const CefBrowserSettings& settings, bool in
                   nullptr, nullptr, instance, this);
   CHECK(hwnd_);
 
+  if (!called_enable_non_client_dpi_scaling_ && IsProcessPerMonitorDpiAware()) {
+    static const auto enable_child_dpi_message =
+        FindUser32Function<EnableChildWindowDpiMessagePtr>("EnableChildWindowDpiMessage");
+    if (enable_child_dpi_message) enable_child_dpi_message(hwnd_, TRUE);
+  }
+
   if (!initially_hidden) {
     ShowMode mode = ShowNormal;
     if (no_activate) {
@@ -203,7 +343,16 @@ void RootWindowWin::InitAsPopup(RootWindowDelegate* delegate, bool with_controls
   if (popup_features.ySet) initial_bounds_.y = popup_features.y;
   if (popup_features.widthSet) initial_bounds_.width = popup_features.width;
   if (popup_features.heightSet) initial_bounds_.height = popup_features.height;
-  if (!initial_bounds_.IsEmpty()) ClampWindowBounds(WorkAreaOf(initial_bounds_), initial_bounds_);
+  if (!initial_bounds_.IsEmpty()) {
+    initial_bounds_ = CefDisplay::ConvertScreenRectToPixels(initial_bounds_);
+    ClampWindowBounds(WorkAreaInPixels(initial_bounds_), initial_bounds_);
+    if (with_osr_) {
+      if (CefRefPtr<CefDisplay> display =
+              CefDisplay::GetDisplayMatchingBounds(initial_bounds_, true)) {
+        initial_scale_factor_ = display->GetDeviceScaleFactor();
+      }
+    }
+  }
   CreateBrowserWindow(std::string());
   initialized_ = true;
   if (browser_window_) {
@@ -230,30 +379,58 @@ void RootWindowWin::Hide() {
   if (hwnd_) ShowWindow(hwnd_, SW_HIDE);
 }
 
-void RootWindowWin::ApplyBounds(CefRect rect, bool content_bounds, UINT flags) {
-  REQUIRE_MAIN_THREAD();
-  if (!hwnd_) return;
-  if (content_bounds) {
-    RECT window_rect = {rect.x, rect.y, rect.x + rect.width, rect.y + rect.height};
-    const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE));
-    const DWORD ex_style = static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE));
-    const bool has_menu = !(style & WS_CHILD) && GetMenu(hwnd_) != nullptr;
-    AdjustWindowRectEx(&window_rect, style, has_menu, ex_style);
-    rect = CefRect(window_rect.left, window_rect.top, window_rect.right - window_rect.left,
-                   window_rect.bottom - window_rect.top);
+void RootWindowWin::GetWindowBoundsAndContinue(const CefRect& rect, bool content_bounds,
+                                               std::function<void(const CefRect&)> next) {
+  if (!CefCurrentlyOn(TID_UI)) {
+    CefPostTask(TID_UI, base::BindOnce(&RootWindowWin::GetWindowBoundsAndContinue,
+                                       CefRefPtr<RootWindowWin>(this), rect, content_bounds,
+                                       std::move(next)));
+    return;
   }
-  ClampWindowBounds(WorkAreaOf(rect), rect);
-  SetWindowPos(hwnd_, nullptr, rect.x, rect.y, rect.width, rect.height, flags);
+  HWND hwnd = hwnd_;
+  if (!hwnd) return;
+  const std::optional<float> scale = GetDeviceScaleFactor();
+  CefRect pixels = scale ? ScaleToDevice(rect, *scale) : CefDisplay::ConvertScreenRectToPixels(rect);
+  if (content_bounds) {
+    if (with_controls_) {
+      const int bar_height = ScaleToDevice(kBarHeight, GetWindowScaleFactor(hwnd));
+      pixels.y -= bar_height;
+      pixels.height += bar_height;
+    }
+    RECT window_rect = {pixels.x, pixels.y, pixels.x + pixels.width, pixels.y + pixels.height};
+    const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE));
+    const DWORD ex_style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE));
+    const bool has_menu = !(style & WS_CHILD) && GetMenu(hwnd) != nullptr;
+    AdjustWindowRectEx(&window_rect, style, has_menu, ex_style);
+    pixels = ToCefRect(window_rect);
+  }
+  ClampWindowBounds(WorkAreaInPixels(pixels), pixels);
+
+  // The window is held until the continuation has run.
+  auto run = [](CefRefPtr<RootWindowWin>, std::function<void(const CefRect&)> next,
+                CefRect bounds) { next(bounds); };
+  MainMessageLoop* loop = MainMessageLoop::Get();
+  if (!loop || loop->RunsTasksOnCurrentThread()) {
+    next(pixels);
+  } else {
+    loop->PostClosure(base::BindOnce(run, CefRefPtr<RootWindowWin>(this), std::move(next), pixels));
+  }
 }
 
 void RootWindowWin::SetBounds(int x, int y, size_t width, size_t height, bool content_bounds) {
-  ApplyBounds(CefRect(x, y, static_cast<int>(width), static_cast<int>(height)), content_bounds,
-              SWP_NOZORDER);
+  CefRefPtr<RootWindowWin> self(this);
+  GetWindowBoundsAndContinue(
+      CefRect(x, y, static_cast<int>(width), static_cast<int>(height)), content_bounds,
+      [self](const CefRect& rect) {
+        if (self->hwnd_) {
+          SetWindowPos(self->hwnd_, nullptr, rect.x, rect.y, rect.width, rect.height, SWP_NOZORDER);
+        }
+      });
 }
 
 bool RootWindowWin::DefaultToContentBounds() const {
-  // Only windowless rendering with fake screen bounds uses content bounds; this build has none.
-  return false;
+  // Only windowless rendering with fake screen bounds ("fake-screen-bounds") sizes the content.
+  return with_osr_ && !osr_settings_.real_screen_bounds;
 }
 
 void RootWindowWin::Close(bool force) {
@@ -293,6 +470,13 @@ LRESULT CALLBACK RootWindowWin::RootWndProc(HWND hwnd, UINT message, WPARAM wpar
     DCHECK(self);
     SetWindowUserData(hwnd, self);
     self->hwnd_ = hwnd;
+    if (IsProcessPerMonitorDpiAware()) {
+      // Scales the caption and frame with the monitor's DPI; only possible during WM_NCCREATE.
+      static const auto enable_non_client_dpi_scaling =
+          FindUser32Function<EnableNonClientDpiScalingPtr>("EnableNonClientDpiScaling");
+      self->called_enable_non_client_dpi_scaling_ =
+          enable_non_client_dpi_scaling && enable_non_client_dpi_scaling(hwnd);
+    }
     return DefWindowProcW(hwnd, message, wparam, lparam);
   }
   if (!self) return DefWindowProcW(hwnd, message, wparam, lparam);
@@ -314,7 +498,10 @@ LRESULT CALLBACK RootWindowWin::RootWndProc(HWND hwnd, UINT message, WPARAM wpar
       break;
     case WM_MOVE:
     case WM_MOVING:
-      // The browser follows its parent; nothing to tell it while it has no screen information.
+      if (CefRefPtr<CefBrowser> browser = self->GetBrowser()) {
+        browser->GetHost()->NotifyMoveOrResizeStarted();
+      }
+      self->MaybeNotifyScreenInfoChanged();
       return 0;
     case WM_SIZE:
       self->OnSize(wparam == SIZE_MINIMIZED);
@@ -342,6 +529,13 @@ LRESULT CALLBACK RootWindowWin::RootWndProc(HWND hwnd, UINT message, WPARAM wpar
     case WM_ERASEBKGND:
       if (self->GetBrowser()) return 0;
       break;
+    case WM_GETOBJECT:
+      // Windows sends the object id as a 32-bit value: compare it as one.
+      if (static_cast<DWORD>(lparam) == static_cast<DWORD>(OBJID_CLIENT)) {
+        CefRefPtr<CefBrowser> browser = self->GetBrowser();
+        if (browser && browser->GetHost()) browser->GetHost()->SetAccessibilityState(STATE_ENABLED);
+      }
+      break;
     case WM_CLOSE:
       if (self->OnClose()) return 0;
       break;
@@ -364,6 +558,14 @@ LRESULT CALLBACK RootWindowWin::RootWndProc(HWND hwnd, UINT message, WPARAM wpar
       if ((wparam & 0xFFF0) == SC_KEYMENU) {
         LOG(INFO) << "RootWndProc: Blocking SC_KEYMENU";
         return 0;
+      }
+      if (((wparam & 0xFFF0) == SC_SIZE || (wparam & 0xFFF0) == SC_MOVE) &&
+          CefCurrentlyOn(TID_UI)) {
+        // The system's size/move loop runs inside this call: the engine's tasks must go on.
+        CefSetNestableTasksAllowed(true);
+        const LRESULT result = DefWindowProcW(hwnd, message, wparam, lparam);
+        CefSetNestableTasksAllowed(false);
+        return result;
       }
       break;
     case WM_ENTERMENULOOP:
@@ -399,6 +601,15 @@ LRESULT CALLBACK RootWindowWin::RootWndProc(HWND hwnd, UINT message, WPARAM wpar
                      SWP_NOZORDER);
       }
       break;
+    case WM_NCHITTEST: {
+      const LRESULT hit = DefWindowProcW(hwnd, message, wparam, lparam);
+      if (hit == HTCLIENT) {
+        POINT point = PointOf(lparam);
+        ScreenToClient(hwnd, &point);
+        if (PtInRegion(self->draggable_region_, point.x, point.y)) return HTCAPTION;
+      }
+      return hit;
+    }
     case WM_NCDESTROY: {
       SetWindowUserData(hwnd, nullptr);
       self->hwnd_ = nullptr;
@@ -414,19 +625,67 @@ LRESULT CALLBACK RootWindowWin::RootWndProc(HWND hwnd, UINT message, WPARAM wpar
 }
 
 void RootWindowWin::OnCreate(LPCREATESTRUCTW) {
+  HINSTANCE instance = GetCodeModuleHandle();
   RECT client = {};
   GetClientRect(hwnd_, &client);
-  // The main window carries neither tool bar nor menu.
-  SetMenu(hwnd_, nullptr);
 
+  if (with_controls_) {
+    const float scale = GetWindowScaleFactor(hwnd_);
+    const int button_width = ScaleToDevice(kButtonWidth, scale);
+    const int bar_height = ScaleToDevice(kBarHeight, scale);
+    int x = client.left;
+    auto make_button = [&](const wchar_t* text, UINT id) {
+      HWND button = CreateWindowExW(0, L"BUTTON", text, kButtonStyle, x, client.top, button_width,
+                                    bar_height, hwnd_,
+                                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), instance,
+                                    nullptr);
+      x += button_width;
+      return button;
+    };
+    back_hwnd_ = make_button(L"Back", kIdBack);
+    CHECK(back_hwnd_);
+    forward_hwnd_ = make_button(L"Forward", kIdForward);
+    CHECK(forward_hwnd_);
+    reload_hwnd_ = make_button(L"Reload", kIdReload);
+    CHECK(reload_hwnd_);
+    stop_hwnd_ = make_button(L"Stop", kIdStop);
+    CHECK(stop_hwnd_);
+    edit_hwnd_ = CreateWindowExW(0, L"EDIT", nullptr, kEditStyle, x, client.top,
+                                 client.right - button_width * 4, bar_height, hwnd_, nullptr,
+                                 instance, nullptr);
+    CHECK(edit_hwnd_);
+    edit_wndproc_old_ = ReplaceWindowProc(edit_hwnd_, EditWndProc);
+    SetWindowUserData(edit_hwnd_, this);
+    client.top += bar_height;
+    // No window of this program has a menu (the class names none and none is set), so there are
+    // no test-menu items to remove.
+  } else {
+    // The main window carries neither tool bar nor menu.
+    SetMenu(hwnd_, nullptr);
+  }
+
+  if (with_osr_ && browser_window_) {
+    float scale = initial_scale_factor_;
+    if (is_popup_) {
+      if (CefRefPtr<CefBrowser> opener = browser_window_->GetBrowser()) {
+        const int opener_id = opener->GetHost()->GetOpenerIdentifier();
+        if (CefRefPtr<RootWindow> opener_window =
+                opener_id && MainContext::Get()
+                    ? MainContext::Get()->GetRootWindowManager()->GetWindowForBrowser(opener_id)
+                    : nullptr) {
+          scale = opener_window->GetDeviceScaleFactor().value_or(scale);
+        }
+      }
+    }
+    browser_window_->SetDeviceScaleFactor(scale);
+  }
+
+  const CefRect rect = ToCefRect(client);
   if (is_popup_) {
     pending_popup_show_ = true;
-    popup_rect_ = CefRect(client.left, client.top, client.right - client.left,
-                          client.bottom - client.top);
+    popup_rect_ = rect;
     ShowPopupWhenReady();
   } else if (browser_window_) {
-    const CefRect rect(client.left, client.top, client.right - client.left,
-                       client.bottom - client.top);
     browser_window_->CreateBrowser(hwnd_, rect, browser_settings_, nullptr,
                                    delegate_ ? delegate_->GetRequestContext() : nullptr);
   }
@@ -449,15 +708,53 @@ void RootWindowWin::ShowPopupWhenReady() {
 }
 
 void RootWindowWin::OnSize(bool minimized) {
-  if (!browser_window_) return;
   if (minimized) {
-    browser_window_->Hide();
+    if (browser_window_) browser_window_->Hide();
     return;
   }
-  browser_window_->Show();
+  if (browser_window_) browser_window_->Show();
+
   RECT rect = {};
   GetClientRect(hwnd_, &rect);
-  browser_window_->SetBounds(0, 0, static_cast<size_t>(rect.right), static_cast<size_t>(rect.bottom));
+  HWND browser_hwnd = browser_window_ ? browser_window_->GetWindowHandle() : nullptr;
+  if (with_controls_ && edit_hwnd_) {
+    const float scale = GetWindowScaleFactor(hwnd_);
+    const int button_width = ScaleToDevice(kButtonWidth, scale);
+    const int bar_height = ScaleToDevice(kBarHeight, scale);
+    const int font_height = ScaleToDevice(kFontHeight, scale);
+    if (font_height != font_height_) {
+      font_height_ = font_height;
+      if (font_) DeleteObject(font_);
+      font_ = CreateFontW(font_height_, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                          OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH,
+                          L"Arial");
+      for (HWND control : {back_hwnd_, forward_hwnd_, reload_hwnd_, stop_hwnd_, edit_hwnd_}) {
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+      }
+    }
+
+    // The tool bar and the browser move in one batch.
+    HDWP batch = BeginDeferWindowPos(browser_hwnd ? 6 : 5);
+    int x = rect.left;
+    for (HWND button : {back_hwnd_, forward_hwnd_, reload_hwnd_, stop_hwnd_}) {
+      if (batch) batch = DeferWindowPos(batch, button, nullptr, x, 0, button_width, bar_height, SWP_NOZORDER);
+      x += button_width;
+    }
+    if (batch) batch = DeferWindowPos(batch, edit_hwnd_, nullptr, x, 0, rect.right - x, bar_height, SWP_NOZORDER);
+    if (batch && browser_hwnd) {
+      batch = DeferWindowPos(batch, browser_hwnd, nullptr, rect.left, bar_height,
+                             rect.right - rect.left, rect.bottom - bar_height, SWP_NOZORDER);
+    }
+    if (!batch || !EndDeferWindowPos(batch)) LOG(ERROR) << "RootWindowWin: tool-bar layout failed";
+  } else if (browser_window_) {
+    browser_window_->SetBounds(0, 0, static_cast<size_t>(rect.right), static_cast<size_t>(rect.bottom));
+  }
+  MaybeNotifyScreenInfoChanged();
+}
+
+void RootWindowWin::MaybeNotifyScreenInfoChanged() {
+  if (DefaultToContentBounds()) return;
+  if (CefRefPtr<CefBrowser> browser = GetBrowser()) browser->GetHost()->NotifyScreenInfoChanged();
 }
 
 void RootWindowWin::OnFocus() {
@@ -465,6 +762,17 @@ void RootWindowWin::OnFocus() {
 }
 
 bool RootWindowWin::OnClose() {
+  // The placement is kept for the next window of the run.
+  WINDOWPLACEMENT placement = {};
+  placement.length = sizeof(placement);
+  if (GetWindowPlacement(hwnd_, &placement)) {
+    if (CefCurrentlyOn(TID_UI)) {
+      SaveWindowPlacement(placement);
+    } else {
+      CefPostTask(TID_UI, base::BindOnce(&RootWindowWin::SaveWindowPlacement,
+                                         CefRefPtr<RootWindowWin>(this), placement));
+    }
+  }
   if (browser_window_ && !browser_window_->IsClosing()) {
     CefRefPtr<CefBrowser> browser = browser_window_->GetBrowser();
     if (browser) {
@@ -476,12 +784,25 @@ bool RootWindowWin::OnClose() {
   return false;
 }
 
+void RootWindowWin::SaveWindowPlacement(const WINDOWPLACEMENT& placement) {
+  CEF_REQUIRE_UI_THREAD();
+  const int show_state = placement.showCmd == SW_SHOWMINIMIZED   ? kShowStateMinimized
+                         : placement.showCmd == SW_SHOWMAXIMIZED ? kShowStateMaximized
+                                                                 : kShowStateNormal;
+  SaveWindowRestorePrefs(show_state, CefDisplay::ConvertScreenRectFromPixels(
+                                         ToCefRect(placement.rcNormalPosition)));
+}
+
 bool RootWindowWin::OnCommand(UINT id) {
   // The test and exit commands belong to a window with controls: another program must not open
   // test windows or end the program by sending WM_COMMAND to the main window.
   if (IsTestOrExitCommand(id) && !with_controls_) {
     LOG(WARNING) << "RootWndProc: ignoring command " << id << " of a window without controls";
     return false;
+  }
+  if (id == kIdAbout) {
+    OnAbout();
+    return true;
   }
   if (id == kIdExit) {
     if (delegate_) delegate_->OnExit(this);
@@ -491,27 +812,126 @@ bool RootWindowWin::OnCommand(UINT id) {
     if (delegate_) delegate_->OnTest(this, static_cast<int>(id));
     return true;
   }
-  if (id == kIdReload || id == kIdStop) {
+  if (id == kIdBack || id == kIdForward || id == kIdReload || id == kIdStop) {
     if (CefRefPtr<CefBrowser> browser = GetBrowser()) {
-      if (id == kIdReload) {
-        browser->Reload();
-      } else {
-        browser->StopLoad();
+      switch (id) {
+        case kIdBack: browser->GoBack(); break;
+        case kIdForward: browser->GoForward(); break;
+        case kIdReload: browser->Reload(); break;
+        default: browser->StopLoad(); break;
       }
     }
     return true;
   }
-  // Back and forward need history navigation on the browser, which the engine layer does not
-  // offer yet; the find dialog is not built.
-  if (id == kIdBack || id == kIdForward) return true;
+  if (id == kIdFind) {
+    OnFind();
+    return true;
+  }
   return false;
 }
 
+void RootWindowWin::OnAbout() {
+  DialogBoxParamW(GetCodeModuleHandle(), MAKEINTRESOURCEW(kAboutDialog), hwnd_, AboutWndProc, 0);
+}
+
+void RootWindowWin::OnFind() {
+  if (find_hwnd_) {
+    ::SetFocus(find_hwnd_);
+    return;
+  }
+  find_state_ = FINDREPLACEW{};
+  find_state_.lStructSize = sizeof(find_state_);
+  find_state_.hwndOwner = hwnd_;
+  find_state_.Flags = FR_HIDEWHOLEWORD | FR_DOWN;
+  find_state_.lpstrFindWhat = find_buff_;
+  find_state_.wFindWhatLen = sizeof(find_buff_);
+  find_hwnd_ = FindTextW(&find_state_);
+  if (!find_hwnd_) {
+    LOG(ERROR) << "RootWindowWin: the find dialog could not be opened";
+    return;
+  }
+  find_wndproc_old_ = ReplaceWindowProc(find_hwnd_, FindWndProc);
+  SetWindowUserData(find_hwnd_, this);
+}
+
 void RootWindowWin::OnFindEvent() {
+  CefRefPtr<CefBrowser> browser = GetBrowser();
   if (find_state_.Flags & FR_DIALOGTERM) {
+    if (browser) browser->GetHost()->StopFinding(true);
     find_what_last_.clear();
     find_next_ = false;
+  } else if ((find_state_.Flags & FR_FINDNEXT) && browser) {
+    const bool match_case = (find_state_.Flags & FR_MATCHCASE) != 0;
+    const std::wstring find_what(find_buff_, wcsnlen(find_buff_, std::size(find_buff_)));
+    if (match_case != find_match_case_last_ || find_what != find_what_last_) {
+      // A new search: the old one ends first.
+      if (!find_what.empty()) {
+        browser->GetHost()->StopFinding(true);
+        find_next_ = false;
+      }
+      find_match_case_last_ = match_case;
+      find_what_last_ = find_what;
+    }
+    browser->GetHost()->Find(find_what, (find_state_.Flags & FR_DOWN) != 0, match_case, find_next_);
+    find_next_ = true;
   }
+}
+
+// static
+LRESULT CALLBACK RootWindowWin::EditWndProc(HWND hwnd, UINT message, WPARAM wparam,
+                                            LPARAM lparam) {
+  REQUIRE_MAIN_THREAD();
+  auto* self = GetUserDataPtr<RootWindowWin*>(hwnd);
+  if (!self) return DefWindowProcW(hwnd, message, wparam, lparam);
+  const WNDPROC old_proc = self->edit_wndproc_old_;
+  switch (message) {
+    case WM_CHAR:
+      if (wparam == VK_RETURN) {
+        // The first line of the address box, at most 255 characters.
+        WCHAR line[256] = {};
+        const WORD capacity = 255;
+        std::memcpy(line, &capacity, sizeof(capacity));
+        const LRESULT length = SendMessageW(hwnd, EM_GETLINE, 0, reinterpret_cast<LPARAM>(line));
+        if (length > 0) {
+          line[std::min<LRESULT>(length, 255)] = L'\0';
+          CefRefPtr<CefBrowser> browser = self->GetBrowser();
+          if (browser && browser->GetMainFrame()) browser->GetMainFrame()->LoadURL(std::wstring(line));
+        }
+        return 0;
+      }
+      break;
+    case WM_NCDESTROY:
+      SetWindowUserData(hwnd, nullptr);
+      self->edit_hwnd_ = nullptr;
+      break;
+    default:
+      break;
+  }
+  return CallWindowProcW(old_proc, hwnd, message, wparam, lparam);
+}
+
+// static
+LRESULT CALLBACK RootWindowWin::FindWndProc(HWND hwnd, UINT message, WPARAM wparam,
+                                            LPARAM lparam) {
+  REQUIRE_MAIN_THREAD();
+  auto* self = GetUserDataPtr<RootWindowWin*>(hwnd);
+  if (!self) return DefWindowProcW(hwnd, message, wparam, lparam);
+  const WNDPROC old_proc = self->find_wndproc_old_;
+  switch (message) {
+    case WM_ACTIVATE:
+      // Keyboard messages of the loop go to the dialog while it is active.
+      if (MainMessageLoop* loop = MainMessageLoop::Get()) {
+        loop->SetCurrentModelessDialog(LOWORD(wparam) == WA_INACTIVE ? nullptr : hwnd);
+      }
+      return 0;
+    case WM_NCDESTROY:
+      SetWindowUserData(hwnd, nullptr);
+      self->find_hwnd_ = nullptr;
+      break;
+    default:
+      break;
+  }
+  return CallWindowProcW(old_proc, hwnd, message, wparam, lparam);
 }
 
 bool RootWindowWin::UseAlloyStyle() const { return use_alloy_style_; }
@@ -539,7 +959,9 @@ void RootWindowWin::OnBrowserWindowDestroyed() {
   if (window_destroyed_ && delegate_) delegate_->OnRootWindowDestroyed(this);
 }
 
-void RootWindowWin::OnSetAddress(const std::string&) {}
+void RootWindowWin::OnSetAddress(const std::string& url) {
+  if (edit_hwnd_) SetWindowTextW(edit_hwnd_, boost::locale::conv::utf_to_utf<wchar_t>(url).c_str());
+}
 
 void RootWindowWin::OnSetTitle(const std::string& title) {
   if (hwnd_) SetWindowTextW(hwnd_, boost::locale::conv::utf_to_utf<wchar_t>(title).c_str());
@@ -548,8 +970,14 @@ void RootWindowWin::OnSetTitle(const std::string& title) {
 void RootWindowWin::OnSetFullscreen(bool) {}
 
 void RootWindowWin::OnAutoResize(const CefSize& new_size) {
-  ApplyBounds(CefRect(0, 0, new_size.width, new_size.height), true,
-              SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE);
+  CefRefPtr<RootWindowWin> self(this);
+  GetWindowBoundsAndContinue(
+      CefRect(0, 0, new_size.width, new_size.height), true, [self](const CefRect& rect) {
+        if (self->hwnd_) {
+          SetWindowPos(self->hwnd_, nullptr, rect.x, rect.y, rect.width, rect.height,
+                       SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE);
+        }
+      });
 }
 
 void RootWindowWin::OnContentsBounds(const CefRect& new_bounds) {
@@ -557,7 +985,14 @@ void RootWindowWin::OnContentsBounds(const CefRect& new_bounds) {
             static_cast<size_t>(new_bounds.height), DefaultToContentBounds());
 }
 
-void RootWindowWin::OnSetLoadingState(bool is_loading, bool, bool) {
+void RootWindowWin::OnSetLoadingState(bool is_loading, bool can_go_back, bool can_go_forward) {
+  if (with_controls_ && edit_hwnd_) {
+    EnableWindow(back_hwnd_, can_go_back);
+    EnableWindow(forward_hwnd_, can_go_forward);
+    EnableWindow(reload_hwnd_, !is_loading);
+    EnableWindow(stop_hwnd_, is_loading);
+    EnableWindow(edit_hwnd_, TRUE);
+  }
   if (is_loading || !hwnd_) return;
   const LONG_PTR ex_style = GetWindowLongPtrW(hwnd_, GWL_EXSTYLE);
   if (ex_style & WS_EX_NOACTIVATE) {
@@ -571,7 +1006,21 @@ void RootWindowWin::OnSetLoadingState(bool is_loading, bool, bool) {
   }
 }
 
-void RootWindowWin::OnSetDraggableRegions(const std::vector<DraggableRegion>&) {}
+void RootWindowWin::OnSetDraggableRegions(const std::vector<DraggableRegion>& regions) {
+  SetRectRgn(draggable_region_, 0, 0, 0, 0);
+  for (const DraggableRegion& region : regions) {
+    HRGN part = CreateRectRgn(region.bounds.x, region.bounds.y, region.bounds.x + region.bounds.width,
+                              region.bounds.y + region.bounds.height);
+    CombineRgn(draggable_region_, draggable_region_, part, region.draggable ? RGN_OR : RGN_DIFF);
+    DeleteObject(part);
+  }
+  if (!hwnd_) return;
+  if (regions.empty()) {
+    EnumChildWindows(hwnd_, UnsubclassWindow, 0);
+  } else {
+    EnumChildWindows(hwnd_, SubclassWindow, reinterpret_cast<LPARAM>(draggable_region_));
+  }
+}
 
 bool RootWindowWin::GetRootWindowScreenRect(CefRect&) { return false; }
 

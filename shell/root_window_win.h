@@ -1,8 +1,11 @@
 // The root window as a plain top-level window: created always-on-top on the primary work area
 // when asked, it hosts one browser window, swallows Alt+Space and the keyboard system menu, and
-// closes in two halves (its native window and its browser window, in either order).
+// closes in two halves (its native window and its browser window, in either order). A window made
+// with controls also has a tool bar (back, forward, reload, stop and an address box) and a find
+// dialog.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "platform/win/commdlg.h"
 #include "platform/win/windows.h"
 #include "shell/browser_window.h"
+#include "shell/osr_renderer_settings.h"
 #include "shell/root_window.h"
 
 namespace client {
@@ -53,14 +57,23 @@ class RootWindowWin : public RootWindow, public BrowserWindowDelegate {
 
   // The window's find-dialog record: the registered find message must carry its address.
   const FINDREPLACEW* find_state() const { return &find_state_; }
+  // The tool bar's controls (back, forward, reload, stop, address box; null without controls) and
+  // the open find dialog.
+  std::vector<HWND> GetToolBarHandles() const {
+    return {back_hwnd_, forward_hwnd_, reload_hwnd_, stop_hwnd_, edit_hwnd_};
+  }
+  HWND GetFindDialogHandle() const { return find_hwnd_; }
 
  private:
   void CreateBrowserWindow(const std::string& startup_url);
+
   void InitOnUIThread(std::shared_ptr<RootWindowConfig> config,
                       const CefBrowserSettings& settings);
   void CreateRootWindow(const CefBrowserSettings& settings, bool initially_hidden);
 
   static LRESULT CALLBACK RootWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  static LRESULT CALLBACK EditWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  static LRESULT CALLBACK FindWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
   void OnCreate(LPCREATESTRUCTW create_struct);
   void OnSize(bool minimized);
@@ -69,26 +82,52 @@ class RootWindowWin : public RootWindow, public BrowserWindowDelegate {
   bool OnClose();
   bool OnCommand(UINT id);
   void OnFindEvent();
+  void OnAbout();
+  void OnFind();
   void ShowPopupWhenReady();
-  void ApplyBounds(CefRect rect, bool content_bounds, UINT flags);
+  void MaybeNotifyScreenInfoChanged();
+  // Keeps the placement for the next window of the run (UI thread).
+  void SaveWindowPlacement(const WINDOWPLACEMENT& placement);
+  // Turns `rect` (screen coordinates; the content area when `content_bounds`) into a window
+  // rectangle on its display's work area, on the UI thread, then runs `next` with it on the main
+  // thread.
+  void GetWindowBoundsAndContinue(const CefRect& rect, bool content_bounds,
+                                  std::function<void(const CefRect&)> next);
 
   bool with_controls_ = false;
   bool always_on_top_ = false;
   bool with_osr_ = false;
   bool is_popup_ = false;
+  OsrRendererSettings osr_settings_;
   CefRect initial_bounds_;
   int32_t initial_show_state_ = 0;  // 0 normal, 1 minimized, 2 maximized
+  float initial_scale_factor_ = 1.0f;
   std::unique_ptr<BrowserWindow> browser_window_;
   CefBrowserSettings browser_settings_;
   HWND hwnd_ = nullptr;
+  HRGN draggable_region_ = nullptr;
 
+  HFONT font_ = nullptr;
+  int font_height_ = 0;
+  HWND back_hwnd_ = nullptr;
+  HWND forward_hwnd_ = nullptr;
+  HWND reload_hwnd_ = nullptr;
+  HWND stop_hwnd_ = nullptr;
+  HWND edit_hwnd_ = nullptr;
+  WNDPROC edit_wndproc_old_ = nullptr;
+
+  HWND find_hwnd_ = nullptr;
   UINT find_message_id_ = 0;
+  WNDPROC find_wndproc_old_ = nullptr;
   FINDREPLACEW find_state_{};
+  WCHAR find_buff_[80] = {};
   std::wstring find_what_last_;
   bool find_next_ = false;
+  bool find_match_case_last_ = false;
 
   bool window_destroyed_ = false;
   bool browser_destroyed_ = false;
+  bool called_enable_non_client_dpi_scaling_ = false;
   bool pending_popup_show_ = false;
   CefRect popup_rect_;
 };

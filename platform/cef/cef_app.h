@@ -120,6 +120,9 @@ void CefQuitMessageLoop();
 void CefDoMessageLoopWork();
 // Tells the engine that a modal loop runs (does nothing here).
 void CefSetOSModalLoop(bool os_modal_loop);
+// Lets the engine's tasks run inside a modal loop of the system (a window being sized or moved)
+// on the UI thread, until set false again.
+void CefSetNestableTasksAllowed(bool allowed);
 
 // Creates a new folder in the system's temporary folder, its name beginning with `prefix`.
 bool CefCreateNewTempDirectory(const CefString& prefix, CefString& new_temp_path);

@@ -32,6 +32,9 @@ class CefBrowser : public virtual CefBaseRefCounted {
 
   virtual void Reload() = 0;
   virtual void StopLoad() = 0;
+  // Moves through the main frame's history; nothing when there is no such entry.
+  virtual void GoBack() = 0;
+  virtual void GoForward() = 0;
 };
 
 class CefFrame : public virtual CefBaseRefCounted {

@@ -57,6 +57,16 @@ class CefBrowserHost : public virtual CefBaseRefCounted {
   // Gives the browser the keyboard focus (true) or takes it away (false).
   virtual void SetFocus(bool focus) = 0;
   virtual void SetAccessibilityState(cef_state_t accessibility_state) = 0;
+  // Searches the page for `search_text`; `find_next` continues the previous search. Results go to
+  // the client's find handler.
+  virtual void Find(const CefString& search_text, bool forward, bool match_case,
+                    bool find_next) = 0;
+  // Ends the search, clearing its selection when asked.
+  virtual void StopFinding(bool clear_selection) = 0;
+  // The top-level window begins to move or resize: pop-up widgets of the page close.
+  virtual void NotifyMoveOrResizeStarted() = 0;
+  // The display's information (scale, bounds) may have changed.
+  virtual void NotifyScreenInfoChanged() = 0;
   // Runs a DevTools protocol method; returns the message id used (0: the engine chose one when
   // `message_id` was 0), or 0 when the call could not be sent.
   virtual int ExecuteDevToolsMethod(int message_id, const CefString& method,

@@ -25,9 +25,10 @@ class FakeMainMessageLoop : public client::MainMessageLoop {
   void Quit() override { ++quit_count; }
   void PostTask(CefRefPtr<CefTask> task) override { CefPostTask(TID_UI, task); }
   bool RunsTasksOnCurrentThread() const override { return CefCurrentlyOn(TID_UI); }
-  void SetCurrentModelessDialog(HWND) override {}
+  void SetCurrentModelessDialog(HWND hwnd) override { modeless_dialog = hwnd; }
 
   std::atomic<int> quit_count{0};
+  std::atomic<HWND> modeless_dialog{nullptr};
 };
 
 // Owns a root-window manager; every other setting is a plain default.

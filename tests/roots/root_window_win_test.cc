@@ -2,20 +2,26 @@
 // it swallows, the commands it accepts, and its two-halved close.
 #include <gtest/gtest.h>
 
+#include <cwctype>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/cef/cef_logging.h"
+#include "platform/cef/sim/engine_sim.h"
 #include "platform/cef/sim/engine_threads.h"
 #include "platform/cef/sim/log_sink.h"
 #include "platform/cef/sim/sim_browser.h"
 #include "platform/win/libloaderapi.h"
+#include "platform/win/sim/dialogs_sim.h"
+#include "platform/win/sim/machine_sim.h"
+#include "platform/win/sim/system_sim.h"
 #include "platform/win/sim/win_sim.h"
 #include "platform/win/windows.h"
 #include "shell/browser_window.h"
 #include "shell/root_window_win.h"
 #include "tests/roots/root_window_fakes.h"
+#include "tests/support/fresh_process.h"
 
 namespace {
 
@@ -55,12 +61,13 @@ class FakeBrowserWindow : public client::BrowserWindow {
   void Hide() override {}
   void SetBounds(int, int, size_t, size_t) override {}
   void SetFocus(bool) override {}
-  HWND GetWindowHandle() const override { return nullptr; }
+  HWND GetWindowHandle() const override { return handle; }
   CefRefPtr<CefBrowser> GetBrowser() const override { return browser.get(); }
   bool IsClosing() const override { return closing; }
 
   client::BrowserWindowDelegate* delegate;
   CefRefPtr<cef_sim::SimBrowser> browser;
+  HWND handle = nullptr;  // the browser's own window, when the test gives it one
   bool closing = false;
   HWND created_in = nullptr;
   CefRect created_rect;
@@ -97,6 +104,16 @@ class RootWindowWinTest : public ::testing::Test {
     win_sim::Reset();
   }
 
+  // A root window whose browser window has a live browser (id 7).
+  CefRefPtr<RootWindowWin> MakeWithBrowser(bool with_controls) {
+    client::SetBrowserWindowFactory(&MakeFakeBrowserWindow);
+    CefRefPtr<RootWindowWin> window = Make(true, with_controls);
+    browser_window_ = g_last_browser_window;
+    browser_window_->browser = cef_sim::SimBrowser::Create(7);
+    return window;
+  }
+  std::vector<std::string> HostCalls() { return browser_window_->browser->host_calls(); }
+
   CefRefPtr<RootWindowWin> Make(bool always_on_top, bool with_controls = false,
                                 CefRect bounds = CefRect()) {
     CefRefPtr<RootWindowWin> window(new RootWindowWin(true));
@@ -110,6 +127,7 @@ class RootWindowWinTest : public ::testing::Test {
     return window;
   }
 
+  FakeBrowserWindow* browser_window_ = nullptr;
   RecordingDelegate delegate_;
   std::unique_ptr<cef_sim::ScopedEngineThreads> threads_;
   std::unique_ptr<orvel_test::FakeMainMessageLoop> loop_;
@@ -263,6 +281,377 @@ TEST_F(RootWindowWinTest, NativeWindowGoingFirstReportsWhenTheBrowserHasClosed) 
   EXPECT_EQ(delegate_.destroyed, 0);
   window->OnBrowserWindowDestroyed();
   EXPECT_EQ(delegate_.destroyed, 1);
+}
+
+// --- Tool bar, commands, find and about dialogs, regions and the browser's notifications ---
+
+std::wstring Lower(std::wstring text) {
+  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towlower(c));
+  return text;
+}
+
+std::wstring TextOf(HWND hwnd) {
+  wchar_t text[256] = {};
+  GetWindowTextW(hwnd, text, 256);
+  return text;
+}
+
+TEST_F(RootWindowWinTest, AWindowWithControlsHasATooBarOfFourButtonsAndAnAddressBox) {
+  CefRefPtr<RootWindowWin> plain = Make(true, false);
+  for (HWND control : plain->GetToolBarHandles()) EXPECT_EQ(control, nullptr);
+
+  CefRefPtr<RootWindowWin> window = Make(false, true);
+  const std::vector<HWND> controls = window->GetToolBarHandles();
+  const struct {
+    const wchar_t* text;
+    int id;
+    int left;
+  } buttons[] = {{L"Back", 200, 0}, {L"Forward", 201, 72}, {L"Reload", 202, 144}, {L"Stop", 203, 216}};
+  RECT client = {};
+  GetClientRect(window->GetWindowHandle(), &client);
+  POINT origin = {0, 0};
+  ClientToScreen(window->GetWindowHandle(), &origin);
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const auto info = win_sim::GetWindowInfo(controls[i]);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(Lower(info->class_name), L"button");
+    EXPECT_EQ(info->title, buttons[i].text);
+    EXPECT_EQ(info->parent, window->GetWindowHandle());
+    EXPECT_EQ(GetWindowLongPtrW(controls[i], GWLP_ID), buttons[i].id);
+    EXPECT_EQ(info->style | WS_VISIBLE, 0x58000000u);  // child, visible, disabled
+    EXPECT_FALSE(info->enabled);
+    EXPECT_EQ(info->rect.left - origin.x, buttons[i].left);
+    EXPECT_EQ(info->rect.top - origin.y, 0);
+    EXPECT_EQ(info->rect.right - info->rect.left, 72);
+    EXPECT_EQ(info->rect.bottom - info->rect.top, 24);
+  }
+  const auto edit = win_sim::GetWindowInfo(controls[4]);
+  ASSERT_TRUE(edit);
+  EXPECT_EQ(Lower(edit->class_name), L"edit");
+  EXPECT_EQ(edit->style | WS_VISIBLE, 0x588000C0u);
+  EXPECT_EQ(edit->rect.left - origin.x, 288);
+  EXPECT_EQ(edit->rect.right - origin.x, client.right);
+  // The controls use Arial of 14 pixels.
+  const auto fonts = win_sim::Fonts();
+  ASSERT_FALSE(fonts.empty());
+  EXPECT_EQ(edit->font, fonts.back().font);
+  EXPECT_EQ(fonts.back().face, L"Arial");
+  EXPECT_EQ(fonts.back().height, 14);
+}
+
+TEST_F(RootWindowWinTest, TheBrowserSitsBelowTheToolBarAndMovesWithIt) {
+  client::SetBrowserWindowFactory(&MakeFakeBrowserWindow);
+  CefRefPtr<RootWindowWin> window = Make(false, true);
+  HWND hwnd = window->GetWindowHandle();
+  RECT client = {};
+  GetClientRect(hwnd, &client);
+  EXPECT_EQ(g_last_browser_window->created_rect, CefRect(0, 24, client.right, client.bottom - 24));
+
+  // Once the browser has its window, a resize lays out the bar and the browser together.
+  g_last_browser_window->handle = CreateWindowExW(0, L"Static", L"", WS_CHILD | WS_VISIBLE, 0, 24, 10,
+                                                  10, hwnd, nullptr, nullptr, nullptr);
+  SetWindowPos(hwnd, nullptr, 0, 0, 1000, 700, SWP_NOZORDER);
+  GetClientRect(hwnd, &client);
+  RECT browser = {};
+  GetWindowRect(g_last_browser_window->handle, &browser);
+  POINT origin = {0, 0};
+  ClientToScreen(hwnd, &origin);
+  EXPECT_EQ(browser.left - origin.x, 0);
+  EXPECT_EQ(browser.top - origin.y, 24);
+  EXPECT_EQ(browser.right - browser.left, client.right);
+  EXPECT_EQ(browser.bottom - browser.top, client.bottom - 24);
+  RECT edit = {};
+  GetWindowRect(window->GetToolBarHandles()[4], &edit);
+  EXPECT_EQ(edit.right - origin.x, client.right);
+}
+
+TEST_F(RootWindowWinTest, LoadingStateEnablesTheToolBar) {
+  CefRefPtr<RootWindowWin> window = MakeWithBrowser(true);
+  const std::vector<HWND> c = window->GetToolBarHandles();
+  const struct {
+    bool loading, back, forward;
+  } cases[] = {{true, true, false}, {false, false, true}, {false, true, true}};
+  for (const auto& t : cases) {
+    window->OnSetLoadingState(t.loading, t.back, t.forward);
+    EXPECT_EQ(IsWindowEnabled(c[0]) != 0, t.back);
+    EXPECT_EQ(IsWindowEnabled(c[1]) != 0, t.forward);
+    EXPECT_EQ(IsWindowEnabled(c[2]) != 0, !t.loading);
+    EXPECT_EQ(IsWindowEnabled(c[3]) != 0, t.loading);
+    EXPECT_TRUE(IsWindowEnabled(c[4]));
+  }
+}
+
+TEST_F(RootWindowWinTest, TheAddressBoxShowsTheAddressAndEnterLoadsWhatWasTyped) {
+  CefRefPtr<RootWindowWin> window = MakeWithBrowser(true);
+  HWND edit = window->GetToolBarHandles()[4];
+  window->OnSetAddress("https://start.test/\u00e9t\u00e9");
+  EXPECT_EQ(TextOf(edit), L"https://start.test/\u00e9t\u00e9");
+
+  SetWindowTextW(edit, L"");
+  for (wchar_t c : std::wstring(L"https://typed.test/")) SendMessageW(edit, WM_CHAR, c, 0);
+  EXPECT_EQ(SendMessageW(edit, WM_CHAR, VK_RETURN, 0), 0);
+  EXPECT_EQ(browser_window_->browser->GetMainFrame()->GetURL().ToString(), "https://typed.test/");
+
+  // An empty box loads nothing.
+  SetWindowTextW(edit, L"");
+  SendMessageW(edit, WM_CHAR, VK_RETURN, 0);
+  EXPECT_EQ(browser_window_->browser->GetMainFrame()->GetURL().ToString(), "https://typed.test/");
+}
+
+TEST_F(RootWindowWinTest, ToolBarCommandsReachTheBrowser) {
+  CefRefPtr<RootWindowWin> window = MakeWithBrowser(true);
+  for (WPARAM id : {200, 201, 202, 203}) {
+    EXPECT_EQ(SendMessageW(window->GetWindowHandle(), WM_COMMAND, id, 0), 0);
+  }
+  EXPECT_EQ(HostCalls(), (std::vector<std::string>{"GoBack", "GoForward", "Reload", "StopLoad"}));
+
+  // Without a browser the commands do nothing.
+  CefRefPtr<RootWindowWin> bare = Make(true, true);
+  for (WPARAM id : {200, 201, 202, 203}) SendMessageW(bare->GetWindowHandle(), WM_COMMAND, id, 0);
+}
+
+TEST_F(RootWindowWinTest, AboutOpensTheModalDialogOnlyInAWindowWithControls) {
+  CefRefPtr<RootWindowWin> main_window = Make(true, false);
+  SendMessageW(main_window->GetWindowHandle(), WM_COMMAND, 104, 0);
+  EXPECT_TRUE(win_sim::ShownDialogs().empty());
+
+  CefRefPtr<RootWindowWin> window = Make(true, true);
+  for (int answer : {IDOK, IDCANCEL}) {
+    win_sim::SetDialogAnswer(answer);
+    EXPECT_EQ(SendMessageW(window->GetWindowHandle(), WM_COMMAND, 104, 0), 0);
+  }
+  const auto shown = win_sim::ShownDialogs();
+  ASSERT_EQ(shown.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(shown[i].resource, 103u);
+    EXPECT_EQ(shown[i].owner, window->GetWindowHandle());
+    EXPECT_EQ(shown[i].instance, GetModuleHandleW(L"OrvelCorvane.dll"));
+  }
+  EXPECT_EQ(shown[0].result, IDOK);
+  EXPECT_EQ(shown[1].result, IDCANCEL);
+  EXPECT_TRUE(IsWindowEnabled(window->GetWindowHandle()));
+}
+
+TEST_F(RootWindowWinTest, TheFindDialogSearchesTheBrowserAndStopsWhenClosed) {
+  CefRefPtr<RootWindowWin> window = MakeWithBrowser(true);
+  HWND hwnd = window->GetWindowHandle();
+  SendMessageW(hwnd, WM_COMMAND, 32501, 0);
+  HWND dialog = win_sim::OpenFindDialog(hwnd);
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(window->GetFindDialogHandle(), dialog);
+  EXPECT_EQ(window->find_state()->lStructSize, 80u);
+  EXPECT_EQ(window->find_state()->Flags & (FR_HIDEWHOLEWORD | FR_DOWN), FR_HIDEWHOLEWORD | FR_DOWN);
+  EXPECT_EQ(window->find_state()->wFindWhatLen, 80 * sizeof(WCHAR));  // 80 characters, in bytes
+
+  // A second find command gives the open dialog the focus instead of opening another.
+  SetFocus(hwnd);
+  SendMessageW(hwnd, WM_COMMAND, 32501, 0);
+  EXPECT_EQ(GetFocus(), dialog);
+  EXPECT_EQ(win_sim::OpenFindDialog(hwnd), dialog);
+
+  ASSERT_TRUE(win_sim::PressFindNext(dialog, L"needle", true, false));
+  ASSERT_TRUE(win_sim::PressFindNext(dialog, L"needle", false, false));
+  ASSERT_TRUE(win_sim::PressFindNext(dialog, L"needle", false, true));
+  ASSERT_TRUE(win_sim::PressFindNext(dialog, L"other", true, true));
+  ASSERT_TRUE(win_sim::CloseFindDialog(dialog));
+  EXPECT_EQ(HostCalls(), (std::vector<std::string>{
+                             "StopFinding(1)", "Find(needle,1,0,0)",
+                             "Find(needle,0,0,1)",
+                             "StopFinding(1)", "Find(needle,0,1,0)",
+                             "StopFinding(1)", "Find(other,1,1,0)",
+                             "StopFinding(1)"}));
+  EXPECT_EQ(window->GetFindDialogHandle(), nullptr);
+
+  // A new dialog starts a new search.
+  browser_window_->browser->ClearHostCalls();
+  SendMessageW(hwnd, WM_COMMAND, 32501, 0);
+  ASSERT_TRUE(win_sim::PressFindNext(win_sim::OpenFindDialog(hwnd), L"other", true, true));
+  EXPECT_EQ(HostCalls(), (std::vector<std::string>{"StopFinding(1)", "Find(other,1,1,0)"}));
+}
+
+TEST_F(RootWindowWinTest, AnActiveFindDialogIsTheLoopsModelessDialog) {
+  CefRefPtr<RootWindowWin> window = MakeWithBrowser(true);
+  SendMessageW(window->GetWindowHandle(), WM_COMMAND, 32501, 0);
+  HWND dialog = win_sim::OpenFindDialog(window->GetWindowHandle());
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(SendMessageW(dialog, WM_ACTIVATE, WA_ACTIVE, 0), 0);
+  EXPECT_EQ(loop_->modeless_dialog.load(), dialog);
+  SendMessageW(dialog, WM_ACTIVATE, WA_INACTIVE, 0);
+  EXPECT_EQ(loop_->modeless_dialog.load(), nullptr);
+}
+
+TEST_F(RootWindowWinTest, AForgedFindMessageDoesNotSearchWhileTheDialogIsOpen) {
+  CefRefPtr<RootWindowWin> window = MakeWithBrowser(true);
+  SendMessageW(window->GetWindowHandle(), WM_COMMAND, 32501, 0);
+  FINDREPLACEW forged = *window->find_state();
+  WCHAR text[80] = L"secret";
+  forged.lpstrFindWhat = text;
+  forged.Flags = FR_FINDNEXT | FR_DOWN;
+  cef_sim::ScopedLogCapture log;
+  SendMessageW(window->GetWindowHandle(), RegisterWindowMessageW(L"commdlg_FindReplace"), 0,
+               reinterpret_cast<LPARAM>(&forged));
+  EXPECT_TRUE(HostCalls().empty());
+  EXPECT_TRUE(log.Contains("does not carry this window's find state", cef_logging::LOGGING_ERROR));
+}
+
+TEST_F(RootWindowWinTest, DraggableRegionsMakeTheCaptionAndAnEmptyListUndoesTheSubclassing) {
+  CefRefPtr<RootWindowWin> window = Make(false, true);
+  HWND hwnd = window->GetWindowHandle();
+  HWND back = window->GetToolBarHandles()[0];
+  const LONG_PTR back_proc = GetWindowLongPtrW(back, GWLP_WNDPROC);
+  POINT origin = {0, 0};
+  ClientToScreen(hwnd, &origin);
+  auto hit = [&](HWND target, int x, int y) {
+    return SendMessageW(target, WM_NCHITTEST, 0, MAKELPARAM(origin.x + x, origin.y + y));
+  };
+
+  window->OnSetDraggableRegions({{CefRect(0, 0, 200, 100), true}, {CefRect(10, 10, 20, 20), false}});
+  const struct {
+    int x, y;
+    LRESULT root;
+  } cases[] = {{5, 5, HTCAPTION}, {15, 15, HTCLIENT}, {150, 90, HTCAPTION}, {300, 300, HTCLIENT}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    EXPECT_EQ(hit(hwnd, c.x, c.y), c.root);
+  }
+  // A child lets the root window answer for the draggable part (the back button starts at 0,0).
+  EXPECT_EQ(hit(back, 5, 5), HTTRANSPARENT);
+  EXPECT_EQ(hit(back, 15, 15), HTCLIENT);
+  EXPECT_NE(GetPropW(back, L"CefParentWndProc"), nullptr);
+  EXPECT_NE(GetPropW(back, L"CefDraggableRegion"), nullptr);
+  EXPECT_NE(GetWindowLongPtrW(back, GWLP_WNDPROC), back_proc);
+
+  window->OnSetDraggableRegions({});
+  EXPECT_EQ(GetWindowLongPtrW(back, GWLP_WNDPROC), back_proc);
+  EXPECT_EQ(GetPropW(back, L"CefParentWndProc"), nullptr);
+  EXPECT_EQ(GetPropW(back, L"CefDraggableRegion"), nullptr);
+  EXPECT_EQ(hit(hwnd, 5, 5), HTCLIENT);
+  EXPECT_EQ(hit(back, 5, 5), HTCLIENT);
+}
+
+TEST_F(RootWindowWinTest, MovesSizesAndAccessibilityRequestsReachTheBrowserHost) {
+  CefRefPtr<RootWindowWin> window = MakeWithBrowser(false);
+  HWND hwnd = window->GetWindowHandle();
+  browser_window_->browser->ClearHostCalls();
+  SetWindowPos(hwnd, nullptr, 10, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  EXPECT_EQ(HostCalls(), (std::vector<std::string>{"NotifyMoveOrResizeStarted",
+                                                   "NotifyScreenInfoChanged"}));
+  browser_window_->browser->ClearHostCalls();
+  SetWindowPos(hwnd, nullptr, 0, 0, 800, 600, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_EQ(HostCalls(), std::vector<std::string>{"NotifyScreenInfoChanged"});
+
+  browser_window_->browser->ClearHostCalls();
+  SendMessageW(hwnd, WM_GETOBJECT, 0, 0);  // not the client area
+  EXPECT_TRUE(HostCalls().empty());
+  for (LPARAM client : {OBJID_CLIENT, static_cast<LPARAM>(static_cast<DWORD>(OBJID_CLIENT))}) {
+    SendMessageW(hwnd, WM_GETOBJECT, 0, client);
+  }
+  EXPECT_EQ(HostCalls(), (std::vector<std::string>{"SetAccessibilityState(1)",
+                                                   "SetAccessibilityState(1)"}));
+}
+
+TEST_F(RootWindowWinTest, EngineTasksMayNestOnlyWhileTheSystemSizesOrMovesTheWindow) {
+  CefRefPtr<RootWindowWin> window = Make(true);
+  HWND hwnd = window->GetWindowHandle();
+  ASSERT_TRUE(CefCurrentlyOn(TID_UI));
+  const struct {
+    WPARAM command;
+    std::vector<bool> calls;
+  } cases[] = {{SC_MOVE, {true, false}}, {SC_SIZE | 0x2, {true, false}}, {SC_MINIMIZE, {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    cef_sim::ClearNestableTasksAllowedCalls();
+    win_sim::ClearMessageLog();
+    SendMessageW(hwnd, WM_SYSCOMMAND, c.command, 0);
+    EXPECT_EQ(cef_sim::NestableTasksAllowedCalls(), c.calls);
+    bool reached_default = false;
+    for (const auto& call : win_sim::DefWindowProcCalls()) {
+      reached_default |= call.hwnd == hwnd && call.message == WM_SYSCOMMAND;
+    }
+    EXPECT_TRUE(reached_default);
+  }
+  ShowWindow(hwnd, SW_RESTORE);
+}
+
+// The child's view of WM_SIZING: the rectangle it was handed, read while it handles the message.
+RECT g_sizing_rect_seen = {};
+LRESULT CALLBACK SizingRecorder(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_SIZING) g_sizing_rect_seen = *reinterpret_cast<const RECT*>(lparam);
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+TEST_F(RootWindowWinTest, SizingIsHandedToTheBrowserWhileItsRectangleExists) {
+  client::SetBrowserWindowFactory(&MakeFakeBrowserWindow);
+  CefRefPtr<RootWindowWin> window = Make(false);
+  WNDCLASSEXW wc = {};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = SizingRecorder;
+  wc.lpszClassName = L"SizingRecorder";
+  RegisterClassExW(&wc);
+  g_last_browser_window->handle = CreateWindowExW(0, L"SizingRecorder", L"", WS_CHILD, 0, 0, 10, 10,
+                                                  window->GetWindowHandle(), nullptr, nullptr, nullptr);
+  g_sizing_rect_seen = RECT{};
+  {
+    RECT sizing = {1, 2, 300, 400};
+    SendMessageW(window->GetWindowHandle(), WM_SIZING, 8, reinterpret_cast<LPARAM>(&sizing));
+  }
+  EXPECT_EQ(g_sizing_rect_seen.right, 300);
+  EXPECT_EQ(g_sizing_rect_seen.bottom, 400);
+}
+
+TEST_F(RootWindowWinTest, TheClassBackgroundIsTheEnginesBackgroundColour) {
+  struct ColouredContext : orvel_test::FakeMainContext {
+    uint32_t GetBackgroundColor() override { return 0xFF102030; }  // 0xAARRGGBB
+  };
+  auto context = std::make_unique<ColouredContext>();
+  Make(true);
+  WNDCLASSEXW wc = {};
+  wc.cbSize = sizeof(wc);
+  ASSERT_TRUE(GetClassInfoExW(GetModuleHandleW(L"OrvelCorvane.dll"), L"ORVELCORVANE", &wc));
+  EXPECT_EQ(win_sim::BrushColor(wc.hbrBackground), RGB(0x10, 0x20, 0x30));
+  for (auto& window : windows_) DestroyWindow(window->GetWindowHandle());
+  windows_.clear();
+  context.reset();
+}
+
+// The process's DPI awareness, the user32 functions and the screen scale are read once per
+// process: these tests run alone in a fresh one.
+TEST_F(RootWindowWinTest, APerMonitorAwareWindowScalesItsFrameAndToolBarWithItsMonitor) {
+  RUN_IN_FRESH_PROCESS();
+  win_sim::SetProcessDpiAwareness(PROCESS_PER_MONITOR_DPI_AWARE);
+  win_sim::SetScreenDpi(144);
+  CefRefPtr<RootWindowWin> window = Make(false, true);
+  HWND hwnd = window->GetWindowHandle();
+  EXPECT_TRUE(win_sim::NonClientDpiScalingEnabled(hwnd));
+  // Non-client scaling worked, so the children need no DPI message of their own.
+  EXPECT_FALSE(win_sim::ChildWindowDpiMessageEnabled(hwnd));
+  RECT back = {};
+  GetWindowRect(window->GetToolBarHandles()[0], &back);
+  EXPECT_EQ(back.right - back.left, 108);
+  EXPECT_EQ(back.bottom - back.top, 36);
+  EXPECT_EQ(win_sim::Fonts().back().height, 21);
+}
+
+TEST_F(RootWindowWinTest, WithoutNonClientScalingChildrenGetTheDpiMessage) {
+  RUN_IN_FRESH_PROCESS();
+  win_sim::SetProcessDpiAwareness(PROCESS_PER_MONITOR_DPI_AWARE);
+  win_sim::RemoveSystemFunction("EnableNonClientDpiScaling");
+  CefRefPtr<RootWindowWin> window = Make(false, true);
+  EXPECT_FALSE(win_sim::NonClientDpiScalingEnabled(window->GetWindowHandle()));
+  EXPECT_TRUE(win_sim::ChildWindowDpiMessageEnabled(window->GetWindowHandle()));
+}
+
+TEST_F(RootWindowWinTest, AnUnawareProcessUsesTheScreenScaleAndNoDpiFunctions) {
+  RUN_IN_FRESH_PROCESS();
+  win_sim::SetScreenDpi(120);
+  CefRefPtr<RootWindowWin> window = Make(false, true);
+  EXPECT_FALSE(win_sim::NonClientDpiScalingEnabled(window->GetWindowHandle()));
+  EXPECT_FALSE(win_sim::ChildWindowDpiMessageEnabled(window->GetWindowHandle()));
+  RECT back = {};
+  GetWindowRect(window->GetToolBarHandles()[0], &back);
+  EXPECT_EQ(back.right - back.left, 90);
+  EXPECT_EQ(back.bottom - back.top, 30);
 }
 
 }  // namespace

@@ -280,7 +280,20 @@ class SimBrowserHost : public CefBrowserHost {
     hosted_->record.focused = focus;
   }
 
+  void Find(const CefString& search_text, bool forward, bool match_case, bool find_next) override {
+    browser_->RecordHostCall("Find(" + search_text.ToString() + "," + Flag(forward) + "," +
+                             Flag(match_case) + "," + Flag(find_next) + ")");
+  }
+  void StopFinding(bool clear_selection) override {
+    browser_->RecordHostCall("StopFinding(" + Flag(clear_selection) + ")");
+  }
+  void NotifyMoveOrResizeStarted() override {
+    browser_->RecordHostCall("NotifyMoveOrResizeStarted");
+  }
+  void NotifyScreenInfoChanged() override { browser_->RecordHostCall("NotifyScreenInfoChanged"); }
+
   void SetAccessibilityState(cef_state_t state) override {
+    browser_->RecordHostCall("SetAccessibilityState(" + std::to_string(state) + ")");
     if (!hosted_) return;
     std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
     hosted_->record.accessibility_state = state;
@@ -337,6 +350,8 @@ class SimBrowserHost : public CefBrowserHost {
   }
 
  private:
+  static std::string Flag(bool value) { return value ? "1" : "0"; }
+
   template <class T>
   T Read(T BrowserRecord::*field) {
     if (!hosted_) return T();

@@ -28,6 +28,7 @@
 #include "platform/cef/sim/preferences.h"
 #include "platform/cef/sim/renderer_process.h"
 #include "platform/cef/sim/win32_message_pump.h"
+#include "platform/cef/wrapper/cef_helpers.h"
 
 namespace fs = boost::filesystem;
 
@@ -360,6 +361,28 @@ void CefDoMessageLoopWork() {
 }
 
 void CefSetOSModalLoop(bool) {}
+
+namespace {
+std::mutex g_nestable_mutex;
+std::vector<bool> g_nestable_calls;
+}  // namespace
+
+void CefSetNestableTasksAllowed(bool allowed) {
+  CEF_REQUIRE_UI_THREAD();
+  std::lock_guard<std::mutex> lock(g_nestable_mutex);
+  g_nestable_calls.push_back(allowed);
+}
+
+namespace cef_sim {
+std::vector<bool> NestableTasksAllowedCalls() {
+  std::lock_guard<std::mutex> lock(g_nestable_mutex);
+  return g_nestable_calls;
+}
+void ClearNestableTasksAllowedCalls() {
+  std::lock_guard<std::mutex> lock(g_nestable_mutex);
+  g_nestable_calls.clear();
+}
+}  // namespace cef_sim
 
 bool CefCreateNewTempDirectory(const CefString& prefix, CefString& new_temp_path) {
   boost::system::error_code ec;

@@ -16,6 +16,9 @@ void InjectInitializeRefusal(int exit_code);
 // by CefInitialize.
 void SetUseVirtualClock(bool virtual_clock);
 bool EngineInitialized();
+// CefSetNestableTasksAllowed calls, in order (kept until cleared).
+std::vector<bool> NestableTasksAllowedCalls();
+void ClearNestableTasksAllowedCalls();
 // Called at the start of every CefShutdown, on its thread, before the engine stops (the bootstrap
 // and tests record what the desktop looked like then). Null removes it.
 void SetShutdownObserver(void (*observer)());

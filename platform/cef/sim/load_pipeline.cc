@@ -69,15 +69,23 @@ bool IsSameDocument(const std::string& current, const std::string& target) {
          current.rfind("data:", 0) != 0;
 }
 
+// Whether the main frame's history has entries before and after the current one. The caller
+// holds HostedBrowsersMutex.
+void HistoryNeighboursLocked(const HostedBrowser& hosted, bool* can_go_back, bool* can_go_forward) {
+  *can_go_back = hosted.history_index > 0;
+  *can_go_forward = hosted.history_index >= 0 &&
+                    hosted.history_index + 1 < static_cast<int>(hosted.history.size());
+}
+
 void EndLoad(Loading& l, uint64_t navigation) {
-  bool can_go_back;
+  bool can_go_back, can_go_forward;
   {
     std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
     if (l.hosted->pending_navigation != navigation) return;
     l.hosted->pending_navigation = 0;
-    can_go_back = l.hosted->committed_count > 1;
+    HistoryNeighboursLocked(*l.hosted, &can_go_back, &can_go_forward);
   }
-  if (l.load) l.load->OnLoadingStateChange(l.browser.get(), false, can_go_back, false);
+  if (l.load) l.load->OnLoadingStateChange(l.browser.get(), false, can_go_back, can_go_forward);
 }
 
 void FailLoad(Loading& l, uint64_t navigation, const std::string& url, cef_errorcode_t error) {
@@ -362,16 +370,16 @@ void StartNavigation(int browser_id, const std::string& url, cef_transition_type
   }
   const std::string current = l.frame->GetURL().ToString();
   uint64_t navigation;
-  bool can_go_back;
+  bool can_go_back, can_go_forward;
   {
     std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
     navigation = ++l.hosted->last_navigation;
     l.hosted->pending_navigation = navigation;
     l.hosted->pending_transition = transition;
     l.hosted->pending_history_index = history_index;
-    can_go_back = l.hosted->committed_count > 1;
+    HistoryNeighboursLocked(*l.hosted, &can_go_back, &can_go_forward);
   }
-  if (l.load) l.load->OnLoadingStateChange(l.browser.get(), true, can_go_back, false);
+  if (l.load) l.load->OnLoadingStateChange(l.browser.get(), true, can_go_back, can_go_forward);
   if (IsSameDocument(current, url)) {
     // A fragment change stays in the page: no fetch, no new context.
     if (!Current(browser_id, navigation, l)) return;

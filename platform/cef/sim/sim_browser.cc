@@ -7,6 +7,7 @@
 
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/sim/browser_host.h"
+#include "platform/cef/sim/page_actions_sim.h"
 #include "platform/cef/sim/process_message_sim.h"
 
 namespace cef_sim {
@@ -330,6 +331,31 @@ std::vector<bool> SimBrowser::close_requests() const {
 void SimBrowser::RecordCloseRequest(bool force_close) {
   std::lock_guard<std::mutex> lock(mutex_);
   close_requests_.push_back(force_close);
+}
+
+std::vector<std::string> SimBrowser::host_calls() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return host_calls_;
+}
+
+void SimBrowser::RecordHostCall(std::string call) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  host_calls_.push_back(std::move(call));
+}
+
+void SimBrowser::ClearHostCalls() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  host_calls_.clear();
+}
+
+void SimBrowser::GoBack() {
+  RecordHostCall("GoBack");
+  if (FindHostedBrowser(identifier_)) cef_sim::GoBack(identifier_);
+}
+
+void SimBrowser::GoForward() {
+  RecordHostCall("GoForward");
+  if (FindHostedBrowser(identifier_)) cef_sim::GoForward(identifier_);
 }
 
 void SimBrowser::NotifyRendererTerminated(cef_termination_status_t status) {

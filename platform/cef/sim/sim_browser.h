@@ -114,8 +114,11 @@ class SimBrowser : public CefBrowser {
   size_t GetFrameCount() override;
   void GetFrameIdentifiers(std::vector<CefString>& identifiers) override;
   void GetFrameNames(std::vector<CefString>& names) override;
-  void Reload() override {}
-  void StopLoad() override {}
+  void Reload() override { RecordHostCall("Reload"); }
+  void StopLoad() override { RecordHostCall("StopLoad"); }
+  // The engine's browsers move through their history; others only record the call.
+  void GoBack() override;
+  void GoForward() override;
 
   // Set up and inspect.
   CefRefPtr<SimFrame> main_frame();
@@ -150,6 +153,13 @@ class SimBrowser : public CefBrowser {
   // test (Close).
   std::vector<bool> close_requests() const;
   void RecordCloseRequest(bool force_close);
+  // Calls of the browser and its host that a user's action reaches, in order, as texts:
+  // "Reload", "StopLoad", "GoBack", "GoForward", "Find(text,forward,match_case,find_next)" with
+  // 0/1 flags, "StopFinding(0|1)", "NotifyMoveOrResizeStarted", "NotifyScreenInfoChanged",
+  // "SetAccessibilityState(n)".
+  std::vector<std::string> host_calls() const;
+  void RecordHostCall(std::string call);
+  void ClearHostCalls();
 
   // A renderer of this browser that ended on its own (the engine calls it on the UI thread):
   // recorded, then the observer is called.
@@ -174,6 +184,7 @@ class SimBrowser : public CefBrowser {
   std::vector<ReceivedProcessMessage> received_;
   HWND window_handle_ = nullptr;
   std::vector<bool> close_requests_;
+  std::vector<std::string> host_calls_;
   std::vector<cef_termination_status_t> terminations_;
   TerminationObserver termination_observer_;
 

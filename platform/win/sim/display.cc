@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/win/sim/desktop.h"
+#include "platform/win/sim/sim_internal.h"
 
 using namespace win_sim::internal;
 
@@ -100,7 +101,7 @@ BOOL DeleteObject(HGDIOBJ object) {
       return TRUE;
     }
   }
-  return FALSE;
+  return win_sim::internal::DeleteRegionOrBrush(object) ? TRUE : FALSE;
 }
 
 int SetBkMode(HDC dc, int mode) { return dc && (mode == TRANSPARENT || mode == OPAQUE) ? OPAQUE : 0; }

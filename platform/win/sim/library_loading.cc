@@ -21,6 +21,13 @@ bool IsLoaded(void* handle) {
   return g_loaded.count(handle) != 0;
 }
 
+bool IsSystemModule(HMODULE module) {
+  for (const wchar_t* name : {L"kernel32.dll", L"ntdll.dll", L"user32.dll", L"shcore.dll"}) {
+    if (module && module == win_sim::internal::FindSystemModule(name)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 HMODULE LoadLibraryW(LPCWSTR file_name) {
@@ -28,6 +35,8 @@ HMODULE LoadLibraryW(LPCWSTR file_name) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
+  // The system's own libraries are always there (no host file behind them).
+  if (HMODULE system = win_sim::internal::FindSystemModule(file_name)) return system;
   void* handle = dlopen(win_host::ToHostPath(std::wstring(file_name)).c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     SetLastError(ERROR_MOD_NOT_FOUND);
@@ -54,6 +63,7 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR proc_name) {
 }
 
 BOOL FreeLibrary(HMODULE module) {
+  if (IsSystemModule(module)) return TRUE;
   void* handle = reinterpret_cast<void*>(module);
   {
     std::lock_guard<std::mutex> lock(g_loaded_mutex);

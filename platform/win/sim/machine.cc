@@ -11,6 +11,7 @@
 #include "platform/win/ntdef.h"
 #include "platform/win/processthreadsapi.h"
 #include "platform/win/sim/machine_sim.h"
+#include "platform/win/winuser_dpi.h"
 #include "platform/win/sim/sim_internal.h"
 #include "platform/win/sysinfoapi.h"
 #include "platform/win/winbase.h"
@@ -187,6 +188,10 @@ FARPROC win_sim::internal::FindSystemExport(HMODULE module, LPCSTR proc_name) {
       {L"kernel32.dll", "GetNativeSystemInfo", AsFarProc(&GetNativeSystemInfo)},
       {L"kernel32.dll", "GetProductInfo", AsFarProc(&GetProductInfo)},
       {L"ntdll.dll", "RtlGetVersion", AsFarProc(&RtlGetVersion)},
+      {L"shcore.dll", "GetProcessDpiAwareness", AsFarProc(&GetProcessDpiAwareness)},
+      {L"user32.dll", "GetDpiForWindow", AsFarProc(&GetDpiForWindow)},
+      {L"user32.dll", "EnableNonClientDpiScaling", AsFarProc(&EnableNonClientDpiScaling)},
+      {L"user32.dll", "EnableChildWindowDpiMessage", AsFarProc(&EnableChildWindowDpiMessage)},
   };
   if (module && proc_name) {
     for (const Export& e : exports) {

@@ -26,6 +26,7 @@ const SystemModule kSystemModules[] = {
     {ModuleAt(0x7FFB10000000), L"C:\\Windows\\System32\\kernel32.dll"},
     {ModuleAt(0x7FFB20000000), L"C:\\Windows\\System32\\ntdll.dll"},
     {ModuleAt(0x7FFB30000000), L"C:\\Windows\\System32\\user32.dll"},
+    {ModuleAt(0x7FFB40000000), L"C:\\Windows\\System32\\shcore.dll"},
 };
 
 std::mutex g_mutex;
@@ -123,6 +124,18 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR file_name, DWORD size) {
 }
 
 namespace win_sim {
+
+namespace internal {
+HMODULE FindSystemModule(LPCWSTR name) {
+  if (!name) return nullptr;
+  std::wstring wanted = name;
+  if (BaseName(wanted).find(L'.') == std::wstring::npos) wanted += L".dll";
+  for (const auto& system : kSystemModules) {
+    if (NameMatches(wanted, system.path)) return system.handle;
+  }
+  return nullptr;
+}
+}  // namespace internal
 
 void SetExecutablePath(const std::wstring& windows_path) {
   std::lock_guard<std::mutex> lock(g_mutex);

@@ -24,6 +24,10 @@ void Reset() {
   internal::ResetMessageBoxes();
   internal::ResetDisplay();
   internal::ResetKeyboard();
+  internal::ResetControls();
+  internal::ResetDialogs();
+  internal::ResetRegions();
+  internal::ResetDpi();
   ResetProcesses();
   internal::ResetProcessTable();
   ResetClipboard();

@@ -34,4 +34,15 @@ std::string FormatHostAddress(const unsigned char* bytes, bool is_ipv6);
 // The simulated system libraries' exported function of that name, or null.
 FARPROC FindSystemExport(HMODULE module, LPCSTR proc_name);
 
+// The predefined "Edit" class's procedure.
+LRESULT CALLBACK EditControlProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+// DeleteObject for regions and brushes: false when `object` is neither.
+bool DeleteRegionOrBrush(HGDIOBJ object);
+// A system library's handle by name ("shcore.dll", "user32.dll"), or null.
+HMODULE FindSystemModule(LPCWSTR name);
+void ResetControls();
+void ResetDialogs();
+void ResetRegions();
+void ResetDpi();
+
 }  // namespace win_sim::internal

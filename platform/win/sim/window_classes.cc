@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/win/sim/desktop.h"
+#include "platform/win/sim/sim_internal.h"
 
 namespace win_sim::internal {
 
@@ -21,7 +22,7 @@ void EnsureSystemClassesLocked() {
     auto c = std::make_shared<WindowClass>();
     c->name = name;
     c->info.cbSize = sizeof(WNDCLASSEXW);
-    c->info.lpfnWndProc = DefWindowProcW;
+    c->info.lpfnWndProc = std::wstring(name) == L"Edit" ? EditControlProc : DefWindowProcW;
     c->atom = atom++;
     c->system = true;
     classes.push_back(c);
