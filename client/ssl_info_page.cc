@@ -6,6 +6,7 @@
 
 #include "client/client_handler.h"
 #include "client/client_util.h"
+#include "client/request_policy.h"
 #include "client/html_escape.h"
 #include "platform/cef/cef_browser_host.h"
 #include "platform/cef/cef_parser.h"
@@ -172,6 +173,7 @@ void ClientHandler::ShowSslInfoPage(CefRefPtr<CefBrowser> browser) {
   config->with_controls = false;
   config->with_osr = is_osr_;
   config->url = GetDataUri(page, "text/html");
+  RememberSystemPage(config->url);
   MainContext* context = MainContext::Get();
   RootWindowManager* manager = context ? context->GetRootWindowManager() : nullptr;
   if (manager) manager->CreateRootWindow(std::move(config));

@@ -7,6 +7,7 @@
 
 #include "bridge/page_bridge.h"
 #include "client/client_util.h"
+#include "client/request_policy.h"
 #include "lockdown/gamebar_usage_page.h"
 #include "platform/cef/cef_closure_task.h"
 #include "platform/cef/cef_logging.h"
@@ -351,6 +352,7 @@ void OnAVDetected() {
   if (frame && frame->IsMain()) {
     frame->ExecuteJavaScript(client::PageBridge::AvDetectionScript(), "", 0);
     const std::string& page = GamebarUsagePageUri();
+    client::RememberSystemPage(page);
     if (frame->GetURL().ToString() != page) frame->LoadURL(page);
     return;
   }

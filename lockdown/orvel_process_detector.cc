@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "client/client_util.h"
+#include "client/request_policy.h"
 #include "lockdown/blocked_process_page.h"
 #include "lockdown/orvel_process_list.h"
 #include "platform/cef/cef_closure_task.h"
@@ -143,6 +144,7 @@ void ShowBlockedProcessPage(const std::string& name) {
   CefRefPtr<CefFrame> frame = browser ? browser->GetMainFrame() : nullptr;
   if (!frame) return;
   const std::string uri = client::GetDataUri(BuildBlockedProcessPage(name), "text/html");
+  client::RememberSystemPage(uri);
   if (frame->GetURL().ToString() != uri) frame->LoadURL(uri);
 }
 

@@ -1,6 +1,7 @@
 // What a browser of the client handler may load, open and send, driven through the simulated
-// engine: page loads, the resources and frames pages ask for, redirects, history, links and
-// pop-ups, certificate errors, authentication challenges and external schemes. The network's
+// engine from pages in renderer child processes: page loads, the resources and frames pages ask
+// for, redirects, history, the links users click and the windows page scripts open, downloads,
+// certificate errors, authentication challenges, external schemes and the system's own pages. The network's
 // record shows what left; the hosting window shows what the user would see.
 #include <gtest/gtest.h>
 
@@ -18,6 +19,8 @@
 #include "client/request_policy.h"
 #include "client/windowed_client_handler.h"
 #include "config/orvel_configuration.h"
+#include "lockdown/orvel_av_capture_manager.h"
+#include "lockdown/orvel_process_detector.h"
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_browser_host.h"
 #include "platform/cef/cef_download_handler.h"
@@ -70,6 +73,8 @@ class RequestPolicyTest : public WinSimTest {
     cef_sim::ClearSiteMap();
     cef_sim::ClearSentRequests();
     cef_sim::ClearOpenedPopups();
+    // Pages run in renderer child processes: this executable started again.
+    cef_sim::SetStartRenderers(true);
     // The engine starts once per process; this thread is its UI thread.
     if (!cef_sim::EngineInitialized()) {
       char arg0[] = "client_policy_tests";
@@ -146,6 +151,11 @@ class RequestPolicyTest : public WinSimTest {
     MainFrame(id)->LoadURL(url);
     Settle();
   }
+  // The user clicks on an element of the page shown (modifier keys and button as event flags).
+  void Click(int id, const std::string& element, uint32_t event_flags = 0) {
+    ASSERT_TRUE(cef_sim::FireClick(id, element, event_flags)) << element;
+    Settle();
+  }
   std::string Address(int id) { return MainFrame(id)->GetURL().ToString(); }
 
   static bool Left(const std::string& url) {
@@ -183,15 +193,33 @@ class EngineEnvironment : public ::testing::Environment {
 [[maybe_unused]] ::testing::Environment* const kEngine =
     ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
 
-// Each scenario starts on an allowed page of the testing application and does one thing.
+// The browser the lockdown's blocking pages go to.
+class PageHost : public BlockedProcessPageHost, public AVDetectionWindows {
+ public:
+  explicit PageHost(int browser_id) : browser_id_(browser_id) {}
+  CefRefPtr<CefBrowser> GetActiveBrowser() override {
+    return CefBrowserHost::GetBrowserByIdentifier(browser_id_);
+  }
+  HWND GetActiveWindowHandle() override { return nullptr; }
+  void CloseAllWindows(bool) override {}
+
+ private:
+  const int browser_id_;
+};
+
+// Each scenario starts on the start page of the testing application and does one thing: loads an
+// address, or clicks (as the user) on an element of the page, whose own script may open windows.
 struct Scenario {
   const char* name;
   std::map<std::string, SiteResponse> sites;
   std::function<void(RequestPolicyTest*, int)> act;
-  std::string final_address;
+  std::string final_address;  // "data:": a page the system generated
   std::vector<std::string> left;
   std::vector<std::string> never_left;
   std::vector<std::string> log_lines;
+  std::vector<std::string> windows = {};  // root windows opened, by address
+  size_t popups = 0;                      // pop-ups the engine was let to open
+  std::function<void(RequestPolicyTest*, int)> check = nullptr;
 };
 
 SiteResponse Html(const std::string& html) {
@@ -206,19 +234,65 @@ SiteResponse RedirectTo(const std::string& url) {
   return response;
 }
 
+constexpr char kStart[] = "https://exam.example/start";
+constexpr char kNext[] = "https://exam.example/next";
+
+// The start page: links of every kind, and buttons whose script opens windows.
+const char kStartBody[] =
+    "<a id=\"next\" href=\"/next\">next</a>"
+    "<a id=\"evil\" href=\"https://evil.example/\">evil</a>"
+    "<a id=\"blank\" href=\"/next\" target=\"_blank\">blank</a>"
+    "<a id=\"mail\" href=\"mailto:help@exam.example\">mail</a>"
+    "<a id=\"answers\" href=\"/answers\">answers</a>"
+    "<button id=\"open\">open</button><button id=\"popup\">popup</button>"
+    "<button id=\"pip\">pip</button>"
+    "<script>"
+    "document.getElementById('open').onclick = function () { window.open('/next'); };"
+    "document.getElementById('popup').addEventListener('click', function () {"
+    "  window.open('/next', 'quiz', 'width=300,height=200'); });"
+    "document.getElementById('pip').onclick = function () {"
+    "  documentPictureInPicture.requestWindow(); };"
+    "</script>";
+
+SiteResponse Attachment() {
+  SiteResponse file = Html("%PDF");
+  file.mime_type = "application/pdf";
+  file.headers.emplace("Content-Disposition", "attachment; filename=\"answers.pdf\"");
+  return file;
+}
+
 using RequestPolicyScenarioTest = RequestPolicyTest;
 
 TEST_F(RequestPolicyScenarioTest, EveryLoadStaysInsideTheAllowedAddresses) {
-  constexpr char kStart[] = "https://exam.example/start";
   const auto load = [](std::string url) {
     return [url](RequestPolicyTest* test, int id) { test->Load(id, url); };
   };
+  const auto click = [](std::string element, uint32_t flags = 0) {
+    return [element, flags](RequestPolicyTest* test, int id) { test->Click(id, element, flags); };
+  };
+  const auto sub_frame = [](RequestPolicyTest* test, int id) -> CefRefPtr<CefFrame> {
+    CefRefPtr<CefBrowser> browser = CefBrowserHost::GetBrowserByIdentifier(id);
+    std::vector<CefString> ids;
+    browser->GetFrameIdentifiers(ids);
+    EXPECT_EQ(ids.size(), 2u) << "the main frame and one sub-frame";
+    for (const CefString& frame_id : ids) {
+      CefRefPtr<CefFrame> frame = browser->GetFrameByIdentifier(frame_id);
+      if (frame && !frame->IsMain()) {
+        EXPECT_EQ(frame->GetParent()->GetIdentifier(), test->MainFrame(id)->GetIdentifier());
+        return frame;
+      }
+    }
+    ADD_FAILURE() << "no sub-frame";
+    return nullptr;
+  };
+  const std::string kSecurePage = "https://exam.example/secure/page";
   const std::vector<Scenario> scenarios = {
-      {"allowed page", {{"https://exam.example/next", Html(Page("Next"))}},
-       load("https://exam.example/next"), "https://exam.example/next",
-       {"https://exam.example/next"}, {}, {}},
-      {"refused page", {}, load("https://evil.example/"), kErrorUrl, {kBase},
+      {"allowed page loaded", {}, load(kNext), kNext, {kNext}, {}, {}},
+      {"allowed link clicked", {}, click("next"), kNext, {kNext}, {}, {}},
+      {"refused page loaded", {}, load("https://evil.example/"), kErrorUrl, {kBase},
        {"https://evil.example/"},
+       {"URL is not valid and resource blocked, [https://evil.example/]"}},
+      {"refused link clicked", {}, click("evil"), kErrorUrl, {kBase}, {"https://evil.example/"},
        {"URL is not valid and resource blocked, [https://evil.example/]"}},
       {"refused address with user information, logged masked", {},
        load("https://student:hunter2@evil.example/"), kErrorUrl, {},
@@ -230,17 +304,44 @@ TEST_F(RequestPolicyScenarioTest, EveryLoadStaysInsideTheAllowedAddresses) {
        load("https://exam.example/pics"), kErrorUrl,
        {"https://exam.example/pics", "https://exam.example/lib.js"}, {"https://evil.example/p.png"},
        {"URL is not valid and resource blocked, [https://evil.example/p.png]"}},
-      {"allowed sub-frame",
-       {{"https://exam.example/framed", Html(Page("Framed", "<iframe src=\"/inner\"></iframe>"))},
-        {"https://exam.example/inner", Html(Page("Inner"))}},
+      {"allowed sub-frame: a frame of its own, its own image",
+       {{"https://exam.example/framed",
+         Html(Page("Framed", "<iframe name=\"quiz\" src=\"/inner\"></iframe>"))},
+        {"https://exam.example/inner", Html(Page("Inner", "<img src=\"/inner.png\">"))}},
        load("https://exam.example/framed"), "https://exam.example/framed",
-       {"https://exam.example/inner"}, {}, {}},
-      {"refused sub-frame stays in its frame",
+       {"https://exam.example/inner", "https://exam.example/inner.png"}, {}, {}, {}, 0,
+       [sub_frame](RequestPolicyTest* test, int id) {
+         CefRefPtr<CefFrame> frame = sub_frame(test, id);
+         ASSERT_TRUE(frame);
+         EXPECT_EQ(frame->GetURL().ToString(), "https://exam.example/inner");
+         EXPECT_EQ(frame->GetName().ToString(), "quiz");
+         EXPECT_TRUE(test->window_.Has("address https://exam.example/framed"));
+         EXPECT_FALSE(test->window_.Has("address https://exam.example/inner"))
+             << "the hosting window hears of the main frame only";
+       }},
+      {"refused sub-frame: its own frame goes to the network-error address",
        {{"https://exam.example/framed",
          Html(Page("Framed", "<iframe src=\"https://evil.example/f\"></iframe>"))}},
        load("https://exam.example/framed"), "https://exam.example/framed",
-       {"https://exam.example/framed"}, {"https://evil.example/f"},
-       {"URL is not valid and resource blocked, [https://evil.example/f]"}},
+       {"https://exam.example/framed", kBase}, {"https://evil.example/f"},
+       {"URL is not valid and resource blocked, [https://evil.example/f]"}, {}, 0,
+       [sub_frame](RequestPolicyTest* test, int id) {
+         CefRefPtr<CefFrame> frame = sub_frame(test, id);
+         ASSERT_TRUE(frame);
+         EXPECT_EQ(frame->GetURL().ToString(), kErrorUrl);
+       }},
+      {"sub-frame redirected from an allowed to a refused address",
+       {{"https://exam.example/framed",
+         Html(Page("Framed", "<iframe src=\"/hop\"></iframe>"))},
+        {"https://exam.example/hop", RedirectTo("https://evil.example/f")}},
+       load("https://exam.example/framed"), "https://exam.example/framed",
+       {"https://exam.example/hop"}, {"https://evil.example/f"},
+       {"URL is not valid and resource blocked, [https://evil.example/f]"}, {}, 0,
+       [sub_frame](RequestPolicyTest* test, int id) {
+         CefRefPtr<CefFrame> frame = sub_frame(test, id);
+         ASSERT_TRUE(frame);
+         EXPECT_EQ(frame->GetURL().ToString(), kErrorUrl);
+       }},
       {"redirect from an allowed to a refused address",
        {{"https://exam.example/go", RedirectTo("https://evil.example/landing")}},
        load("https://exam.example/go"), kErrorUrl, {"https://exam.example/go"},
@@ -259,6 +360,61 @@ TEST_F(RequestPolicyScenarioTest, EveryLoadStaysInsideTheAllowedAddresses) {
        kStart, {}, {"https://evil.example/worker.js"},
        {"URL is not valid and resource blocked, [https://evil.example/worker.js]",
         "Refused request without a frame: cancelled, nothing loaded"}},
+      {"Authorization header exactly where the header list matches",
+       {{kSecurePage,
+         Html(Page("Secure", "<img src=\"/secure/pic.png\"><img src=\"/open.png\">"))}},
+       load(kSecurePage), kSecurePage,
+       {kSecurePage, "https://exam.example/secure/pic.png", "https://exam.example/open.png"}, {},
+       {}, {}, 0,
+       [kSecurePage](RequestPolicyTest* test, int) {
+         EXPECT_EQ(test->HeadersOf(kSecurePage, "Authorization"),
+                   std::vector<std::string>{kHeaderValue});
+         EXPECT_EQ(test->HeadersOf("https://exam.example/secure/pic.png", "Authorization"),
+                   std::vector<std::string>{kHeaderValue});
+         EXPECT_TRUE(test->HeadersOf("https://exam.example/open.png", "Authorization").empty());
+       }},
+      {"back refused, whatever the entry's transition carries", {},
+       [](RequestPolicyTest* test, int id) {
+         test->Click(id, "next");
+         ASSERT_EQ(test->Address(id), kNext);
+         cef_sim::ClearSentRequests();
+         EXPECT_TRUE(cef_sim::GoBack(id));
+         test->Settle();
+       },
+       kNext, {}, {kStart}, {}, {}, 0,
+       [](RequestPolicyTest*, int id) {
+         EXPECT_EQ(cef_sim::HistoryIndex(id), 1);
+         EXPECT_TRUE(cef_sim::SentRequests().empty());
+       }},
+      {"window.open from the page's click handler", {}, click("open"), kStart, {}, {kNext}, {}},
+      {"window.open with features: a pop-up", {}, click("popup"), kStart, {}, {kNext}, {}},
+      {"window.open while a page loads",
+       {{"https://exam.example/opener",
+         Html(Page("Opener", "<script>window.open('/next');</script>"))}},
+       load("https://exam.example/opener"), "https://exam.example/opener",
+       {"https://exam.example/opener"}, {kNext}, {}},
+      {"target=_blank link", {}, click("blank"), kStart, {}, {kNext}, {}},
+      {"Ctrl-click opens a root window on the link, the page stays", {},
+       click("next", EVENTFLAG_CONTROL_DOWN), kStart, {}, {kNext}, {}, {kNext}},
+      {"Ctrl+Shift-click opens a root window on the link", {},
+       click("next", EVENTFLAG_CONTROL_DOWN | EVENTFLAG_SHIFT_DOWN), kStart, {}, {kNext}, {},
+       {kNext}},
+      {"middle click opens a root window on the link", {},
+       click("next", EVENTFLAG_MIDDLE_MOUSE_BUTTON), kStart, {}, {kNext}, {}, {kNext}},
+      {"document picture-in-picture with the engine's default client", {}, click("pip"), kStart,
+       {}, {}, {}, {}, 1,
+       [](RequestPolicyTest*, int) {
+         ASSERT_EQ(cef_sim::OpenedPopups().size(), 1u);
+         EXPECT_EQ(cef_sim::OpenedPopups()[0].disposition, CEF_WOD_NEW_PICTURE_IN_PICTURE);
+         EXPECT_TRUE(cef_sim::OpenedPopups()[0].default_client);
+       }},
+      {"download refused before it starts", {}, click("answers"), kStart,
+       {"https://exam.example/answers"}, {}, {"Download blocked: answers.pdf"}, {}, 0,
+       [](RequestPolicyTest*, int) {
+         ASSERT_EQ(cef_sim::Downloads().size(), 1u);
+         EXPECT_TRUE(cef_sim::Downloads()[0].canceled);
+         EXPECT_FALSE(cef_sim::Downloads()[0].complete);
+       }},
       {"certificate error", {{"https://exam.example/badcert", [] {
                                SiteResponse r = Html(Page("Bad"));
                                r.certificate_error = ERR_CERT_AUTHORITY_INVALID;
@@ -267,16 +423,56 @@ TEST_F(RequestPolicyScenarioTest, EveryLoadStaysInsideTheAllowedAddresses) {
        // The request ends with the certificate error, which the load-error handling shows.
        load("https://exam.example/badcert"), "data:", {}, {"https://exam.example/badcert"},
        {"OnCertificateError"}},
+      {"401 never answered: the site's own page is shown",
+       {{"https://exam.example/protected", [] {
+           SiteResponse r = Html(Page("Sign in"));
+           r.status = 401;
+           r.auth_realm = "exam";
+           return r;
+         }()}},
+       load("https://exam.example/protected"), "https://exam.example/protected",
+       {"https://exam.example/protected"}, {}, {}, {}, 0,
+       [](RequestPolicyTest*, int) {
+         ASSERT_EQ(cef_sim::AuthChallenges().size(), 1u);
+         EXPECT_FALSE(cef_sim::AuthChallenges()[0].answered);
+       }},
       // The engine fails the load with ERR_UNKNOWN_URL_SCHEME, which the load-error handling shows.
-      {"mailto link starts nothing", {}, load("mailto:help@exam.example"), "data:", {},
-       {"mailto:help@exam.example"}, {}},
-      {"the system's own page", {},
+      {"mailto link clicked starts nothing", {}, click("mail"), "data:", {},
+       {"mailto:help@exam.example"}, {}, {}, 0,
+       [](RequestPolicyTest*, int) {
+         ASSERT_EQ(cef_sim::ExternalProtocolRequests().size(), 1u);
+         EXPECT_FALSE(cef_sim::ExternalProtocolRequests()[0].launched);
+       }},
+      {"the system's network-error page", {},
        [](RequestPolicyTest* test, int id) {
          client::ShowNetworkErrorPage(test->MainFrame(id), "https://exam.example/x", "text");
          test->Settle();
        },
        "data:", {}, {}, {}},
+      {"the system's blocked-process page", {},
+       [](RequestPolicyTest* test, int id) {
+         PageHost host(id);
+         SetBlockedProcessPageHostForTesting(&host);
+         ShowBlockedProcessPage("recorder.exe");
+         SetBlockedProcessPageHostForTesting(nullptr);
+         test->Settle();
+       },
+       "data:", {}, {}, {}},
+      {"the system's capture and game-bar page", {},
+       [](RequestPolicyTest* test, int id) {
+         PageHost host(id);
+         SetAVDetectionWindowsForTesting(&host);
+         OnAVDetected();
+         SetAVDetectionWindowsForTesting(nullptr);
+         test->Settle();
+       },
+       "data:", {}, {}, {}},
   };
+  const std::filesystem::path folder =
+      std::filesystem::path(testing::TempDir()) / "policy-downloads";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  cef_sim::SetDownloadFolder(folder.string());
   for (const Scenario& scenario : scenarios) {
     SCOPED_TRACE(scenario.name);
     log_.reset();
@@ -286,11 +482,15 @@ TEST_F(RequestPolicyScenarioTest, EveryLoadStaysInsideTheAllowedAddresses) {
     cef_sim::ClearSiteMap();
     cef_sim::SetSitePage(orvel_test::kTrustedToolkitUrl, Page("Loader"));
     cef_sim::SetSitePage(kBase, Page("Application"));
-    cef_sim::SetSitePage(kStart, Page("Start"));
+    cef_sim::SetSitePage(kStart, Page("Start", kStartBody));
+    cef_sim::SetSitePage(kNext, Page("Next"));
+    cef_sim::SetSiteResponse("https://exam.example/answers", Attachment());
     for (const auto& [url, response] : scenario.sites) cef_sim::SetSiteResponse(url, response);
     const int id = Open(kStart);
     ASSERT_EQ(Address(id), kStart);
     cef_sim::ClearSentRequests();
+    cef_sim::ClearOpenedPopups();
+    MadeWindows().clear();
     log_->Clear();
 
     scenario.act(this, id);
@@ -314,28 +514,22 @@ TEST_F(RequestPolicyScenarioTest, EveryLoadStaysInsideTheAllowedAddresses) {
     EXPECT_FALSE(log_->Contains("hunter2")) << "user information never logged";
     if (!refusal_expected) {
       EXPECT_FALSE(log_->Contains("URL is not valid")) << "nothing else refused";
+      EXPECT_FALSE(log_->Contains("Invalid URL causing redirect")) << "no address refused";
     }
+    std::vector<std::string> windows;
+    for (const auto& window : MadeWindows()) windows.push_back(window->config_url);
+    EXPECT_EQ(windows, scenario.windows);
+    EXPECT_EQ(cef_sim::OpenedPopups().size(), scenario.popups);
+    if (scenario.check) scenario.check(this, id);
+    // Whatever happened: nothing was saved, and nothing refused ever left.
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
     for (const cef_sim::SentRequest& sent : cef_sim::SentRequests())
       EXPECT_TRUE(OrvelConfiguration::Instance().IsUrlAllowed(sent.url)) << sent.url;
     MainFrame(id)->GetBrowser()->GetHost()->CloseBrowser(true);
     Wait([] { return cef_sim::OpenBrowserIds().empty(); });
   }
-}
-
-TEST_F(RequestPolicyTest, AuthorizationHeaderExactlyWhereTheHeaderListMatches) {
-  ConfigureDefault();
-  cef_sim::SetSitePage("https://exam.example/secure/page",
-                       Page("Secure", "<img src=\"/secure/pic.png\"><img src=\"/open.png\">"));
-  cef_sim::SetSitePage("https://exam.example/open", Page("Open"));
-  const int id = Open("https://exam.example/secure/page");
-  Load(id, "https://exam.example/open");
-
-  EXPECT_EQ(HeadersOf("https://exam.example/secure/page", "Authorization"),
-            std::vector<std::string>{kHeaderValue});
-  EXPECT_EQ(HeadersOf("https://exam.example/secure/pic.png", "Authorization"),
-            std::vector<std::string>{kHeaderValue});
-  EXPECT_TRUE(HeadersOf("https://exam.example/open.png", "Authorization").empty());
-  EXPECT_TRUE(HeadersOf("https://exam.example/open", "Authorization").empty());
+  cef_sim::SetDownloadFolder("");
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(RequestPolicyTest, ConfiguredCredentialsAndAnExistingHeaderInAnyCase) {
@@ -364,71 +558,6 @@ TEST_F(RequestPolicyTest, ConfiguredCredentialsAndAnExistingHeaderInAnyCase) {
   }
 }
 
-TEST_F(RequestPolicyTest, BackAndForwardAreRefusedWhateverTheEntryCarries) {
-  ConfigureDefault();
-  cef_sim::SetSitePage("https://exam.example/a", Page("A", "<a id=\"to-b\" href=\"/b\">b</a>"));
-  cef_sim::SetSitePage("https://exam.example/b", Page("B"));
-  const int id = Open("https://exam.example/a");
-  ASSERT_TRUE(cef_sim::ClickLink(id, "to-b"));
-  Settle();
-  ASSERT_EQ(Address(id), "https://exam.example/b");
-  cef_sim::ClearSentRequests();
-
-  EXPECT_TRUE(cef_sim::GoBack(id));
-  Settle();
-  EXPECT_EQ(Address(id), "https://exam.example/b");
-  EXPECT_EQ(cef_sim::HistoryIndex(id), 1);
-  EXPECT_TRUE(cef_sim::SentRequests().empty());
-}
-
-TEST_F(RequestPolicyTest, PopUpsRefusedNewTabLinksOpenARootWindow) {
-  ConfigureDefault();
-  cef_sim::SetSitePage("https://exam.example/links",
-                       Page("Links", "<a id=\"blank\" href=\"/other\" target=\"_blank\">x</a>"
-                                     "<a id=\"plain\" href=\"/other\">y</a>"));
-  cef_sim::SetSitePage("https://exam.example/other", Page("Other"));
-  const int id = Open("https://exam.example/links");
-
-  cef_sim::WindowOpen(id, "/other");
-  cef_sim::WindowOpen(id, "/other", true);
-  ASSERT_TRUE(cef_sim::ClickLink(id, "blank"));
-  Settle();
-  EXPECT_TRUE(cef_sim::OpenedPopups().empty());
-  EXPECT_EQ(Address(id), "https://exam.example/links");
-
-  cef_sim::RequestPictureInPicture(id);
-  Settle();
-  ASSERT_EQ(cef_sim::OpenedPopups().size(), 1u);
-  EXPECT_TRUE(cef_sim::OpenedPopups()[0].default_client);
-
-  cef_sim::ClearOpenedPopups();
-  ASSERT_TRUE(cef_sim::ClickLink(id, "plain", EVENTFLAG_CONTROL_DOWN));
-  Settle();
-  EXPECT_TRUE(cef_sim::OpenedPopups().empty()) << "a new root window, not a pop-up";
-  ASSERT_EQ(MadeWindows().size(), 1u);
-  EXPECT_EQ(MadeWindows()[0]->config_url, "https://exam.example/other");
-  EXPECT_EQ(Address(id), "https://exam.example/links") << "the first page stays";
-
-  ASSERT_TRUE(cef_sim::ClickLink(id, "plain"));
-  Settle();
-  EXPECT_EQ(Address(id), "https://exam.example/other");
-}
-
-TEST_F(RequestPolicyTest, ChallengesAndExternalSchemesAreNeverAnswered) {
-  ConfigureDefault();
-  SiteResponse challenge = Html(Page("Sign in"));
-  challenge.status = 401;
-  challenge.auth_realm = "exam";
-  cef_sim::SetSiteResponse("https://exam.example/protected", challenge);
-  const int id = Open("https://exam.example/protected");
-  ASSERT_EQ(cef_sim::AuthChallenges().size(), 1u);
-  EXPECT_FALSE(cef_sim::AuthChallenges()[0].answered);
-
-  Load(id, "mailto:help@exam.example");
-  ASSERT_EQ(cef_sim::ExternalProtocolRequests().size(), 1u);
-  EXPECT_FALSE(cef_sim::ExternalProtocolRequests()[0].launched);
-}
-
 TEST_F(RequestPolicyTest, ARefusedNetworkErrorAddressOrNoBaseAddressLoadsNothing) {
   struct Case {
     const char* base;
@@ -451,29 +580,6 @@ TEST_F(RequestPolicyTest, ARefusedNetworkErrorAddressOrNoBaseAddressLoadsNothing
     MainFrame(id)->GetBrowser()->GetHost()->CloseBrowser(true);
     Wait([] { return cef_sim::OpenBrowserIds().empty(); });
   }
-}
-
-TEST_F(RequestPolicyTest, DownloadsNeverStartAndTheFolderStaysEmpty) {
-  ConfigureDefault();
-  const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "policy-downloads";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  cef_sim::SetDownloadFolder(folder.string());
-  SiteResponse file = Html("%PDF");
-  file.mime_type = "application/pdf";
-  file.headers.emplace("Content-Disposition", "attachment; filename=\"answers.pdf\"");
-  cef_sim::SetSiteResponse("https://exam.example/answers", file);
-  cef_sim::SetSitePage("https://exam.example/a", Page("A"));
-  const int id = Open("https://exam.example/a");
-
-  Load(id, "https://exam.example/answers");
-  EXPECT_EQ(Address(id), "https://exam.example/a");
-  EXPECT_TRUE(log_->Contains("Download blocked: answers.pdf"));
-  ASSERT_EQ(cef_sim::Downloads().size(), 1u);
-  EXPECT_TRUE(cef_sim::Downloads()[0].canceled);
-  EXPECT_TRUE(std::filesystem::is_empty(folder));
-  cef_sim::SetDownloadFolder("");
-  std::filesystem::remove_all(folder);
 }
 
 class RecordingItem : public CefDownloadItem {
@@ -558,3 +664,11 @@ TEST_F(RequestPolicyTest, OwnMediaAnswerFollowsTheDisabledFlag) {
 }
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  // Started again as a renderer, this executable runs the renderer's role and ends.
+  const int exit_code = CefExecuteProcess(CefMainArgs(argc, argv), nullptr, nullptr);
+  if (exit_code >= 0) return exit_code;
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -467,23 +467,38 @@ size_t PendingLoadCount() {
   size_t count = 0;
   for (const auto& [id, hosted] : Registry()) {
     if (hosted->pending_navigation != 0) ++count;
+    if (hosted->phase != ClosePhase::kClosed && hosted->sub_frame_loads > 0) ++count;
+    if (hosted->has_renderer && hosted->phase != ClosePhase::kClosed &&
+        hosted->clicks_handled < hosted->clicks_sent)
+      ++count;
   }
   return count;
+}
+
+void OnRendererClickHandled(int browser_id) {
+  std::shared_ptr<HostedBrowser> hosted = FindHostedBrowser(browser_id);
+  if (!hosted) return;
+  std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+  ++hosted->clicks_handled;
 }
 
 bool WaitForLoads(std::chrono::milliseconds timeout) {
   return RunUntil([] { return PendingLoadCount() == 0; }, timeout);
 }
 
-bool FireClick(int browser_id, const std::string& element_id) {
+bool FireClick(int browser_id, const std::string& element_id, uint32_t event_flags) {
   std::shared_ptr<HostedBrowser> hosted = FindHostedBrowser(browser_id);
   if (!hosted) return false;
   CefRefPtr<SimFrame> frame = hosted->browser->main_frame();
   if (!frame) return false;
   bool sent = false;
   WithRenderer(browser_id, [&](RendererHost& host) {
-    sent = host.FireClick(frame->GetIdentifier().ToString(), element_id);
+    sent = host.FireClick(frame->GetIdentifier().ToString(), element_id, event_flags);
   });
+  if (sent) {
+    std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+    ++hosted->clicks_sent;
+  }
   return sent;
 }
 

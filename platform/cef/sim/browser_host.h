@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -49,6 +50,12 @@ struct HostedBrowser {
   // The committed page's elements with an id (links among them).
   std::vector<PageElement> page_elements;
   std::string page_url;
+  // Sub-frames: each frame's current navigation number, and the sub-frame loads in progress.
+  std::map<std::string, uint64_t> frame_navigations;
+  int sub_frame_loads = 0;
+  // User clicks sent to the renderer and those it reported handled.
+  uint64_t clicks_sent = 0;
+  uint64_t clicks_handled = 0;
 };
 
 std::mutex& HostedBrowsersMutex();

@@ -77,8 +77,11 @@ bool RunUntil(const std::function<bool()>& done,
 // Runs the engine until no load is in progress (pages committed in their renderers too).
 bool WaitForLoads(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
-// Fires the onclick of the element `element_id` of the browser's main-frame page in its
-// renderer. False when the browser has no renderer.
-bool FireClick(int browser_id, const std::string& element_id);
+// A user's click on the element `element_id` of the browser's main-frame page in its renderer,
+// with EVENTFLAG_* bits (modifier keys, mouse button): its onclick and listeners run, and a link
+// they do not prevent is activated as the engine does (see page_actions_sim.h). Until the
+// renderer reports the click handled, it counts as a load in progress (WaitForLoads waits for
+// it). False when the browser has no renderer.
+bool FireClick(int browser_id, const std::string& element_id, uint32_t event_flags = 0);
 
 }  // namespace cef_sim

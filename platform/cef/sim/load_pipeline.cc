@@ -1,13 +1,17 @@
 // A main-frame navigation, in the engine's order: OnBeforeBrowse; OnLoadingStateChange (loading);
 // the request through the client's resource handlers on the IO thread (a redirect asks
 // OnBeforeBrowse again); then either OnLoadError, or OnAddressChange, OnTitleChange,
-// OnLoadStart, OnDocumentAvailableInMainFrame, the page's scripts, images and frames requested, the
-// page committed in the renderer (its context
-// created and its inline scripts run) and OnLoadEnd; last OnLoadingStateChange (not loading).
+// OnLoadStart, OnDocumentAvailableInMainFrame, the page's scripts, images and frames requested in
+// page order (each iframe a frame of the browser with a navigation of its own: OnBeforeBrowse,
+// its request, OnAddressChange, OnLoadStart, its scripts and images, OnLoadEnd, or OnLoadError),
+// the page committed in the renderer (its context created and its inline scripts run) and
+// OnLoadEnd; last OnLoadingStateChange (not loading).
 // A navigation that a newer one replaced is dropped at its next step.
 #include "platform/cef/sim/load_pipeline.h"
 
 #include <atomic>
+#include <functional>
+#include <memory>
 
 #include <boost/url.hpp>
 
@@ -96,32 +100,213 @@ void FailLoad(Loading& l, uint64_t navigation, const std::string& url, cef_error
 void CommitInRenderer(int browser_id, uint64_t navigation, std::string url, std::string body,
                       bool crashes_renderer);
 
-// IO thread: the page's scripts, images and frames, in page order, each through the client's
-// resource handlers; then the page commits on the UI thread.
-void LoadPageResources(int browser_id, uint64_t navigation, std::vector<PageResource> resources,
-                       std::string url, std::string body, bool crashes_renderer) {
-  for (const PageResource& resource : resources) {
-    Loading l;
-    if (!Current(browser_id, navigation, l)) return;
-    if (resource.tag == "iframe") {
-      // The sub-frame exists for its own load only; it follows its redirects in place.
-      CefRefPtr<SimFrame> sub_frame =
-          new SimFrame(l.browser.get(), l.frame->GetIdentifier().ToString() + "-sub",
-                       std::string(), false);
-      std::string address = resource.url;
-      for (int hop = 0; hop < 20 && !address.empty(); ++hop) {
-        address = LoadResource(l.browser.get(), sub_frame.get(), l.client, address, RT_SUB_FRAME,
-                               TT_AUTO_SUBFRAME, true)
-                      .redirect;
-      }
-      sub_frame->Detach();
-      continue;
-    }
-    LoadResource(l.browser.get(), l.frame.get(), l.client, resource.url,
+// ---- The resources of a document, and sub-frames ----
+
+constexpr int kMaxRedirects = 20;
+
+// The resources one document asks for, requested in page order: scripts and images on the IO
+// thread, each iframe as a sub-frame of its own with its own navigation; then `done` on the UI
+// thread, whether the document is still shown or not.
+struct DocumentResources {
+  int browser_id = 0;
+  CefRefPtr<SimFrame> frame;
+  std::vector<PageResource> resources;
+  size_t next = 0;
+  bool allows_frames = true;     // frames inside sub-frames are not loaded by the stand-in
+  std::function<bool()> alive;   // the document is still its frame's current one
+  std::function<void()> done;
+};
+
+// One navigation of a sub-frame: OnBeforeBrowse (UI), the request (IO, redirects asked again on
+// UI), then OnLoadError, or OnAddressChange, OnLoadStart, the frame's own resources and
+// OnLoadEnd. A newer navigation of the frame, a new main-frame page or the browser closing drop
+// it at its next step. `then` runs on the UI thread once it ended in any way.
+struct SubFrameLoad {
+  int browser_id = 0;
+  CefRefPtr<SimFrame> frame;
+  uint64_t number = 0;
+  std::string url;
+  cef_transition_type_t transition = TT_AUTO_SUBFRAME;
+  int redirects = 0;
+  int status = 0;
+  std::function<void()> then;
+};
+
+void NextResource(std::shared_ptr<DocumentResources> doc);
+
+void RunDone(std::shared_ptr<DocumentResources> doc) { doc->done(); }
+
+// IO thread.
+void FetchSubResource(std::shared_ptr<DocumentResources> doc, PageResource resource) {
+  Loading l;
+  if (doc->alive() && Current(doc->browser_id, 0, l)) {
+    LoadResource(l.browser.get(), doc->frame.get(), l.client, resource.url,
                  resource.tag == "script" ? RT_SCRIPT : RT_IMAGE, TT_LINK, false);
   }
-  CefPostTask(TID_UI, base::BindOnce(&CommitInRenderer, browser_id, navigation, std::move(url),
-                                     std::move(body), crashes_renderer));
+  NextResource(doc);
+}
+
+bool SubFrameCurrent(const SubFrameLoad& load, Loading& l) {
+  if (!Current(load.browser_id, 0, l) || !load.frame->IsValid()) return false;
+  std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+  auto it = l.hosted->frame_navigations.find(load.frame->GetIdentifier().ToString());
+  return it != l.hosted->frame_navigations.end() && it->second == load.number;
+}
+
+void EndSubFrameLoad(std::shared_ptr<SubFrameLoad> load) {
+  if (std::shared_ptr<HostedBrowser> hosted = FindHostedBrowser(load->browser_id)) {
+    std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+    --hosted->sub_frame_loads;
+  }
+  if (load->then) load->then();
+}
+
+void FetchSubFrame(std::shared_ptr<SubFrameLoad> load);
+
+// UI thread: the navigation decision for the sub-frame's (next) address.
+void BrowseSubFrame(std::shared_ptr<SubFrameLoad> load, bool is_redirect) {
+  Loading l;
+  if (!SubFrameCurrent(*load, l)) return EndSubFrameLoad(load);
+  if (load->redirects > kMaxRedirects) {
+    if (l.load)
+      l.load->OnLoadError(l.browser.get(), load->frame.get(), ERR_TOO_MANY_REDIRECTS,
+                          NetErrorText(ERR_TOO_MANY_REDIRECTS), load->url);
+    return EndSubFrameLoad(load);
+  }
+  CefRefPtr<CefRequest> request =
+      MakeRequest(load->url, "GET", RT_SUB_FRAME, load->transition, g_next_request_id++);
+  SetReadOnly(request);
+  if (l.request &&
+      l.request->OnBeforeBrowse(l.browser.get(), load->frame.get(), request, false, is_redirect)) {
+    LOG(INFO) << "Sub-frame navigation to " << load->url << " cancelled by the client";
+    if (is_redirect && l.load)
+      l.load->OnLoadError(l.browser.get(), load->frame.get(), ERR_ABORTED,
+                          NetErrorText(ERR_ABORTED), load->url);
+    return EndSubFrameLoad(load);
+  }
+  CefPostTask(TID_IO, base::BindOnce(&FetchSubFrame, load));
+}
+
+// UI thread: the sub-frame's page arrived; it commits and asks for its own resources.
+void CommitSubFrame(std::shared_ptr<SubFrameLoad> load, cef_errorcode_t error,
+                    SiteResponse response) {
+  Loading l;
+  if (!SubFrameCurrent(*load, l)) return EndSubFrameLoad(load);
+  if (error != ERR_NONE) {
+    if (l.load)
+      l.load->OnLoadError(l.browser.get(), load->frame.get(), error, NetErrorText(error),
+                          load->url);
+    return EndSubFrameLoad(load);
+  }
+  load->frame->SetURL(load->url);
+  if (l.display) l.display->OnAddressChange(l.browser.get(), load->frame.get(), load->url);
+  if (!SubFrameCurrent(*load, l)) return EndSubFrameLoad(load);
+  if (l.load) l.load->OnLoadStart(l.browser.get(), load->frame.get(), load->transition);
+  load->status = response.status;
+  const bool html = response.mime_type == "text/html";
+  auto doc = std::make_shared<DocumentResources>();
+  doc->browser_id = load->browser_id;
+  doc->frame = load->frame;
+  doc->resources = ParsePage(html ? response.body : std::string(), load->url).resources;
+  doc->allows_frames = false;
+  doc->alive = [load] {
+    Loading current;
+    return SubFrameCurrent(*load, current);
+  };
+  doc->done = [load] {
+    Loading current;
+    if (SubFrameCurrent(*load, current) && current.load)
+      current.load->OnLoadEnd(current.browser.get(), load->frame.get(), load->status);
+    EndSubFrameLoad(load);
+  };
+  NextResource(doc);
+}
+
+// IO thread.
+void FetchSubFrame(std::shared_ptr<SubFrameLoad> load) {
+  Loading l;
+  if (!SubFrameCurrent(*load, l)) {
+    CefPostTask(TID_UI, base::BindOnce(&EndSubFrameLoad, load));
+    return;
+  }
+  ResourceResult result = LoadResource(l.browser.get(), load->frame.get(), l.client, load->url,
+                                       RT_SUB_FRAME, load->transition, true);
+  if (!result.redirect.empty()) {
+    load->url = result.redirect;
+    load->transition =
+        static_cast<cef_transition_type_t>(load->transition | TT_SERVER_REDIRECT_FLAG);
+    ++load->redirects;
+    CefPostTask(TID_UI, base::BindOnce(&BrowseSubFrame, load, true));
+    return;
+  }
+  // The engine asks the client about certificate errors of main-frame navigations only.
+  cef_errorcode_t error = result.error;
+  if (error == ERR_NONE) error = result.response.certificate_error;
+  if (error == ERR_NONE) error = result.response.error;
+  CefPostTask(TID_UI,
+              base::BindOnce(&CommitSubFrame, load, error, std::move(result.response)));
+}
+
+// UI thread: a new navigation of the sub-frame, replacing any it has in progress.
+void StartSubFrameLoad(int browser_id, CefRefPtr<SimFrame> frame, const std::string& url,
+                       cef_transition_type_t transition, std::function<void()> then) {
+  auto load = std::make_shared<SubFrameLoad>();
+  load->browser_id = browser_id;
+  load->frame = frame;
+  load->url = url;
+  load->transition = transition;
+  load->then = std::move(then);
+  std::shared_ptr<HostedBrowser> hosted = FindHostedBrowser(browser_id);
+  if (!hosted) {
+    if (load->then) load->then();
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+    load->number = ++hosted->last_navigation;
+    hosted->frame_navigations[frame->GetIdentifier().ToString()] = load->number;
+    ++hosted->sub_frame_loads;
+  }
+  BrowseSubFrame(load, false);
+}
+
+// UI thread: LoadURL on a sub-frame.
+void NavigateSubFrame(int browser_id, std::string frame_id, std::string url) {
+  Loading l;
+  if (!Current(browser_id, 0, l)) return;
+  CefRefPtr<CefFrame> frame = l.browser->GetFrameByIdentifier(frame_id);
+  if (!frame || frame->IsMain()) return;
+  StartSubFrameLoad(browser_id, static_cast<SimFrame*>(frame.get()), url, TT_MANUAL_SUBFRAME,
+                    nullptr);
+}
+
+// UI thread: the document's iframe becomes a frame of the browser, then loads.
+void AddSubFrame(std::shared_ptr<DocumentResources> doc, PageResource resource) {
+  Loading l;
+  if (!doc->alive() || !Current(doc->browser_id, 0, l)) return NextResource(doc);
+  CefRefPtr<SimFrame> frame = l.browser->AddSubFrame(resource.name);
+  const int browser_id = doc->browser_id;
+  const std::string frame_id = frame->GetIdentifier().ToString();
+  frame->SetNavigator([browser_id, frame_id](const std::string& target) {
+    CefPostTask(TID_UI, base::BindOnce(&NavigateSubFrame, browser_id, frame_id, target));
+  });
+  StartSubFrameLoad(browser_id, frame, resource.url, TT_AUTO_SUBFRAME,
+                    [doc] { NextResource(doc); });
+}
+
+// Any thread: the document's next resource, or its end.
+void NextResource(std::shared_ptr<DocumentResources> doc) {
+  while (doc->next < doc->resources.size() && doc->alive()) {
+    PageResource resource = doc->resources[doc->next++];
+    if (resource.tag == "iframe") {
+      if (!doc->allows_frames) continue;
+      CefPostTask(TID_UI, base::BindOnce(&AddSubFrame, doc, std::move(resource)));
+      return;
+    }
+    CefPostTask(TID_IO, base::BindOnce(&FetchSubResource, doc, std::move(resource)));
+    return;
+  }
+  CefPostTask(TID_UI, base::BindOnce(&RunDone, doc));
 }
 
 void FinishFetch(int browser_id, uint64_t navigation, std::string url, SiteResponse response);
@@ -252,7 +437,10 @@ void FinishFetch(int browser_id, uint64_t navigation, std::string url, SiteRespo
     }
     l.hosted->page_elements = page.elements;
     l.hosted->page_url = url;
+    l.hosted->frame_navigations.clear();
   }
+  // The old document's frames go with it.
+  l.browser->RemoveSubFrames();
   l.frame->SetURL(url);
   if (l.display) {
     l.display->OnAddressChange(l.browser.get(), l.frame.get(), url);
@@ -268,12 +456,24 @@ void FinishFetch(int browser_id, uint64_t navigation, std::string url, SiteRespo
   if (l.request) l.request->OnDocumentAvailableInMainFrame(l.browser.get());
   if (!Current(browser_id, navigation, l)) return;
   std::string body = html ? std::move(response.body) : std::string();
-  if (!page.resources.empty()) {
-    CefPostTask(TID_IO, base::BindOnce(&LoadPageResources, browser_id, navigation, page.resources,
-                                       url, std::move(body), response.crashes_renderer));
+  if (page.resources.empty()) {
+    CommitInRenderer(browser_id, navigation, url, std::move(body), response.crashes_renderer);
     return;
   }
-  CommitInRenderer(browser_id, navigation, url, std::move(body), response.crashes_renderer);
+  // The page's scripts, images and frames, in page order; then the page commits.
+  auto doc = std::make_shared<DocumentResources>();
+  doc->browser_id = browser_id;
+  doc->frame = l.frame;
+  doc->resources = page.resources;
+  doc->alive = [browser_id, navigation] {
+    Loading current;
+    return Current(browser_id, navigation, current);
+  };
+  const bool crashes_renderer = response.crashes_renderer;
+  doc->done = [browser_id, navigation, url, body, crashes_renderer] {
+    CommitInRenderer(browser_id, navigation, url, body, crashes_renderer);
+  };
+  NextResource(doc);
 }
 
 void CommitInRenderer(int browser_id, uint64_t navigation, std::string url, std::string body,

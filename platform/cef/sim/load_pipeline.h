@@ -21,7 +21,9 @@ void OnRendererPageLoaded(int browser_id, uint64_t navigation, int scripts = 0, 
                           int renderer_pid = 0);
 // The browser's renderer ended on its own.
 void OnRendererTerminated(int browser_id, cef_termination_status_t status);
-// Loads in progress in every engine browser.
+// The renderer handled a user click (its page's requests were raised before).
+void OnRendererClickHandled(int browser_id);
+// Loads in progress in every engine browser, user clicks the renderer still handles included.
 size_t PendingLoadCount();
 
 }  // namespace cef_sim

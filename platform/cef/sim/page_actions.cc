@@ -5,9 +5,11 @@
 #include "platform/cef/cef_life_span_handler.h"
 #include "platform/cef/cef_request_handler.h"
 #include "platform/cef/cef_values.h"
+#include "platform/cef/wrapper/cef_helpers.h"
 #include "platform/cef/sim/browser_host.h"
 #include "platform/cef/sim/load_pipeline.h"
 #include "platform/cef/sim/page_actions_sim.h"
+#include "platform/cef/sim/page_requests.h"
 #include "platform/cef/sim/resource_stage.h"
 
 namespace cef_sim {
@@ -20,15 +22,6 @@ std::vector<PopupRecord>& Popups() {
   return popups;
 }
 std::atomic<int> g_next_popup_id{1};
-
-// Runs `task` on the UI thread: now when this is it, else posted.
-void OnUi(base::OnceClosure task) {
-  if (CefCurrentlyOn(TID_UI)) {
-    std::move(task).Run();
-  } else {
-    CefPostTask(TID_UI, std::move(task));
-  }
-}
 
 struct Handlers {
   CefRefPtr<SimBrowser> browser;
@@ -53,8 +46,8 @@ bool HandlersOf(int browser_id, Handlers& out) {
   return true;
 }
 
-void Popup(int browser_id, std::string url, cef_window_open_disposition_t disposition,
-           bool user_gesture) {
+void Popup(int browser_id, CefRefPtr<CefFrame> frame, std::string url, std::string target_name,
+           cef_window_open_disposition_t disposition, bool user_gesture) {
   Handlers h;
   if (!HandlersOf(browser_id, h)) return;
   CefPopupFeatures features;
@@ -69,16 +62,17 @@ void Popup(int browser_id, std::string url, cef_window_open_disposition_t dispos
   CefRefPtr<CefDictionaryValue> extra_info;
   bool no_javascript_access = false;
   if (h.life_span &&
-      h.life_span->OnBeforePopup(h.browser.get(), h.browser->GetMainFrame(), g_next_popup_id++, url,
-                                 CefString(), disposition, user_gesture, features, window_info,
-                                 client, settings, extra_info, &no_javascript_access)) {
+      h.life_span->OnBeforePopup(h.browser.get(), frame, g_next_popup_id++, url, target_name,
+                                 disposition, user_gesture, features, window_info, client,
+                                 settings, extra_info, &no_javascript_access)) {
     return;
   }
   std::lock_guard<std::mutex> lock(g_popups_mutex);
   Popups().push_back({url, disposition, client == nullptr});
 }
 
-void Click(int browser_id, std::string url, std::string target, uint32_t event_flags) {
+void ActivateLink(int browser_id, CefRefPtr<CefFrame> frame, const std::string& url,
+                  const std::string& target, uint32_t event_flags, bool user_gesture) {
   Handlers h;
   if (!HandlersOf(browser_id, h)) return;
   const bool new_tab = (event_flags & (EVENTFLAG_CONTROL_DOWN | EVENTFLAG_MIDDLE_MOUSE_BUTTON)) != 0;
@@ -87,18 +81,21 @@ void Click(int browser_id, std::string url, std::string target, uint32_t event_f
         (event_flags & EVENTFLAG_SHIFT_DOWN) ? CEF_WOD_NEW_FOREGROUND_TAB
                                              : CEF_WOD_NEW_BACKGROUND_TAB;
     if (h.request &&
-        h.request->OnOpenURLFromTab(h.browser.get(), h.browser->GetMainFrame(), url, disposition,
-                                    true)) {
+        h.request->OnOpenURLFromTab(h.browser.get(), frame, url, disposition, user_gesture)) {
       return;
     }
-    Popup(browser_id, url, disposition, true);
+    Popup(browser_id, frame, url, std::string(), disposition, user_gesture);
     return;
   }
   if (target == "_blank") {
-    Popup(browser_id, url, CEF_WOD_NEW_FOREGROUND_TAB, true);
+    Popup(browser_id, frame, url, std::string(), CEF_WOD_NEW_FOREGROUND_TAB, user_gesture);
     return;
   }
-  StartNavigation(browser_id, url, TT_LINK);
+  if (frame->IsMain()) {
+    StartNavigation(browser_id, url, TT_LINK);
+  } else {
+    frame->LoadURL(url);
+  }
 }
 
 bool History(int browser_id, int offset) {
@@ -121,6 +118,32 @@ bool History(int browser_id, int offset) {
 
 }  // namespace
 
+void OnPageRequest(int browser_id, const std::string& frame_id, const PageRequest& request) {
+  CEF_REQUIRE_UI_THREAD();
+  Handlers h;
+  if (!HandlersOf(browser_id, h)) return;
+  CefRefPtr<CefFrame> frame = h.browser->GetFrameByIdentifier(frame_id);
+  if (!frame) return;  // the page's frame went away meanwhile
+  const std::string base = frame->GetURL().ToString();
+  const std::string url =
+      request.url.empty() ? std::string("about:blank") : ResolveAddress(base, request.url);
+  switch (request.kind) {
+    case PageRequest::kOpen:
+      Popup(browser_id, frame, url, request.target,
+            request.features.empty() ? CEF_WOD_NEW_FOREGROUND_TAB : CEF_WOD_NEW_POPUP,
+            request.user_gesture);
+      return;
+    case PageRequest::kLink:
+      ActivateLink(browser_id, frame, url, request.target, request.event_flags,
+                   request.user_gesture);
+      return;
+    case PageRequest::kPictureInPicture:
+      Popup(browser_id, frame, std::string(), std::string(), CEF_WOD_NEW_PICTURE_IN_PICTURE,
+            request.user_gesture);
+      return;
+  }
+}
+
 bool GoBack(int browser_id) { return History(browser_id, -1); }
 bool GoForward(int browser_id) { return History(browser_id, 1); }
 
@@ -138,39 +161,6 @@ int HistoryIndex(int browser_id) {
   if (!hosted) return -1;
   std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
   return hosted->history_index;
-}
-
-bool ClickLink(int browser_id, const std::string& element_id, uint32_t event_flags) {
-  std::shared_ptr<HostedBrowser> hosted = FindHostedBrowser(browser_id);
-  if (!hosted) return false;
-  std::string url, target;
-  {
-    std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
-    const PageElement* link = nullptr;
-    for (const PageElement& element : hosted->page_elements) {
-      if (element.id == element_id && element.attributes.count("href")) link = &element;
-    }
-    if (!link) return false;
-    url = ResolveAddress(hosted->page_url, link->attributes.at("href"));
-    auto it = link->attributes.find("target");
-    if (it != link->attributes.end()) target = it->second;
-  }
-  OnUi(base::BindOnce(&Click, browser_id, url, target, event_flags));
-  return true;
-}
-
-void WindowOpen(int browser_id, const std::string& url, bool features) {
-  std::string resolved = url;
-  if (std::shared_ptr<HostedBrowser> hosted = FindHostedBrowser(browser_id)) {
-    std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
-    resolved = ResolveAddress(hosted->page_url, url);
-  }
-  OnUi(base::BindOnce(&Popup, browser_id, resolved,
-                      features ? CEF_WOD_NEW_POPUP : CEF_WOD_NEW_FOREGROUND_TAB, true));
-}
-
-void RequestPictureInPicture(int browser_id) {
-  OnUi(base::BindOnce(&Popup, browser_id, std::string(), CEF_WOD_NEW_PICTURE_IN_PICTURE, true));
 }
 
 void SendWorkerRequest(int browser_id, const std::string& url) {

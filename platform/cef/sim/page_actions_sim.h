@@ -1,6 +1,11 @@
-// What a page or its user does that opens or moves between pages, raised as the engine raises it
-// (UI thread; tests call these from any thread, they run on the UI thread). Pop-ups the client lets
-// the engine open are recorded; the stand-in makes no browser for them.
+// What the user does that moves between pages, raised as the engine raises it (UI thread; tests
+// call these from any thread, they run on the UI thread). New windows and links come from the
+// page itself in its renderer (window.open, documentPictureInPicture.requestWindow, a user's
+// click on a link: cef_sim::FireClick with modifier flags): Ctrl or the middle button ask for a
+// background tab (with Shift a foreground tab) through OnOpenURLFromTab, then OnBeforePopup when
+// that did not cancel; target="_blank" and window.open go to OnBeforePopup as a foreground tab
+// (window.open with features as a pop-up); a plain click navigates its frame (TT_LINK). Pop-ups the
+// client lets the engine open are recorded; the stand-in makes no browser for them.
 #pragma once
 
 #include <cstdint>
@@ -18,17 +23,6 @@ bool GoForward(int browser_id);
 // The main frame's history: addresses of the committed entries and the current index.
 std::vector<std::string> HistoryUrls(int browser_id);
 int HistoryIndex(int browser_id);
-
-// A click on the link `element_id` (an element with "href") of the committed page. EVENTFLAG_*
-// bits: Ctrl or the middle button ask for a background tab (with Shift a foreground tab) through
-// OnOpenURLFromTab, and when that does not cancel, through OnBeforePopup; target="_blank" goes to
-// OnBeforePopup as a foreground tab; a plain click navigates in place (TT_LINK). False when the page
-// has no such link.
-bool ClickLink(int browser_id, const std::string& element_id, uint32_t event_flags = 0);
-// window.open(url) from the page: OnBeforePopup as a foreground tab (with `features`: a pop-up).
-void WindowOpen(int browser_id, const std::string& url, bool features = false);
-// A document picture-in-picture window asked for by the page.
-void RequestPictureInPicture(int browser_id);
 
 // A request of the browser's service worker: no frame, through the client's resource handlers.
 void SendWorkerRequest(int browser_id, const std::string& url);

@@ -172,7 +172,10 @@ PageDocument ParsePage(const std::string& html, const std::string& page_url) {
     if (tag.name == "script" || tag.name == "img" || tag.name == "iframe") {
       auto src = tag.attributes.find("src");
       if (src != tag.attributes.end() && !src->second.empty())
-        page.resources.push_back({tag.name, Resolve(page_url, src->second)});
+        page.resources.push_back({tag.name, Resolve(page_url, src->second),
+                                  tag.name == "iframe" && tag.attributes.count("name")
+                                      ? tag.attributes.at("name")
+                                      : std::string()});
     }
     if (tag.name == "script" || tag.name == "style") {
       const size_t end = FindNoCase(html, "</" + tag.name, tag.end);

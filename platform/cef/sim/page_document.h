@@ -25,6 +25,7 @@ struct PageScript {
 struct PageResource {
   std::string tag;  // "script", "img" or "iframe"
   std::string url;  // resolved against the page
+  std::string name;  // an iframe's name attribute
 };
 
 struct PageDocument {

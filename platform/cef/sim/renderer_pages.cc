@@ -1,6 +1,7 @@
 // Pages on real V8: the page's context, its minimal document, its inline scripts.
 #include "platform/cef/sim/renderer_pages.h"
 
+#include <cstdlib>
 #include <sstream>
 
 #include "platform/cef/cef_logging.h"
@@ -29,9 +30,37 @@ constexpr char kDocumentPrelude[] = R"JS((function (page) {
   Listeners.prototype.fire = function (self, event) {
     (this.map[event.type] || []).slice().forEach(function (fn) { fn.call(self, event); });
   };
+  // What the page asked of the browser, taken by the renderer after each run: new windows
+  // (window.open, document picture-in-picture) and activated links.
+  var requests = [];
+  var userGesture = false;
+  function ask(kind, url, target, features, flags) {
+    requests.push([kind, String(url), String(target), String(features), String(flags),
+                   userGesture ? '1' : '']);
+  }
   function makeElement(data) {
     var listeners = new Listeners();
     var attributes = data.attributes;
+    // A click with the user's modifier keys and button (the engine's event flags); an activated
+    // link that no handler prevented goes to the browser.
+    function dispatchClick(flags) {
+      var event = {
+        type: 'click', target: element, defaultPrevented: false,
+        shiftKey: (flags & 2) !== 0, ctrlKey: (flags & 4) !== 0, altKey: (flags & 8) !== 0,
+        metaKey: (flags & 128) !== 0, button: (flags & 32) !== 0 ? 1 : 0,
+        preventDefault: function () { event.defaultPrevented = true; }
+      };
+      try {
+        if (typeof element.onclick === 'function' && element.onclick.call(element, event) === false)
+          event.defaultPrevented = true;
+        listeners.fire(element, event);
+      } finally {
+        if (!event.defaultPrevented && data.tag === 'a' &&
+            Object.prototype.hasOwnProperty.call(attributes, 'href')) {
+          ask('link', attributes.href, attributes.target || '', '', flags);
+        }
+      }
+    }
     var element = {
       id: data.id,
       tagName: data.tag.toUpperCase(),
@@ -48,12 +77,9 @@ constexpr char kDocumentPrelude[] = R"JS((function (page) {
       setAttribute: function (name, value) { attributes[String(name).toLowerCase()] = String(value); },
       addEventListener: function (type, fn) { listeners.add(type, fn); },
       removeEventListener: function (type, fn) { listeners.remove(type, fn); },
-      click: function () {
-        var event = { type: 'click', target: element, preventDefault: function () {} };
-        if (typeof element.onclick === 'function') element.onclick.call(element, event);
-        listeners.fire(element, event);
-      }
+      click: function () { dispatchClick(0); }
     };
+    Object.defineProperty(element, '__orvelSimUserClick', { value: dispatchClick });
     return element;
   }
   var elements = {};
@@ -74,6 +100,37 @@ constexpr char kDocumentPrelude[] = R"JS((function (page) {
     removeEventListener: function (type, fn) { documentListeners.remove(type, fn); }
   };
   Object.defineProperty(window, 'document', { value: document, enumerable: true });
+  // New windows never exist in this renderer: window.open answers null whatever the browser
+  // decides.
+  window.open = function (url, name, features) {
+    ask('open', url === undefined ? '' : url, name === undefined ? '' : name,
+        features === undefined ? '' : features, 0);
+    return null;
+  };
+  window.documentPictureInPicture = {
+    requestWindow: function () {
+      ask('pip', '', '', '', 0);
+      return new Promise(function () {});
+    }
+  };
+  Object.defineProperty(window, '__orvelSimUserClick', {
+    value: function (id, flags) {
+      if (!Object.prototype.hasOwnProperty.call(elements, id)) throw new Error('no element ' + id);
+      userGesture = true;
+      try {
+        elements[id].__orvelSimUserClick(flags);
+      } finally {
+        userGesture = false;
+      }
+    }
+  });
+  Object.defineProperty(window, '__orvelSimTakeRequests', {
+    value: function () {
+      var taken = requests;
+      requests = [];
+      return taken;
+    }
+  });
   window.addEventListener = function (type, fn) { windowListeners.add(type, fn); };
   window.removeEventListener = function (type, fn) { windowListeners.remove(type, fn); };
   Object.defineProperty(window, '__orvelSimPageLoaded', {
@@ -164,16 +221,47 @@ PageScriptsRun CommitRendererPage(CefRefPtr<CefRenderProcessHandler> handler,
 
 void ShutdownRendererPages() { ShutdownV8(); }
 
-void ClickRendererElement(CefRefPtr<SimFrame> frame, const std::string& element_id) {
+void ClickRendererElement(CefRefPtr<SimFrame> frame, const std::string& element_id,
+                          uint32_t event_flags) {
   if (!frame) return;
   CefRefPtr<CefV8Context> context = frame->GetV8Context();
   if (!context || !context->IsValid()) {
     LOG(WARNING) << "No page to click " << element_id << " in";
     return;
   }
-  RunV8Script(context, "(function (id) { var e = document.getElementById(id); if (e) e.click(); "
-                       "else throw new Error('no element ' + id); })(" +
-                           JsonQuote(element_id) + ");");
+  RunV8Script(context, "window.__orvelSimUserClick(" + JsonQuote(element_id) + ", " +
+                           std::to_string(event_flags) + ");");
+}
+
+std::vector<PageRequest> TakePageRequests(CefRefPtr<SimFrame> frame) {
+  std::vector<PageRequest> taken;
+  CefRefPtr<CefV8Context> context = frame ? frame->GetV8Context() : nullptr;
+  if (!context || !context->IsValid()) return taken;
+  CefRefPtr<CefV8Value> list;
+  CefRefPtr<CefV8Exception> exception;
+  context->Enter();
+  if (context->Eval("window.__orvelSimTakeRequests ? window.__orvelSimTakeRequests() : []",
+                    CefString(), 0, list, exception) &&
+      list && list->IsArray()) {
+    for (int i = 0; i < list->GetArrayLength(); ++i) {
+      CefRefPtr<CefV8Value> entry = list->GetValue(i);
+      if (!entry || !entry->IsArray() || entry->GetArrayLength() != 6) continue;
+      auto text = [&](int index) { return entry->GetValue(index)->GetStringValue().ToString(); };
+      PageRequest request;
+      const std::string kind = text(0);
+      request.kind = kind == "link"  ? PageRequest::kLink
+                     : kind == "pip" ? PageRequest::kPictureInPicture
+                                     : PageRequest::kOpen;
+      request.url = text(1);
+      request.target = text(2);
+      request.features = text(3);
+      request.event_flags = static_cast<uint32_t>(std::strtoul(text(4).c_str(), nullptr, 10));
+      request.user_gesture = !text(5).empty();
+      taken.push_back(std::move(request));
+    }
+  }
+  context->Exit();
+  return taken;
 }
 
 }  // namespace cef_sim

@@ -3,9 +3,12 @@
 // thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/cef/cef_app.h"
+#include "platform/cef/sim/page_requests.h"
 #include "platform/cef/sim/sim_browser.h"
 
 namespace cef_sim {
@@ -24,8 +27,14 @@ PageScriptsRun CommitRendererPage(CefRefPtr<CefRenderProcessHandler> handler, Ce
 // Releases the frame's page, if it has one (OnContextReleased).
 void ReleaseRendererPage(CefRefPtr<CefRenderProcessHandler> handler,
                          CefRefPtr<SimBrowser> browser, CefRefPtr<SimFrame> frame);
-// Fires the onclick (and click listeners) of an element of the frame's page.
-void ClickRendererElement(CefRefPtr<SimFrame> frame, const std::string& element_id);
+// A user's click on an element of the frame's page, with the engine's event flags (modifier keys,
+// mouse button): its onclick and click listeners, then, for a link they did not prevent, the
+// link's activation.
+void ClickRendererElement(CefRefPtr<SimFrame> frame, const std::string& element_id,
+                          uint32_t event_flags = 0);
+
+// Takes what the frame's page asked of the browser since the last call, in order.
+std::vector<PageRequest> TakePageRequests(CefRefPtr<SimFrame> frame);
 
 // Ends the script engine when the renderer process ends.
 void ShutdownRendererPages();

@@ -15,6 +15,7 @@
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/sim/engine_threads.h"
 #include "platform/cef/sim/load_pipeline.h"
+#include "platform/cef/sim/page_requests.h"
 #include "platform/cef/sim/renderer_pages.h"
 #include "platform/cef/sim/process_message_sim.h"
 #include "platform/cef/sim/value_serializer.h"
@@ -80,6 +81,21 @@ bool Open(const std::string& bytes, Received& out) {
   out.name = envelope->GetString(3).ToString();
   out.payload = envelope->GetValue(4);
   return true;
+}
+
+// Renderer: sends what the frame's page asked of the browser since the last run.
+void SendPageRequests(IpcChannel& channel, int browser_id, CefRefPtr<SimFrame> frame) {
+  for (const PageRequest& request : TakePageRequests(frame)) {
+    CefRefPtr<CefDictionaryValue> asked = CefDictionaryValue::Create();
+    asked->SetInt("kind", static_cast<int>(request.kind));
+    asked->SetString("url", request.url);
+    asked->SetString("target", request.target);
+    asked->SetString("features", request.features);
+    asked->SetInt("flags", static_cast<int>(request.event_flags));
+    asked->SetBool("gesture", request.user_gesture);
+    channel.Send(Envelope(EnvelopeKind::kPageRequest, browser_id,
+                          frame->GetIdentifier().ToString(), "", nullptr, asked));
+  }
 }
 
 }  // namespace
@@ -187,6 +203,23 @@ void RendererHost::ReadLoop() {
                                          scripts, failed, pid_));
       continue;
     }
+    if (in.kind == EnvelopeKind::kPageRequest) {
+      CefRefPtr<CefDictionaryValue> asked = in.payload ? in.payload->GetDictionary() : nullptr;
+      if (!asked) continue;
+      PageRequest request;
+      request.kind = static_cast<PageRequest::Kind>(asked->GetInt("kind"));
+      request.url = asked->GetString("url").ToString();
+      request.target = asked->GetString("target").ToString();
+      request.features = asked->GetString("features").ToString();
+      request.event_flags = static_cast<uint32_t>(asked->GetInt("flags"));
+      request.user_gesture = asked->GetBool("gesture");
+      CefPostTask(TID_UI, base::BindOnce(&OnPageRequest, in.browser_id, in.frame_id, request));
+      continue;
+    }
+    if (in.kind == EnvelopeKind::kClickHandled) {
+      CefPostTask(TID_UI, base::BindOnce(&OnRendererClickHandled, in.browser_id));
+      continue;
+    }
     if (in.kind != EnvelopeKind::kProcessMessage) continue;
     CefRefPtr<CefProcessMessage> message = MessageOf(in);
     CefRefPtr<SimBrowser> browser = browser_;
@@ -231,9 +264,12 @@ bool RendererHost::ExecuteScript(const std::string& frame_id, const ExecutedScri
                                  frame_id, "", nullptr, payload));
 }
 
-bool RendererHost::FireClick(const std::string& frame_id, const std::string& element_id) {
+bool RendererHost::FireClick(const std::string& frame_id, const std::string& element_id,
+                             uint32_t event_flags) {
+  CefRefPtr<CefDictionaryValue> click = CefDictionaryValue::Create();
+  click->SetInt("flags", static_cast<int>(event_flags));
   return channel_->Send(Envelope(EnvelopeKind::kFireClick, browser_->GetIdentifier(), frame_id,
-                                 element_id, nullptr, CefDictionaryValue::Create()));
+                                 element_id, nullptr, click));
 }
 
 int RendererHost::Stop() {
@@ -317,6 +353,7 @@ int RunRendererProcess(CefRefPtr<CefApp> application, CefRefPtr<CefCommandLine> 
         }
         const PageScriptsRun run =
             CommitRendererPage(handler, it->second, frame, in.name, page->GetString("html"));
+        SendPageRequests(channel, in.browser_id, frame);
         CefRefPtr<CefDictionaryValue> done = CefDictionaryValue::Create();
         done->SetDouble("navigation", page->GetDouble("navigation"));
         done->SetInt("scripts", run.run);
@@ -333,15 +370,24 @@ int RunRendererProcess(CefRefPtr<CefApp> application, CefRefPtr<CefCommandLine> 
         if (frame && script) {
           frame->ExecuteJavaScript(script->GetString("code"), script->GetString("url"),
                                    script->GetInt("line"));
+          SendPageRequests(channel, in.browser_id, static_cast<SimFrame*>(frame.get()));
         }
         return;
       }
       case EnvelopeKind::kFireClick: {
         if (it == browsers.end()) return;
-        ClickRendererElement(it->second->main_frame(), in.name);
+        CefRefPtr<CefDictionaryValue> click = in.payload ? in.payload->GetDictionary() : nullptr;
+        CefRefPtr<SimFrame> frame = it->second->main_frame();
+        ClickRendererElement(frame, in.name,
+                             click ? static_cast<uint32_t>(click->GetInt("flags")) : 0);
+        SendPageRequests(channel, in.browser_id, frame);
+        channel.Send(Envelope(EnvelopeKind::kClickHandled, in.browser_id, in.frame_id, in.name,
+                              nullptr, nullptr));
         return;
       }
       case EnvelopeKind::kPageLoaded:
+      case EnvelopeKind::kPageRequest:
+      case EnvelopeKind::kClickHandled:
         return;
       case EnvelopeKind::kProcessMessage: {
         if (it == browsers.end()) {
@@ -355,6 +401,7 @@ int RunRendererProcess(CefRefPtr<CefApp> application, CefRefPtr<CefCommandLine> 
             !handler->OnProcessMessageReceived(it->second.get(), frame, PID_BROWSER, message)) {
           LOG(VERBOSE) << "Renderer: message " << in.name << " not handled";
         }
+        SendPageRequests(channel, in.browser_id, static_cast<SimFrame*>(frame.get()));
         return;
       }
     }

@@ -26,8 +26,10 @@ enum class EnvelopeKind {
   kProcessMessage = 3,
   kCommitPage = 4,     // to the renderer: a page for a frame (payload: html, navigation, crash)
   kExecuteScript = 5,  // to the renderer: a script for a frame (payload: code, url, line)
-  kFireClick = 6,      // to the renderer: click an element (name: its id)
+  kFireClick = 6,      // to the renderer: click an element (name: its id; payload: flags)
   kPageLoaded = 7,     // to the browser: the page of a navigation ran its scripts
+  kPageRequest = 8,    // to the browser: a new window or an activated link the page asked for
+  kClickHandled = 9,   // to the browser: a click was handled, its page requests sent before
 };
 
 // The browser process's side of one renderer child process, serving one browser.
@@ -46,7 +48,8 @@ class RendererHost {
   bool CommitPage(const std::string& frame_id, const std::string& url, const std::string& html,
                   uint64_t navigation, bool crash);
   bool ExecuteScript(const std::string& frame_id, const ExecutedScript& script);
-  bool FireClick(const std::string& frame_id, const std::string& element_id);
+  bool FireClick(const std::string& frame_id, const std::string& element_id,
+                 uint32_t event_flags);
   // Asks the child to end and waits for it, bounded; its exit code or -1.
   int Stop();
 

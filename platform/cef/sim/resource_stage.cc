@@ -6,6 +6,7 @@
 
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/cef_request_handler.h"
+#include "platform/cef/cef_resource_handler.h"
 #include "platform/cef/cef_task.h"
 #include "platform/cef/wrapper/cef_helpers.h"
 #include "platform/cef/sim/network_log.h"
@@ -59,6 +60,7 @@ ResourceResult LoadResource(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> f
     CefRefPtr<CefRequest> request =
         MakeRequest(url, "GET", resource_type, transition, g_next_resource_id++);
     bool disable_default_handling = false;
+    CefRefPtr<CefResourceHandler> resource_handler;
     CefRefPtr<CefResourceRequestHandler> handler =
         request_handler ? request_handler->GetResourceRequestHandler(
                               browser, frame, request, is_navigation, false, CefString(),
@@ -74,11 +76,20 @@ ResourceResult LoadResource(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> f
         result.error = ERR_ABORTED;
         return result;
       }
-      // Resource handlers of the client serve nothing in the stand-in: asked, then the network.
-      handler->GetResourceHandler(browser, frame, request);
+      resource_handler = handler->GetResourceHandler(browser, frame, request);
     }
     SetReadOnly(request);
     url = request->GetURL().ToString();
+    if (resource_handler) {
+      // The client serves the request itself: nothing leaves. The stand-in's resource handlers
+      // carry no content of their own, so the answer is an empty page.
+      result.response = SiteResponse();
+      CefRefPtr<CefResponse> response = MakeResponse(result.response);
+      SetReadOnly(response);
+      handler->OnResourceResponse(browser, frame, request, response);
+      handler->OnResourceLoadComplete(browser, frame, request, response, UR_SUCCESS, 0);
+      return result;
+    }
     if (!IsLoadableScheme(url)) {
       bool allow_os_execution = false;
       if (handler) handler->OnProtocolExecution(browser, frame, request, allow_os_execution);

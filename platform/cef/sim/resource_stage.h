@@ -1,7 +1,7 @@
 // One resource request through the client's IO-thread handlers and the simulated network (internal
 // to the simulated engine): GetResourceRequestHandler, OnBeforeResourceLoad (RV_CANCEL ends the
-// request with ERR_ABORTED before it leaves), GetResourceHandler, the request recorded with its
-// final headers, the site map's answer, OnResourceRedirect for a redirect, OnResourceResponse and
+// request with ERR_ABORTED before it leaves), GetResourceHandler (a resource handler it returns
+// serves the request: nothing leaves), the request recorded with its final headers, the site map's answer, OnResourceRedirect for a redirect, OnResourceResponse and
 // OnResourceLoadComplete. A sub-resource follows its redirects here, each new address asked again;
 // a navigation's redirect goes back to its caller, which asks OnBeforeBrowse first.
 #pragma once

@@ -259,6 +259,15 @@ CefRefPtr<SimFrame> SimBrowser::AddSubFrame(const std::string& name) {
   return frame;
 }
 
+void SimBrowser::RemoveSubFrames() {
+  std::vector<CefRefPtr<SimFrame>> frames;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    frames.swap(sub_frames_);
+  }
+  for (auto& f : frames) f->Detach();
+}
+
 void SimBrowser::Close() {
   {
     std::lock_guard<std::mutex> lock(g_registry_mutex);

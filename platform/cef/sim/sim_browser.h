@@ -126,6 +126,8 @@ class SimBrowser : public CefBrowser {
   CefRefPtr<SimFrame> CreateMainFrame();
   void RemoveMainFrame();
   CefRefPtr<SimFrame> AddSubFrame(const std::string& name);
+  // Detaches every sub-frame (the main frame's new document has none yet).
+  void RemoveSubFrames();
   void SetPopup(bool popup) { is_popup_ = popup; }
   // A closed browser is no longer valid and its frames are detached.
   void Close();
