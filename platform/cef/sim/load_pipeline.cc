@@ -96,17 +96,34 @@ void LoadPageResources(int browser_id, uint64_t navigation, std::vector<PageReso
     Loading l;
     if (!Current(browser_id, navigation, l)) return;
     if (resource.tag == "iframe") {
-      // The sub-frame exists for its own load only; it follows its redirects in place.
-      CefRefPtr<SimFrame> sub_frame =
-          new SimFrame(l.browser.get(), l.frame->GetIdentifier().ToString() + "-sub",
-                       std::string(), false);
+      // The sub-frame lives as long as the page; it follows its redirects in place. A load that
+      // fails (a certificate error included: sub-frames get no certificate decision) is reported
+      // for the sub-frame on the UI thread.
+      CefRefPtr<SimFrame> sub_frame = l.browser->AddSubFrame(std::string());
       std::string address = resource.url;
+      cef_errorcode_t error = ERR_NONE;
       for (int hop = 0; hop < 20 && !address.empty(); ++hop) {
-        address = LoadResource(l.browser.get(), sub_frame.get(), l.client, address, RT_SUB_FRAME,
-                               TT_AUTO_SUBFRAME, true)
-                      .redirect;
+        ResourceResult result = LoadResource(l.browser.get(), sub_frame.get(), l.client, address,
+                                             RT_SUB_FRAME, TT_AUTO_SUBFRAME, true);
+        error = result.error != ERR_NONE                         ? result.error
+                : result.response.certificate_error != ERR_NONE ? result.response.certificate_error
+                                                                 : result.response.error;
+        if (result.redirect.empty()) break;
+        address = result.redirect;
       }
-      sub_frame->Detach();
+      if (error == ERR_NONE) {
+        sub_frame->SetURL(address);
+        continue;
+      }
+      CefPostTask(TID_UI, base::BindOnce(
+                              [](int id, uint64_t nav, CefRefPtr<SimFrame> frame,
+                                 std::string failed, cef_errorcode_t code) {
+                                Loading current;
+                                if (!Current(id, nav, current) || !current.load) return;
+                                current.load->OnLoadError(current.browser.get(), frame.get(), code,
+                                                          NetErrorText(code), failed);
+                              },
+                              browser_id, navigation, sub_frame, address, error));
       continue;
     }
     LoadResource(l.browser.get(), l.frame.get(), l.client, resource.url,
@@ -245,7 +262,9 @@ void FinishFetch(int browser_id, uint64_t navigation, std::string url, SiteRespo
     l.hosted->page_elements = page.elements;
     l.hosted->page_url = url;
   }
+  l.browser->RemoveSubFrames();
   l.frame->SetURL(url);
+  l.frame->SetSource(html ? response.body : std::string());
   if (l.display) {
     l.display->OnAddressChange(l.browser.get(), l.frame.get(), url);
     l.display->OnTitleChange(l.browser.get(), page.title.empty() ? url : page.title);
