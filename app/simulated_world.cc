@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -131,6 +132,27 @@ void ServeBundledSite(const std::filesystem::path& here) {
   if (address.empty()) return;
   if (address.back() != '/') address += '/';
   cef_sim::ServeSiteFolder(address, folder);
+}
+
+// The library's data resources, as its resource script lists them (compiled into the library on
+// Windows).
+void AddLibraryResources(HMODULE module) {
+  const std::filesystem::path folder = ORVEL_RESOURCE_DIR;
+  std::ifstream script(folder / "library_resources.txt");
+  std::string line;
+  while (std::getline(script, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t space = line.find(' ');
+    if (space == std::string::npos) continue;
+    const int id = std::atoi(line.substr(0, space).c_str());
+    std::ifstream file(folder / line.substr(space + 1), std::ios::binary);
+    if (id <= 0 || !file) {
+      std::fprintf(stderr, "library resource missing: %s\n", line.c_str());
+      continue;
+    }
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    win_sim::AddResource(module, 256, static_cast<WORD>(id), bytes);
+  }
 }
 
 void RecordStartPage(const cef_sim::RendererPageReport& report) {
@@ -429,6 +451,7 @@ void SetUpWorld(const std::string& executable, const std::string& library) {
   HMODULE module = GetModuleHandleW(L"OrvelCorvane.dll");
   win_sim::AddStringResource(module, 101, L"ORVELCORVANE");
   win_sim::AddStringResource(module, 103, L"orvelcorvane");
+  AddLibraryResources(module);
 
   if (const char* monitors = Env("ORVEL_MONITORS")) {
     for (int i = 1; i < std::atoi(monitors); ++i) {

@@ -95,6 +95,11 @@ class BaseClientHandler : public CefClient,
 
   // Inspection (UI thread).
   int browser_count() const { return browser_count_; }
+  // Inspection (IO thread): the page stored under `page`, or empty.
+  std::string string_resource(const std::string& page) const {
+    auto it = string_resource_map_.find(page);
+    return it == string_resource_map_.end() ? std::string() : it->second;
+  }
   CefRefPtr<CefMessageRouterBrowserSide> message_router() const { return message_router_; }
 
  protected:

@@ -12,6 +12,7 @@
 #include "client/network_error_page.h"
 #include "client/orvel_media_permission_handler.h"
 #include "client/request_policy.h"
+#include "client/test_runner.h"
 #include "config/log_proxy_appender.h"
 #include "config/log_redaction.h"
 #include "config/orvel_configuration.h"
@@ -149,15 +150,16 @@ void ClientHandler::EchoTestProcessMessage(CefRefPtr<CefFrame> frame,
     CefRefPtr<CefBinaryValue> record;
     if (arguments && arguments->GetSize() > 0 && arguments->GetType(0) == VTYPE_BINARY)
       record = arguments->GetBinary(0);
-    if (!record || record->GetSize() < kEchoRecordSize) {
+    uint8_t record_bytes[kEchoRecordSize];
+    if (!ReadBinaryValueStart(record, record_bytes, kEchoRecordSize)) {
       LOG(WARNING) << "Echo test message without a complete record: not answered";
       return;
     }
     const std::vector<uint8_t> answer =
-        BuildEchoAnswer(record->GetRawData(), record->GetSize(), arrival_time);
+        BuildEchoAnswer(record_bytes, record->GetSize(), arrival_time);
     CefRefPtr<CefProcessMessage> reply =
         CefProcessMessage::Create(PageBridge::kMessageTestSendProcessMessage);
-    reply->GetArgumentList()->SetBinary(0, CefBinaryValue::Create(answer.data(), answer.size()));
+    reply->GetArgumentList()->SetBinary(0, CreateBinaryValue(answer));
     frame->SendProcessMessage(PID_RENDERER, reply);
   } catch (const std::exception& e) {
     LOG(ERROR) << "Echo test message failed: " << e.what();
@@ -178,8 +180,7 @@ void ClientHandler::EchoTestSharedMemoryMessage(CefRefPtr<CefFrame> frame,
         BuildEchoAnswer(region->Memory(), region->Size(), arrival_time);
     CefRefPtr<CefSharedProcessMessageBuilder> builder = CefSharedProcessMessageBuilder::Create(
         PageBridge::kMessageTestSendSMRProcessMessage, answer.size());
-    if (!builder || !builder->Memory()) return;
-    std::memcpy(builder->Memory(), answer.data(), answer.size());
+    if (!CopyToSharedMemory(builder, answer)) return;
     frame->SendProcessMessage(PID_RENDERER, builder->Build());
   } catch (const std::exception& e) {
     LOG(ERROR) << "Echo test shared-memory message failed: " << e.what();

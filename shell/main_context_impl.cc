@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "client/test_runner.h"
 #include "platform/cef/cef_logging.h"
 #include "platform/win/processenv.h"
 #include "platform/win/windows.h"
@@ -127,8 +128,9 @@ std::string MainContextImpl::GetMainURL(CefRefPtr<CefCommandLine> command_line) 
     command_line = command_line_;
   if (command_line->HasSwitch("url"))
     return command_line->GetSwitchValue("url");
-  // Views hosting with "hide-frame" would show the draggable test page here; this product
-  // always hosts natively.
+  // A frameless Views window is moved by the draggable regions of its page.
+  if (use_views_ && command_line->HasSwitch("hide-frame"))
+    return MakeTestUrl("draggable");
   return kDefaultUrl;
 }
 

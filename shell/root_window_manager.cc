@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "client/default_client_handler.h"
+#include "client/test_runner.h"
 #include "platform/cef/cef_browser_host.h"
 #include "platform/cef/cef_closure_task.h"
 #include "platform/cef/cef_logging.h"
@@ -275,9 +276,8 @@ CefRefPtr<CefRequestContext> RootWindowManager::CreateRequestContext(
 }
 
 void RootWindowManager::OnTest(RootWindow* root_window, int test_id) {
-  // The test command runner is not part of this build.
-  LOG(WARNING) << "Test command " << test_id << " is not available"
-               << (root_window ? "" : " (no window)");
+  REQUIRE_MAIN_THREAD();
+  RunTest(root_window ? root_window->GetBrowser() : nullptr, test_id);
 }
 
 void RootWindowManager::OnExit(RootWindow* /*root_window*/) { CloseAllWindows(false); }

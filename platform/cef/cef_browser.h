@@ -6,7 +6,9 @@
 
 #include "platform/cef/cef_base.h"
 #include "platform/cef/cef_process_message.h"
+#include "platform/cef/cef_request.h"
 #include "platform/cef/cef_string.h"
+#include "platform/cef/cef_string_visitor.h"
 
 class CefBrowserHost;
 class CefFrame;
@@ -51,6 +53,11 @@ class CefFrame : public virtual CefBaseRefCounted {
   virtual CefRefPtr<CefV8Context> GetV8Context() = 0;
 
   virtual void LoadURL(const CefString& url) = 0;
+  // Loads the request (address, method, headers and body) in the frame.
+  virtual void LoadRequest(CefRefPtr<CefRequest> request) = 0;
+  // The frame's HTML source, or its text, handed to `visitor` later on the UI thread.
+  virtual void GetSource(CefRefPtr<CefStringVisitor> visitor) = 0;
+  virtual void GetText(CefRefPtr<CefStringVisitor> visitor) = 0;
   virtual void ExecuteJavaScript(const CefString& code, const CefString& script_url,
                                  int start_line) = 0;
   // Hands the message over to the target process; `message` is invalid afterwards.

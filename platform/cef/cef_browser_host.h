@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/cef/cef_base.h"
 #include "platform/cef/cef_browser.h"
@@ -20,6 +21,37 @@ class CefDownloadImageCallback : public virtual CefBaseRefCounted {
   // `image` is null when the download failed or gave no image.
   virtual void OnDownloadImageFinished(const CefString& image_url, int http_status_code,
                                        CefRefPtr<CefImage> image) = 0;
+};
+
+// What Zoom does to the browser's zoom level.
+enum cef_zoom_command_t {
+  CEF_ZOOM_COMMAND_OUT,
+  CEF_ZOOM_COMMAND_RESET,
+  CEF_ZOOM_COMMAND_IN,
+};
+
+// The kind of file dialog RunFileDialog shows (the system uses only the save dialog).
+enum cef_file_dialog_mode_t {
+  FILE_DIALOG_SAVE = 3,
+};
+
+// Settings of PrintToPDF; every field not set keeps the engine's default.
+struct CefPdfPrintSettings {
+  int display_header_footer = 0;
+  CefString header_template;  // HTML of the page header (empty: the engine's own)
+  CefString footer_template;  // HTML of the page footer (empty: the engine's own)
+};
+
+// Told when a file dialog closed, on the UI thread: the chosen paths, none when cancelled.
+class CefRunFileDialogCallback : public virtual CefBaseRefCounted {
+ public:
+  virtual void OnFileDialogDismissed(const std::vector<CefString>& file_paths) = 0;
+};
+
+// Told when PrintToPDF finished, on the UI thread.
+class CefPdfPrintCallback : public virtual CefBaseRefCounted {
+ public:
+  virtual void OnPdfPrintFinished(const CefString& path, bool ok) = 0;
 };
 
 class CefBrowserHost : public virtual CefBaseRefCounted {
@@ -78,4 +110,20 @@ class CefBrowserHost : public virtual CefBaseRefCounted {
   virtual void CloseDevTools() = 0;
   // The entry of the page the user sees, or null before the first page committed.
   virtual CefRefPtr<CefNavigationEntry> GetVisibleNavigationEntry() = 0;
+  // True for a browser that renders off-screen (windowless).
+  virtual bool IsWindowRenderingDisabled() = 0;
+  // The frame rate of an off-screen browser (the browser settings' value, 30 when unset).
+  virtual int GetWindowlessFrameRate() = 0;
+  virtual void Zoom(cef_zoom_command_t command) = 0;
+  // Opens the print dialog for the page.
+  virtual void Print() = 0;
+  // Prints the page to a PDF file at `path`; `callback` (may be null) gets the result.
+  virtual void PrintToPDF(const CefString& path, const CefPdfPrintSettings& settings,
+                          CefRefPtr<CefPdfPrintCallback> callback) = 0;
+  virtual void SetAudioMuted(bool mute) = 0;
+  // Shows a file dialog; `callback` is told when it closes. UI thread.
+  virtual void RunFileDialog(cef_file_dialog_mode_t mode, const CefString& title,
+                             const CefString& default_file_path,
+                             const std::vector<CefString>& accept_filters,
+                             CefRefPtr<CefRunFileDialogCallback> callback) = 0;
 };

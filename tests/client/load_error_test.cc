@@ -1,7 +1,9 @@
 // Failed loads, the network-error page and renderers that end, through real browsers of the
 // simulated engine.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,58 @@ TEST_F(LoadErrorTest, ASubFrameGetsThePageInsideIt) {
   // An aborted sub-frame load shows nothing.
   frame = cef_sim::FailSubFrameLoad(id, "https://ads.example/gone", ERR_ABORTED);
   EXPECT_TRUE(frame->loaded_urls().empty());
+}
+
+TEST_F(LoadErrorTest, EachKindOfFailureInASubFrameOfAPage) {
+  RUN_IN_FRESH_PROCESS();
+  struct Case {
+    const char* url;
+    cef_errorcode_t error;  // ERR_NONE: the host is unknown
+    bool page;
+  };
+  const Case cases[] = {
+      {"https://nowhere.example/frame", ERR_NONE, true},  // name not resolved
+      {"https://offline.example/frame", ERR_INTERNET_DISCONNECTED, true},
+      {"https://refused.example/frame", ERR_CONNECTION_REFUSED, true},
+      {"https://expired.example/frame", ERR_CERT_DATE_INVALID, true},
+      {"https://authority.example/frame", ERR_CERT_AUTHORITY_INVALID, true},
+      {"https://cancelled.example/frame", ERR_ABORTED, false},
+  };
+  std::string page = "<html><title>frames</title><body>";
+  for (const Case& c : cases) {
+    page += "<iframe src=\"" + std::string(c.url) + "\"></iframe>";
+    if (c.error == ERR_NONE) continue;
+    cef_sim::SiteResponse response;
+    if (c.error == ERR_CERT_DATE_INVALID || c.error == ERR_CERT_AUTHORITY_INVALID) {
+      response.body = "<html><title>insecure</title></html>";
+      response.certificate_error = c.error;
+    } else {
+      response.error = c.error;
+    }
+    cef_sim::SetSiteResponse(c.url, response);
+  }
+  page += "<iframe src=\"https://other.example/page\"></iframe></body></html>";
+  cef_sim::SetSitePage("https://frames.example/", page);
+  StartEngine();
+  const int id = OpenBrowser("https://frames.example/");
+  ASSERT_TRUE(Wait([&] { return cef_sim::WaitForLoads(); }));
+  CefRefPtr<CefBrowser> browser = CefBrowserHost::GetBrowserByIdentifier(id);
+  const std::vector<CefRefPtr<cef_sim::SimFrame>> frames =
+      static_cast<cef_sim::SimBrowser*>(browser.get())->sub_frames();
+  ASSERT_EQ(frames.size(), std::size(cases) + 1);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    if (!c.page) {
+      EXPECT_TRUE(frames[i]->loaded_urls().empty()) << "an aborted load shows nothing";
+      continue;
+    }
+    ExpectErrorPage(LastPage(frames[i]), c.url,
+                    c.error == ERR_NONE ? ERR_NAME_NOT_RESOLVED : c.error);
+  }
+  EXPECT_TRUE(frames.back()->loaded_urls().empty()) << "a frame that loaded keeps its page";
+  EXPECT_EQ(frames.back()->GetURL().ToString(), "https://other.example/page");
+  EXPECT_EQ(cef_sim::GetBrowserRecord(id)->committed_url, "https://frames.example/")
+      << "the page around the frames stays";
 }
 
 TEST_F(LoadErrorTest, MarkupAndQuotesInTheAddressAreShownAsText) {
@@ -209,6 +263,35 @@ TEST_F(LoadErrorTest, AnEndedRendererReloadsTheStartAddressUnlessItWasShown) {
       EXPECT_EQ(urls.size(), loads_before) << c.status << " " << shown;
     }
   }
+}
+
+TEST_F(LoadErrorTest, ARendererKilledDuringATestLoadsTheStartAddressAgain) {
+  RUN_IN_FRESH_PROCESS();
+  cef_sim::SetSitePage(orvel_test::kTrustedToolkitUrl, kStartPage);
+  cef_sim::SetStartRenderers(true);
+  StartEngine();
+  const std::string start = OrvelConfiguration::Instance().GetLoaderUrl();
+  const int id = OpenBrowser(start);
+  Navigate(id, kOtherPage);  // the test has moved on to a page of its own
+  const std::vector<cef_sim::RendererPageReport> pages =
+      cef_sim::GetBrowserRecord(id)->renderer_pages;
+  ASSERT_FALSE(pages.empty());
+  const int renderer = pages.back().renderer_pid;
+  ASSERT_GT(renderer, 0);
+
+  cef_sim::ScopedLogCapture capture;
+  ASSERT_EQ(::kill(renderer, SIGKILL), 0);
+  ASSERT_TRUE(Wait([&] {
+    return !MainFrame(id)->loaded_urls().empty() && MainFrame(id)->loaded_urls().back() == start &&
+           cef_sim::GetBrowserRecord(id)->committed_url == start;
+  }));
+  EXPECT_TRUE(capture.Contains("Render process terminated with status " +
+                                   client::TerminationStatusToString(TS_PROCESS_WAS_KILLED) +
+                                   " (",
+                               cef_logging::LOGGING_ERROR));
+  CefRefPtr<CefBrowser> browser = CefBrowserHost::GetBrowserByIdentifier(id);
+  EXPECT_EQ(static_cast<cef_sim::SimBrowser*>(browser.get())->renderer_terminations(),
+            std::vector<cef_termination_status_t>{TS_PROCESS_WAS_KILLED});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "client/test_runner.h"
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/sim/engine_sim.h"
@@ -196,6 +197,17 @@ TEST_F(MainContextTest, MainUrl) {
             "https://other.example/");
   const std::string built_in = context.GetMainURL(CommandLine(""));
   EXPECT_EQ(built_in.rfind("https://", 0), 0u) << built_in;
+}
+
+TEST_F(MainContextTest, AFramelessViewsWindowOpensTheDraggableTestPage) {
+  {
+    client::MainContextImpl views(CommandLine("--use-views"), true);
+    EXPECT_EQ(views.GetMainURL(CommandLine("--hide-frame")), client::MakeTestUrl("draggable"));
+    EXPECT_EQ(views.GetMainURL(CommandLine("--hide-frame --url=https://exam.example/")),
+              "https://exam.example/");
+  }
+  client::MainContextImpl native(CommandLine("--use-native"), true);
+  EXPECT_NE(native.GetMainURL(CommandLine("--hide-frame")), client::MakeTestUrl("draggable"));
 }
 
 TEST_F(MainContextTest, InitializeAndShutdown) {

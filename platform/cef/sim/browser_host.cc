@@ -12,6 +12,7 @@
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/sim/engine_sim.h"
 #include "platform/cef/sim/engine_threads.h"
+#include "platform/cef/sim/host_actions_internal.h"
 #include "platform/cef/sim/load_pipeline.h"
 #include "platform/cef/sim/navigation_entry.h"
 #include "platform/cef/sim/renderer_process.h"
@@ -97,6 +98,7 @@ CefRefPtr<CefLifeSpanHandler> LifeSpanHandlerOf(CefRefPtr<CefClient> client) {
 
 CefRefPtr<SimBrowser> CreateOnUiThread(const CefWindowInfo& window_info,
                                        CefRefPtr<CefClient> client, const std::string& url,
+                                       int windowless_frame_rate,
                                        CefRefPtr<CefDictionaryValue> extra_info,
                                        CefRefPtr<CefRequestContext> request_context) {
   const int id = g_next_browser_id++;
@@ -109,6 +111,8 @@ CefRefPtr<SimBrowser> CreateOnUiThread(const CefWindowInfo& window_info,
       request_context ? request_context : CefRequestContext::GetGlobalContext();
   hosted->record.browser_id = id;
   hosted->record.runtime_style = StyleOf(window_info);
+  hosted->record.windowless = window_info.windowless_rendering_enabled != 0;
+  if (windowless_frame_rate > 0) hosted->record.windowless_frame_rate = windowless_frame_rate;
   {
     std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
     Registry()[id] = hosted;
@@ -349,8 +353,60 @@ class SimBrowserHost : public CefBrowserHost {
     return MakeNavigationEntry(frame ? frame->GetURL().ToString() : std::string());
   }
 
+  bool IsWindowRenderingDisabled() override { return Read(&BrowserRecord::windowless); }
+  int GetWindowlessFrameRate() override {
+    return hosted_ ? Read(&BrowserRecord::windowless_frame_rate) : 30;
+  }
+
+  void Zoom(cef_zoom_command_t command) override {
+    Change([command](BrowserRecord& record) { record.zoom_commands.push_back(command); });
+  }
+
+  void Print() override {
+    Change([](BrowserRecord& record) { ++record.print_dialogs; });
+  }
+
+  void PrintToPDF(const CefString& path, const CefPdfPrintSettings& settings,
+                  CefRefPtr<CefPdfPrintCallback> callback) override {
+    PdfPrint print{path.ToString(), settings.display_header_footer != 0,
+                   settings.header_template.ToString(), settings.footer_template.ToString()};
+    Change([&print](BrowserRecord& record) { record.pdf_prints.push_back(print); });
+    if (!callback) return;
+    // The file is written on a background thread; the result comes back on the UI thread.
+    const bool ok = hosted_ && !print.path.empty() && PdfPrintSucceeds();
+    CefPostTask(TID_UI, base::BindOnce(&CefPdfPrintCallback::OnPdfPrintFinished, callback,
+                                       CefString(print.path), ok));
+  }
+
+  void SetAudioMuted(bool mute) override {
+    Change([mute](BrowserRecord& record) { record.audio_muted = mute; });
+  }
+
+  void RunFileDialog(cef_file_dialog_mode_t mode, const CefString& title,
+                     const CefString& default_file_path,
+                     const std::vector<CefString>& accept_filters,
+                     CefRefPtr<CefRunFileDialogCallback> callback) override {
+    CEF_REQUIRE_UI_THREAD();
+    FileDialogRun run{static_cast<int>(mode), title.ToString(), default_file_path.ToString(), {}};
+    for (const CefString& filter : accept_filters) run.accept_filters.push_back(filter.ToString());
+    Change([&run](BrowserRecord& record) { record.file_dialogs.push_back(run); });
+    if (!callback) return;
+    // The dialog is modal to the browser's window; it closes later, as the test scripted.
+    std::vector<CefString> paths;
+    for (const std::string& path : FileDialogAnswer()) paths.push_back(path);
+    CefPostTask(TID_UI, base::BindOnce(&CefRunFileDialogCallback::OnFileDialogDismissed, callback,
+                                       paths));
+  }
+
  private:
   static std::string Flag(bool value) { return value ? "1" : "0"; }
+
+  template <class F>
+  void Change(F change) {
+    if (!hosted_) return;
+    std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+    change(hosted_->record);
+  }
 
   template <class T>
   T Read(T BrowserRecord::*field) {
@@ -505,7 +561,7 @@ bool FireClick(int browser_id, const std::string& element_id, uint32_t event_fla
 }  // namespace cef_sim
 
 bool CefBrowserHost::CreateBrowser(const CefWindowInfo& window_info, CefRefPtr<CefClient> client,
-                                   const CefString& url, const CefBrowserSettings&,
+                                   const CefString& url, const CefBrowserSettings& settings,
                                    CefRefPtr<CefDictionaryValue> extra_info,
                                    CefRefPtr<CefRequestContext> request_context) {
   if (!cef_sim::EngineInitialized()) {
@@ -514,24 +570,25 @@ bool CefBrowserHost::CreateBrowser(const CefWindowInfo& window_info, CefRefPtr<C
   }
   return CefPostTask(TID_UI, base::BindOnce(
                                  [](CefWindowInfo info, CefRefPtr<CefClient> client,
-                                    std::string url, CefRefPtr<CefDictionaryValue> extra_info,
+                                    std::string url, int frame_rate,
+                                    CefRefPtr<CefDictionaryValue> extra_info,
                                     CefRefPtr<CefRequestContext> context) {
-                                   cef_sim::CreateOnUiThread(info, client, url, extra_info,
-                                                             context);
+                                   cef_sim::CreateOnUiThread(info, client, url, frame_rate,
+                                                             extra_info, context);
                                  },
-                                 window_info, client, url.ToString(), extra_info,
-                                 request_context));
+                                 window_info, client, url.ToString(),
+                                 settings.windowless_frame_rate, extra_info, request_context));
 }
 
 CefRefPtr<CefBrowser> CefBrowserHost::CreateBrowserSync(
     const CefWindowInfo& window_info, CefRefPtr<CefClient> client, const CefString& url,
-    const CefBrowserSettings&, CefRefPtr<CefDictionaryValue> extra_info,
+    const CefBrowserSettings& settings, CefRefPtr<CefDictionaryValue> extra_info,
     CefRefPtr<CefRequestContext> request_context) {
   if (!cef_sim::EngineInitialized() || !CefCurrentlyOn(TID_UI)) {
     LOG(ERROR) << "CreateBrowserSync must be called on the UI thread of a running engine";
     return nullptr;
   }
-  return cef_sim::CreateOnUiThread(window_info, client, url.ToString(), extra_info,
-                                   request_context)
+  return cef_sim::CreateOnUiThread(window_info, client, url.ToString(),
+                                   settings.windowless_frame_rate, extra_info, request_context)
       .get();
 }

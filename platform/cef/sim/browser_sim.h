@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cef/cef_browser_host.h"
 #include "platform/cef/cef_types.h"
 #include "platform/cef/cef_values.h"
 #include "platform/win/windef.h"
@@ -26,6 +27,22 @@ struct ImageDownload {
   bool is_favicon;
   uint32_t max_image_size;
   bool bypass_cache;
+};
+
+// A file dialog a browser showed (RunFileDialog).
+struct FileDialogRun {
+  int mode = 0;
+  std::string title;
+  std::string default_file_path;
+  std::vector<std::string> accept_filters;
+};
+
+// A PrintToPDF call.
+struct PdfPrint {
+  std::string path;
+  bool display_header_footer = false;
+  std::string header_template;
+  std::string footer_template;
 };
 
 // A page committed in a browser's renderer process, as the renderer reported it.
@@ -54,6 +71,13 @@ struct BrowserRecord {
   std::vector<RendererPageReport> renderer_pages;  // in commit order
   int devtools_close_requests = 0;  // CloseDevTools calls
   std::vector<int> engine_menu_commands;  // context-menu commands the engine ran itself
+  bool windowless = false;         // created for off-screen rendering
+  int windowless_frame_rate = 30;  // the browser settings' rate, 30 when unset
+  std::vector<cef_zoom_command_t> zoom_commands;  // Zoom calls, in order
+  int print_dialogs = 0;                          // Print calls
+  std::vector<PdfPrint> pdf_prints;
+  bool audio_muted = false;                        // the last SetAudioMuted
+  std::vector<FileDialogRun> file_dialogs;
 };
 
 // The record of a browser created by the engine, alive or closed; kept until CefShutdown.

@@ -442,6 +442,7 @@ void FinishFetch(int browser_id, uint64_t navigation, std::string url, SiteRespo
   // The old document's frames go with it.
   l.browser->RemoveSubFrames();
   l.frame->SetURL(url);
+  l.frame->SetSource(html ? response.body : std::string());
   if (l.display) {
     l.display->OnAddressChange(l.browser.get(), l.frame.get(), url);
     l.display->OnTitleChange(l.browser.get(), page.title.empty() ? url : page.title);

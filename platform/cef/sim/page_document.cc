@@ -233,3 +233,32 @@ std::string JsonQuote(const std::string& text) {
 }
 
 }  // namespace cef_sim
+
+namespace cef_sim {
+
+std::string PageText(const std::string& html) {
+  std::string text;
+  size_t i = 0;
+  while (i < html.size()) {
+    const size_t lt = html.find('<', i);
+    text += html.substr(i, (lt == std::string::npos ? html.size() : lt) - i);
+    if (lt == std::string::npos) break;
+    Tag tag;
+    if (!ReadTag(html, lt, tag)) {
+      text.push_back('<');
+      i = lt + 1;
+      continue;
+    }
+    i = tag.end;
+    // Content that is never shown as text.
+    if (tag.name == "script" || tag.name == "style" || tag.name == "title") {
+      const size_t close = FindNoCase(html, "</" + tag.name, i);
+      if (close == std::string::npos) break;
+      const size_t gt = html.find('>', close);
+      i = gt == std::string::npos ? html.size() : gt + 1;
+    }
+  }
+  return DecodeEntities(text);
+}
+
+}  // namespace cef_sim

@@ -38,6 +38,10 @@ struct PageDocument {
 
 PageDocument ParsePage(const std::string& html, const std::string& page_url);
 
+// The page's text as a reader sees it: tags removed, scripts, styles and the title left out,
+// character references decoded.
+std::string PageText(const std::string& html);
+
 // The text as a JSON string literal (quotes included).
 std::string JsonQuote(const std::string& text);
 

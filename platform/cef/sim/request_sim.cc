@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstring>
 #include <mutex>
 
 #include "platform/cef/cef_logging.h"
@@ -88,6 +89,15 @@ class RequestImpl : public CefRequest {
   cef_resource_type_t GetResourceType() override { return type_; }
   cef_transition_type_t GetTransitionType() override { return transition_; }
   uint64_t GetIdentifier() override { return identifier_; }
+  CefRefPtr<CefPostData> GetPostData() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return post_data_;
+  }
+  void SetPostData(CefRefPtr<CefPostData> post_data) override {
+    if (!Writable()) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    post_data_ = post_data;
+  }
 
   void Freeze() { read_only_ = true; }
 
@@ -103,6 +113,7 @@ class RequestImpl : public CefRequest {
   std::string url_;
   std::string method_;
   HeaderMap headers_;
+  CefRefPtr<CefPostData> post_data_;
   const cef_resource_type_t type_;
   const cef_transition_type_t transition_;
   const uint64_t identifier_;
@@ -186,7 +197,60 @@ class ResponseImpl : public CefResponse {
   IMPLEMENT_REFCOUNTING(ResponseImpl);
 };
 
+class PostDataElementImpl : public CefPostDataElement {
+ public:
+  bool IsReadOnly() override { return false; }
+  void SetToBytes(size_t size, const void* bytes) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!bytes) size = 0;
+    bytes_.assign(static_cast<const char*>(bytes), size);
+  }
+  size_t GetBytesCount() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return bytes_.size();
+  }
+  size_t GetBytes(size_t size, void* bytes) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const size_t count = std::min(size, bytes_.size());
+    if (bytes && count) std::memcpy(bytes, bytes_.data(), count);
+    return bytes ? count : 0;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::string bytes_;
+  IMPLEMENT_REFCOUNTING(PostDataElementImpl);
+};
+
+class PostDataImpl : public CefPostData {
+ public:
+  bool IsReadOnly() override { return false; }
+  size_t GetElementCount() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return elements_.size();
+  }
+  void GetElements(ElementVector& elements) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    elements = elements_;
+  }
+  bool AddElement(CefRefPtr<CefPostDataElement> element) override {
+    if (!element) return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    elements_.push_back(element);
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  ElementVector elements_;
+  IMPLEMENT_REFCOUNTING(PostDataImpl);
+};
+
 }  // namespace
+
+CefRefPtr<CefPostDataElement> CefPostDataElement::Create() { return new PostDataElementImpl; }
+
+CefRefPtr<CefPostData> CefPostData::Create() { return new PostDataImpl; }
 
 CefRefPtr<CefRequest> CefRequest::Create() {
   return new RequestImpl("", "GET", RT_SUB_RESOURCE, TT_EXPLICIT, 0);

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/cef/cef_request_context.h"
-
+#include "platform/cef/cef_closure_task.h"
 #include "platform/cef/cef_logging.h"
+#include "platform/cef/cef_request_context.h"
+#include "platform/cef/sim/page_document.h"
 #include "platform/cef/sim/browser_host.h"
 #include "platform/cef/sim/page_actions_sim.h"
 #include "platform/cef/sim/process_message_sim.h"
@@ -60,6 +61,72 @@ void SimFrame::LoadURL(const CefString& url) {
     if (!navigator) url_ = url.ToString();
   }
   if (navigator) navigator(url.ToString());
+}
+
+void SimFrame::LoadRequest(CefRefPtr<CefRequest> request) {
+  if (!request) return;
+  LoadedRequest loaded{request->GetURL().ToString(), request->GetMethod().ToString(), {}, {}};
+  CefRequest::HeaderMap headers;
+  request->GetHeaderMap(headers);
+  for (const auto& [name, value] : headers) loaded.headers.emplace(name.ToString(), value.ToString());
+  if (CefRefPtr<CefPostData> post_data = request->GetPostData()) {
+    CefPostData::ElementVector elements;
+    post_data->GetElements(elements);
+    for (const auto& element : elements) {
+      std::string bytes(element->GetBytesCount(), '\0');
+      bytes.resize(element->GetBytes(bytes.size(), bytes.data()));
+      loaded.post_elements.push_back(std::move(bytes));
+    }
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    requests_.push_back(loaded);
+  }
+  // The engine's load of the frame goes to the request's address.
+  LoadURL(loaded.url);
+}
+
+namespace {
+
+// Hands `text` to the visitor later on the UI thread, as the engine does; at once when no engine
+// runs (frames that tests make on their own).
+void VisitLater(CefRefPtr<CefStringVisitor> visitor, std::string text) {
+  if (!visitor) return;
+  if (CefPostTask(TID_UI, base::BindOnce(
+                              [](CefRefPtr<CefStringVisitor> v, std::string t) { v->Visit(t); },
+                              visitor, text)))
+    return;
+  visitor->Visit(text);
+}
+
+}  // namespace
+
+void SimFrame::GetSource(CefRefPtr<CefStringVisitor> visitor) {
+  std::string source;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    source = source_;
+  }
+  VisitLater(visitor, std::move(source));
+}
+
+void SimFrame::GetText(CefRefPtr<CefStringVisitor> visitor) {
+  std::string source;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    source = source_;
+  }
+  VisitLater(visitor, PageText(source));
+}
+
+void SimFrame::SetSource(const std::string& html) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  source_ = html;
+}
+
+std::vector<LoadedRequest> SimFrame::loaded_requests() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return requests_;
 }
 
 void SimFrame::SetNavigator(Navigator navigator) {
@@ -138,6 +205,7 @@ void SimFrame::ClearRecords() {
   sent_.clear();
   scripts_.clear();
   loaded_.clear();
+  requests_.clear();
 }
 
 void SimFrame::SetMessageObserver(MessageObserver observer) {
@@ -259,13 +327,18 @@ CefRefPtr<SimFrame> SimBrowser::AddSubFrame(const std::string& name) {
   return frame;
 }
 
+std::vector<CefRefPtr<SimFrame>> SimBrowser::sub_frames() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return sub_frames_;
+}
+
 void SimBrowser::RemoveSubFrames() {
   std::vector<CefRefPtr<SimFrame>> frames;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     frames.swap(sub_frames_);
   }
-  for (auto& f : frames) f->Detach();
+  for (auto& frame : frames) frame->Detach();
 }
 
 void SimBrowser::Close() {

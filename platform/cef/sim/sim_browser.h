@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -29,6 +30,14 @@ struct ReceivedProcessMessage {
   bool handled;
 };
 
+// A request loaded with CefFrame::LoadRequest, as it was at the call.
+struct LoadedRequest {
+  std::string url;
+  std::string method;
+  std::multimap<std::string, std::string> headers;
+  std::vector<std::string> post_elements;  // the body's elements, bytes as they were given
+};
+
 struct ExecutedScript {
   std::string code;
   std::string script_url;
@@ -52,6 +61,9 @@ class SimFrame : public CefFrame {
   CefRefPtr<CefBrowser> GetBrowser() override;
   CefRefPtr<CefV8Context> GetV8Context() override;
   void LoadURL(const CefString& url) override;
+  void LoadRequest(CefRefPtr<CefRequest> request) override;
+  void GetSource(CefRefPtr<CefStringVisitor> visitor) override;
+  void GetText(CefRefPtr<CefStringVisitor> visitor) override;
   void ExecuteJavaScript(const CefString& code, const CefString& script_url,
                          int start_line) override;
   void SendProcessMessage(CefProcessId target_process,
@@ -59,6 +71,9 @@ class SimFrame : public CefFrame {
 
   // Set up and inspect.
   void SetURL(const std::string& url);
+  // The HTML of the frame's page (the engine sets it when a page commits).
+  void SetSource(const std::string& html);
+  std::vector<LoadedRequest> loaded_requests() const;
   std::vector<SentProcessMessage> sent_messages() const;
   std::vector<ExecutedScript> executed_scripts() const;
   std::vector<std::string> loaded_urls() const;
@@ -84,6 +99,8 @@ class SimFrame : public CefFrame {
   const std::string name_;
   const bool is_main_;
   std::string url_;
+  std::string source_;
+  std::vector<LoadedRequest> requests_;
   std::vector<SentProcessMessage> sent_;
   std::vector<ExecutedScript> scripts_;
   std::vector<std::string> loaded_;
@@ -126,7 +143,9 @@ class SimBrowser : public CefBrowser {
   CefRefPtr<SimFrame> CreateMainFrame();
   void RemoveMainFrame();
   CefRefPtr<SimFrame> AddSubFrame(const std::string& name);
-  // Detaches every sub-frame (the main frame's new document has none yet).
+  // The sub-frames, in the order they were added.
+  std::vector<CefRefPtr<SimFrame>> sub_frames();
+  // Detaches and forgets every sub-frame (the main frame's new document has none yet).
   void RemoveSubFrames();
   void SetPopup(bool popup) { is_popup_ = popup; }
   // A closed browser is no longer valid and its frames are detached.
