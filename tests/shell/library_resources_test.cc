@@ -32,9 +32,13 @@ TEST(LibraryResourcesTest, EveryNameOfTheTableButFourIsCarriedUnderItsId) {
     EXPECT_EQ(client::GetResourceId(file.filename().string()), id) << line;
     const std::string bytes = ReadFile(file);
     EXPECT_FALSE(bytes.empty()) << line;
-    if (file.extension() == ".png") EXPECT_EQ(bytes.rfind("\x89PNG\r\n\x1a\n", 0), 0u) << line;
-    if (file.extension() == ".pdf") EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u) << line;
-    if (file.extension() == ".html") EXPECT_NE(bytes.find("</html>"), std::string::npos) << line;
+    if (file.extension() == ".png") {
+      EXPECT_EQ(bytes.rfind("\x89PNG\r\n\x1a\n", 0), 0u) << line;
+    } else if (file.extension() == ".pdf") {
+      EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u) << line;
+    } else {
+      EXPECT_NE(bytes.find("</html>"), std::string::npos) << line;
+    }
     EXPECT_TRUE(carried.insert(id).second) << "twice: " << line;
   }
   for (int id = 1000; id <= 1030; ++id) {
