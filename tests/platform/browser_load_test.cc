@@ -374,6 +374,32 @@ TEST_F(MultiThreadedBrowserTest, CallbacksRunOnTheEngineUiThread) {
                                cef_logging::LOGGING_ERROR));
 }
 
+TEST_F(BrowserLoadTest, LoadingStatesOfferBackAndForwardFromTheHistory) {
+  RUN_IN_FRESH_PROCESS();
+  const std::string second = std::string(kPage) + "second";
+  cef_sim::SetSitePage(kPage, "<html><body></body></html>");
+  cef_sim::SetSitePage(second, "<html><body></body></html>");
+  CefRefPtr<RecordingClient> client(new RecordingClient);
+  CefWindowInfo info;
+  info.SetAsWindowless(nullptr);
+  ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, client.get(), kPage, CefBrowserSettings(),
+                                            nullptr, nullptr));
+  ASSERT_TRUE(cef_sim::RunUntil([&] { return client->browser_id() != 0; }));
+  ASSERT_TRUE(cef_sim::WaitForLoads());
+  client->browser()->GetMainFrame()->LoadURL(second);
+  ASSERT_TRUE(cef_sim::WaitForLoads());
+  client->browser()->GoBack();
+  ASSERT_TRUE(cef_sim::WaitForLoads());
+  client->browser()->GoForward();
+  ASSERT_TRUE(cef_sim::WaitForLoads());
+  client->browser()->GoForward();  // no entry after the last one: nothing happens
+  ASSERT_TRUE(cef_sim::WaitForLoads());
+  EXPECT_EQ(client->history_states(),
+            (std::vector<std::string>{"loading", "loaded", "loading", "loaded back",
+                                      "loading back", "loaded forward", "loading forward",
+                                      "loaded back"}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

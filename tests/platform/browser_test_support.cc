@@ -92,8 +92,17 @@ bool RecordingClient::OnBeforeBrowse(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> 
   return !cancelled_url_.empty() && request->GetURL().ToString() == cancelled_url_;
 }
 
-void RecordingClient::OnLoadingStateChange(CefRefPtr<CefBrowser>, bool is_loading, bool, bool) {
+void RecordingClient::OnLoadingStateChange(CefRefPtr<CefBrowser>, bool is_loading,
+                                           bool can_go_back, bool can_go_forward) {
   Record(std::string("loading ") + (is_loading ? "1" : "0") + OnUi());
+  std::lock_guard<std::mutex> lock(mutex_);
+  history_states_.push_back(std::string(is_loading ? "loading" : "loaded") +
+                            (can_go_back ? " back" : "") + (can_go_forward ? " forward" : ""));
+}
+
+std::vector<std::string> RecordingClient::history_states() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return history_states_;
 }
 
 void RecordingClient::OnAddressChange(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,

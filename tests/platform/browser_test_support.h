@@ -77,6 +77,8 @@ class RecordingClient : public CefClient,
   // Inspect.
   std::vector<std::string> events() const;
   std::vector<std::string> reports() const;
+  // Each loading-state change: "loading" or "loaded", then " back" and " forward" as offered.
+  std::vector<std::string> history_states() const;
   bool HasReport(const std::string& text) const;
   bool HasEvent(const std::string& text) const;
   CefRefPtr<CefBrowser> browser() const;
@@ -86,6 +88,7 @@ class RecordingClient : public CefClient,
   mutable std::mutex mutex_;
   std::vector<std::string> events_;
   std::vector<std::string> reports_;
+  std::vector<std::string> history_states_;
   CefRefPtr<CefBrowser> browser_;
   bool do_close_answer_ = false;
   std::string cancelled_url_;
