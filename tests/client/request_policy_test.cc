@@ -31,6 +31,7 @@
 #include "platform/cef/sim/network_log.h"
 #include "platform/cef/sim/page_actions_sim.h"
 #include "platform/cef/sim/site_map.h"
+#include "platform/cef/sim/ssl_status_sim.h"
 #include "platform/win/sim/win_sim.h"
 #include "tests/client/client_test_support.h"
 #include "tests/client/queued_main_loop.h"
@@ -530,6 +531,32 @@ TEST_F(RequestPolicyScenarioTest, EveryLoadStaysInsideTheAllowedAddresses) {
   }
   cef_sim::SetDownloadFolder("");
   std::filesystem::remove_all(folder);
+}
+
+// The SSL information page opens in a root window of its own, whose browser loads the page the
+// system generated although the address lists admit no data: address.
+TEST_F(RequestPolicyTest, TheSslInformationPageLoadsInItsOwnWindow) {
+  ConfigureDefault();
+  cef_sim::SiteCertificate certificate;
+  certificate.subject = "exam.example";
+  certificate.issuer = "Example Issuing CA";
+  cef_sim::SetSiteCertificate("https://exam.example", certificate);
+  cef_sim::SetSitePage(kStart, Page("Start"));
+  const int id = Open(kStart);
+  handler_->ShowSslInfoPage(CefBrowserHost::GetBrowserByIdentifier(id));
+  loop_.RunPending();
+  ASSERT_EQ(MadeWindows().size(), 1u);
+  const std::string page = MadeWindows()[0]->config_url;
+  ASSERT_EQ(page.rfind("data:text/html;base64,", 0), 0u) << page.substr(0, 40);
+  EXPECT_FALSE(OrvelConfiguration::Instance().IsUrlAllowed(page));
+
+  // The new window's browser, with a client handler of its own.
+  log_->Clear();
+  const int shown = Open(page);
+  EXPECT_EQ(Address(shown), page);
+  EXPECT_FALSE(log_->Contains("URL is not valid"));
+  EXPECT_FALSE(log_->Contains("Invalid URL causing redirect"));
+  cef_sim::ClearSiteCertificates();
 }
 
 TEST_F(RequestPolicyTest, ConfiguredCredentialsAndAnExistingHeaderInAnyCase) {

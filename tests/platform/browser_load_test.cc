@@ -13,6 +13,7 @@
 #include "platform/cef/sim/browser_sim.h"
 #include "platform/cef/sim/engine_sim.h"
 #include "platform/cef/sim/log_sink.h"
+#include "platform/cef/sim/page_actions_sim.h"
 #include "platform/cef/sim/site_map.h"
 #include "tests/platform/browser_test_support.h"
 #include "tests/support/win_sim_fixture.h"
@@ -278,6 +279,70 @@ TEST_F(BrowserLoadTest, FragmentChangeStaysInThePage) {
       "address https://site.test/app#network-error/x", "loading 0"};
   EXPECT_EQ(events, expected);
   EXPECT_FALSE(client->HasReport("context-released https://site.test/app"));
+}
+
+TEST_F(BrowserLoadTest, AnIframeBecomesAFrameWithANavigationOfItsOwn) {
+  RUN_IN_FRESH_PROCESS();
+  cef_sim::SetSitePage("https://site.test/outer",
+                       "<title>Outer</title><iframe name=\"inner\" src=\"/inner\"></iframe>");
+  cef_sim::SetSitePage("https://site.test/inner", "<title>Inner</title>");
+  CefRefPtr<RecordingClient> client(new RecordingClient);
+  Create(client, "https://site.test/outer");
+  // The frame exists before its navigation is asked for; the page's load ends after the frame's.
+  const std::vector<std::string> expected = {
+      "after-created",       "before-browse https://site.test/outer",
+      "loading 1",           "address https://site.test/outer",
+      "title Outer",         "load-start",
+      "before-browse https://site.test/inner SUB",
+      "address https://site.test/inner",
+      "load-start",          "load-end 200",
+      "load-end 200",        "loading 0"};
+  EXPECT_EQ(client->events(), expected);
+  CefRefPtr<CefBrowser> browser = client->browser();
+  EXPECT_EQ(browser->GetFrameCount(), 2u);
+  CefRefPtr<CefFrame> inner = browser->GetFrameByName("inner");
+  ASSERT_TRUE(inner);
+  EXPECT_FALSE(inner->IsMain());
+  EXPECT_TRUE(browser->GetFrameByIdentifier(inner->GetIdentifier()));
+  EXPECT_EQ(inner->GetURL().ToString(), "https://site.test/inner");
+
+  // The main frame's next page has none of the old page's frames.
+  browser->GetMainFrame()->LoadURL("https://site.test/inner");
+  ASSERT_TRUE(cef_sim::WaitForLoads());
+  EXPECT_EQ(browser->GetFrameCount(), 1u);
+  EXPECT_FALSE(inner->IsValid());
+}
+
+TEST_F(BrowserLoadTest, PagesOpenWindowsAndUsersActivateLinksWithTheirDispositions) {
+  RUN_IN_FRESH_PROCESS();
+  cef_sim::SetSitePage(
+      "https://site.test/links",
+      "<a id=\"tab\" href=\"/t\">t</a><a id=\"blank\" href=\"/b\" target=\"_blank\">b</a>"
+      "<a id=\"kept\" href=\"/k\">k</a>"
+      "<script>window.open('/w', 'named', 'width=10');"
+      "document.getElementById('kept').onclick = function (e) { e.preventDefault(); };</script>");
+  CefRefPtr<RecordingClient> client(new RecordingClient);
+  Create(client, "https://site.test/links");
+  const int id = client->browser_id();
+  ASSERT_TRUE(cef_sim::FireClick(id, "tab", EVENTFLAG_CONTROL_DOWN));
+  ASSERT_TRUE(cef_sim::FireClick(id, "tab", EVENTFLAG_MIDDLE_MOUSE_BUTTON | EVENTFLAG_SHIFT_DOWN));
+  ASSERT_TRUE(cef_sim::FireClick(id, "blank"));
+  ASSERT_TRUE(cef_sim::FireClick(id, "kept"));
+  ASSERT_TRUE(cef_sim::WaitForLoads());
+  // The client lets every one open (its answers are false): the engine's dispositions, in order.
+  const std::vector<cef_sim::PopupRecord> popups = cef_sim::OpenedPopups();
+  const std::vector<std::pair<std::string, cef_window_open_disposition_t>> expected = {
+      {"https://site.test/w", CEF_WOD_NEW_POPUP},
+      {"https://site.test/t", CEF_WOD_NEW_BACKGROUND_TAB},
+      {"https://site.test/t", CEF_WOD_NEW_FOREGROUND_TAB},
+      {"https://site.test/b", CEF_WOD_NEW_FOREGROUND_TAB}};
+  ASSERT_EQ(popups.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(popups[i].url, expected[i].first) << i;
+    EXPECT_EQ(popups[i].disposition, expected[i].second) << i;
+  }
+  EXPECT_EQ(client->browser()->GetMainFrame()->GetURL().ToString(), "https://site.test/links")
+      << "a prevented click navigates nowhere";
 }
 
 TEST_F(BrowserLoadTest, RendererCrashDuringLoadIsReported) {

@@ -47,9 +47,6 @@ struct HostedBrowser {
   std::vector<HistoryEntry> history;
   int history_index = -1;
   int pending_history_index = -1;
-  // The committed page's elements with an id (links among them).
-  std::vector<PageElement> page_elements;
-  std::string page_url;
   // Sub-frames: each frame's current navigation number, and the sub-frame loads in progress.
   std::map<std::string, uint64_t> frame_navigations;
   int sub_frame_loads = 0;

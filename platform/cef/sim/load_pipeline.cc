@@ -435,8 +435,6 @@ void FinishFetch(int browser_id, uint64_t navigation, std::string url, SiteRespo
       history.push_back({url, transition});
       l.hosted->history_index = static_cast<int>(history.size()) - 1;
     }
-    l.hosted->page_elements = page.elements;
-    l.hosted->page_url = url;
     l.hosted->frame_navigations.clear();
   }
   // The old document's frames go with it.
