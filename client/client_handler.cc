@@ -121,8 +121,8 @@ ClientHandler::ClientHandler(ClientHandlerDelegate* delegate, bool is_osr, bool 
 
   OrvelConfiguration& configuration = OrvelConfiguration::Instance();
   startup_url_ = BuildStartupUrl(configuration.GetLoaderUrl(), GlobalCommandLine());
-  LOG(INFO) << "Loading start URL [" << startup_url_
-            << "] Loader URL: " << configuration.GetLoaderUrl();
+  LOG(INFO) << "Loading start URL [" << MaskAddressUserInfo(startup_url_)
+            << "] Loader URL: " << MaskAddressUserInfo(configuration.GetLoaderUrl());
 }
 
 ClientHandler::~ClientHandler() = default;

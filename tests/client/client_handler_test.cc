@@ -83,6 +83,15 @@ TEST_F(ClientHandlerTest, StartAddressArgumentHasNoEffect) {
             MakeHandler("")->startup_url());
 }
 
+TEST_F(ClientHandlerTest, StartAddressIsLoggedWithItsUserInformationMasked) {
+  orvel_test::SetToolkitUrl("https://exam-user:pa55word@toolkit.example/load/");
+  cef_sim::ScopedLogCapture capture;
+  MakeHandler();
+  EXPECT_TRUE(capture.Contains("Loading start URL [https://********@toolkit.example/load/]"));
+  for (const cef_sim::LogRecord& record : capture.records())
+    EXPECT_EQ(cef_sim::FormatLogRecord(record).find("pa55word"), std::string::npos);
+}
+
 // --- Echo answers ---
 
 std::vector<uint8_t> Record(int64_t value, int64_t sent, size_t size) {
