@@ -68,4 +68,10 @@ class CefBrowserHost : public virtual CefBaseRefCounted {
   virtual void CloseDevTools() = 0;
   // The entry of the page the user sees, or null before the first page committed.
   virtual CefRefPtr<CefNavigationEntry> GetVisibleNavigationEntry() = 0;
+
+  // Windowless browsers.
+  // Asks for a new frame of the element; the render handler's OnPaint brings it.
+  virtual void Invalidate(CefRenderHandler::PaintElementType type) = 0;
+  // Asks for the next frame when the client drives the frames (external begin frames).
+  virtual void SendExternalBeginFrame() = 0;
 };

@@ -336,6 +336,11 @@ class SimBrowserHost : public CefBrowserHost {
     return MakeNavigationEntry(frame ? frame->GetURL().ToString() : std::string());
   }
 
+  void Invalidate(CefRenderHandler::PaintElementType type) override {
+    browser_->RecordInvalidate(type);
+  }
+  void SendExternalBeginFrame() override { browser_->RecordExternalBeginFrame(); }
+
  private:
   template <class T>
   T Read(T BrowserRecord::*field) {

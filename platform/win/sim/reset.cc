@@ -30,6 +30,8 @@ void Reset() {
   ResetAudio();
   ResetCom();
   ResetRuntime();
+  internal::ResetImm();
+  internal::ResetOpenGl();
 }
 
 }  // namespace win_sim

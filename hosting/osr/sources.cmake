@@ -1,0 +1,7 @@
+# The off-screen rendering mode.
+set(ORVEL_HOSTING_OSR_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/osr_ime_handler_win.cc
+  ${CMAKE_CURRENT_LIST_DIR}/osr_render_handler_win.cc
+  ${CMAKE_CURRENT_LIST_DIR}/osr_render_handler_win_gl.cc
+  ${CMAKE_CURRENT_LIST_DIR}/osr_renderer.cc
+)
