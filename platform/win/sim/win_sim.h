@@ -48,6 +48,7 @@ int OutstandingTaskMemory();
 #include "platform/win/sim/audio_sim.h"
 #include "platform/win/sim/clipboard_sim.h"
 #include "platform/win/sim/com_sim.h"
+#include "platform/win/sim/d3d11_sim.h"
 #include "platform/win/sim/imm_sim.h"
 #include "platform/win/sim/keyboard_sim.h"
 #include "platform/win/sim/opengl_sim.h"
