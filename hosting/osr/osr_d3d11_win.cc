@@ -161,8 +161,8 @@ std::shared_ptr<Effect> Device::create_effect(const std::string& vertex_code,
 
 std::shared_ptr<SwapChain> Device::create_swapchain(HWND window, int width, int height) {
   // The window's client size unless both are given.
-  RECT rc_bounds;
-  GetClientRect(window, &rc_bounds);
+  RECT rc_bounds = {};
+  if (!GetClientRect(window, &rc_bounds)) return nullptr;  // no window to present into
   if (width <= 0) width = rc_bounds.right - rc_bounds.left;
   if (height <= 0) height = rc_bounds.bottom - rc_bounds.top;
 

@@ -356,6 +356,17 @@ TEST_F(OsrD3D11HandlerTest, WhenDirect3DCannotStartOpenGLTakesOver) {
   }
 }
 
+TEST_F(OsrD3D11HandlerTest, NoSwapChainBeforeTheWindowExists) {
+  DestroyWindow(hwnd_);
+  for (HWND window : {static_cast<HWND>(nullptr), hwnd_}) {
+    handler_ = std::make_unique<client::OsrRenderHandlerD3D11>(settings_, window);
+    EXPECT_FALSE(handler_->Initialize(browser_.get(), kWidth, kHeight));
+    handler_.reset();
+  }
+  EXPECT_TRUE(win_sim::SwapChains().empty());
+  EXPECT_TRUE(win_sim::PresentedFrames().empty());
+}
+
 // A layer that draws one texture upside down or not.
 class TextureLayer : public client::d3d11::Layer {
  public:
