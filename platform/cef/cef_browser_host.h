@@ -126,4 +126,10 @@ class CefBrowserHost : public virtual CefBaseRefCounted {
                              const CefString& default_file_path,
                              const std::vector<CefString>& accept_filters,
                              CefRefPtr<CefRunFileDialogCallback> callback) = 0;
+
+  // Windowless browsers.
+  // Asks for a new frame of the element; the render handler's OnPaint brings it.
+  virtual void Invalidate(CefRenderHandler::PaintElementType type) = 0;
+  // Asks for the next frame when the client drives the frames (external begin frames).
+  virtual void SendExternalBeginFrame() = 0;
 };

@@ -397,6 +397,10 @@ class SimBrowserHost : public CefBrowserHost {
     CefPostTask(TID_UI, base::BindOnce(&CefRunFileDialogCallback::OnFileDialogDismissed, callback,
                                        paths));
   }
+  void Invalidate(CefRenderHandler::PaintElementType type) override {
+    browser_->RecordInvalidate(type);
+  }
+  void SendExternalBeginFrame() override { browser_->RecordExternalBeginFrame(); }
 
  private:
   static std::string Flag(bool value) { return value ? "1" : "0"; }

@@ -22,7 +22,8 @@ bool IsLoaded(void* handle) {
 }
 
 bool IsSystemModule(HMODULE module) {
-  for (const wchar_t* name : {L"kernel32.dll", L"ntdll.dll", L"user32.dll", L"shcore.dll"}) {
+  for (const wchar_t* name : {L"kernel32.dll", L"ntdll.dll", L"user32.dll", L"shcore.dll",
+                                L"d3dcompiler_47.dll"}) {
     if (module && module == win_sim::internal::FindSystemModule(name)) return true;
   }
   return false;
@@ -35,8 +36,8 @@ HMODULE LoadLibraryW(LPCWSTR file_name) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
-  // The system's own libraries are always there (no host file behind them).
-  if (HMODULE system = win_sim::internal::FindSystemModule(file_name)) return system;
+  // The system's own libraries are there unless a test removed them (no host file behind them).
+  if (HMODULE system = win_sim::internal::LoadSystemLibrary(file_name)) return system;
   void* handle = dlopen(win_host::ToHostPath(std::wstring(file_name)).c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     SetLastError(ERROR_MOD_NOT_FOUND);

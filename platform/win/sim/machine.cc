@@ -192,6 +192,7 @@ FARPROC win_sim::internal::FindSystemExport(HMODULE module, LPCSTR proc_name) {
       {L"user32.dll", "GetDpiForWindow", AsFarProc(&GetDpiForWindow)},
       {L"user32.dll", "EnableNonClientDpiScaling", AsFarProc(&EnableNonClientDpiScaling)},
       {L"user32.dll", "EnableChildWindowDpiMessage", AsFarProc(&EnableChildWindowDpiMessage)},
+      {L"d3dcompiler_47.dll", "D3DCompile", win_sim::internal::SimulatedD3DCompile()},
   };
   if (module && proc_name) {
     for (const Export& e : exports) {

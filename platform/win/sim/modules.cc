@@ -1,6 +1,7 @@
 // Modules of the simulated process: the executable, the application library and system libraries.
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/win/errhandlingapi.h"
@@ -26,8 +27,12 @@ const SystemModule kSystemModules[] = {
     {ModuleAt(0x7FFB10000000), L"C:\\Windows\\System32\\kernel32.dll"},
     {ModuleAt(0x7FFB20000000), L"C:\\Windows\\System32\\ntdll.dll"},
     {ModuleAt(0x7FFB30000000), L"C:\\Windows\\System32\\user32.dll"},
-    {ModuleAt(0x7FFB40000000), L"C:\\Windows\\System32\\shcore.dll"},
+    {ModuleAt(0x7FFB50000000), L"C:\\Windows\\System32\\shcore.dll"},
+    {ModuleAt(0x7FFB40000000), L"C:\\Windows\\System32\\d3dcompiler_47.dll"},
 };
+
+// System libraries that this simulated Windows lacks (win_sim::RemoveSystemLibrary).
+std::set<std::wstring> g_removed_libraries;
 
 std::mutex g_mutex;
 std::wstring g_executable_path = kDefaultExecutablePath;
@@ -123,6 +128,15 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR file_name, DWORD size) {
   return size;
 }
 
+HMODULE win_sim::internal::LoadSystemLibrary(LPCWSTR file_name) {
+  HMODULE module = FindSystemModule(file_name);
+  if (!module) return nullptr;
+  std::wstring name = BaseName(file_name);
+  if (name.find(L'.') == std::wstring::npos) name += L".dll";
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_removed_libraries.count(AsciiLower(name)) ? nullptr : module;
+}
+
 namespace win_sim {
 
 namespace internal {
@@ -136,6 +150,11 @@ HMODULE FindSystemModule(LPCWSTR name) {
   return nullptr;
 }
 }  // namespace internal
+
+void RemoveSystemLibrary(const std::wstring& name) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_removed_libraries.insert(internal::AsciiLower(name));
+}
 
 void SetExecutablePath(const std::wstring& windows_path) {
   std::lock_guard<std::mutex> lock(g_mutex);
@@ -152,6 +171,7 @@ void ResetModules() {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_executable_path = kDefaultExecutablePath;
   g_library_path.reset();
+  g_removed_libraries.clear();
 }
 }  // namespace internal
 

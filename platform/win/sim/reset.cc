@@ -34,6 +34,9 @@ void Reset() {
   ResetAudio();
   ResetCom();
   ResetRuntime();
+  internal::ResetImm();
+  internal::ResetOpenGl();
+  internal::ResetD3D11();
 }
 
 }  // namespace win_sim
