@@ -16,6 +16,7 @@
 #include "platform/cef/sim/navigation_entry.h"
 #include "platform/cef/sim/renderer_process.h"
 #include "platform/cef/sim/site_map.h"
+#include "platform/cef/sim/windowless.h"
 #include "platform/cef/wrapper/cef_helpers.h"
 #include "platform/win/winuser.h"
 
@@ -130,6 +131,7 @@ CefRefPtr<SimBrowser> CreateOnUiThread(const CefWindowInfo& window_info,
     WithRenderer(id, [&](RendererHost& host) { host.ExecuteScript(frame_id, script); });
   });
 
+  if (window_info.windowless_rendering_enabled) StartWindowless(id, window_info);
   if (CefRefPtr<CefLifeSpanHandler> life_span = LifeSpanHandlerOf(client))
     life_span->OnAfterCreated(browser.get());
 
@@ -198,6 +200,7 @@ void FinishClose(int browser_id) {
   const int renderer_exit = has_renderer ? StopRenderer(browser_id) : -1;
   if (CefRefPtr<CefLifeSpanHandler> life_span = LifeSpanHandlerOf(client))
     life_span->OnBeforeClose(browser.get());
+  StopWindowless(browser_id);
   HWND window;
   {
     std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
@@ -336,6 +339,79 @@ class SimBrowserHost : public CefBrowserHost {
     return MakeNavigationEntry(frame ? frame->GetURL().ToString() : std::string());
   }
 
+  // Windowless browsers (windowless.cc); nothing for a browser with a window of its own.
+  void Invalidate(CefRenderHandler::PaintElementType type) override {
+    WindowlessInvalidate(browser_->GetIdentifier(), type);
+  }
+  void SendExternalBeginFrame() override {
+    WindowlessInvalidate(browser_->GetIdentifier(), PET_VIEW);
+  }
+  void WasResized() override { WindowlessResized(browser_->GetIdentifier()); }
+  void NotifyScreenInfoChanged() override {
+    WindowlessScreenInfoChanged(browser_->GetIdentifier());
+  }
+  void WasHidden(bool hidden) override { WindowlessHidden(browser_->GetIdentifier(), hidden); }
+  void SendKeyEvent(const CefKeyEvent& event) override {
+    WindowlessKey(browser_->GetIdentifier(), event);
+  }
+  void SendMouseClickEvent(const CefMouseEvent& event, cef_mouse_button_type_t type,
+                           bool mouse_up, int click_count) override {
+    MouseInput input{MouseInput::kClick, event};
+    input.button = type;
+    input.mouse_up = mouse_up;
+    input.click_count = click_count;
+    WindowlessMouse(browser_->GetIdentifier(), input);
+  }
+  void SendMouseMoveEvent(const CefMouseEvent& event, bool mouse_leave) override {
+    MouseInput input{MouseInput::kMove, event};
+    input.mouse_leave = mouse_leave;
+    WindowlessMouse(browser_->GetIdentifier(), input);
+  }
+  void SendMouseWheelEvent(const CefMouseEvent& event, int delta_x, int delta_y) override {
+    MouseInput input{MouseInput::kWheel, event};
+    input.delta_x = delta_x;
+    input.delta_y = delta_y;
+    WindowlessMouse(browser_->GetIdentifier(), input);
+  }
+  void SendTouchEvent(const CefTouchEvent& event) override {
+    WindowlessTouch(browser_->GetIdentifier(), event);
+  }
+  void SendCaptureLostEvent() override { WindowlessCaptureLost(browser_->GetIdentifier()); }
+  void DragTargetDragEnter(CefRefPtr<CefDragData> drag_data, const CefMouseEvent& event,
+                           CefRenderHandler::DragOperationsMask allowed_ops) override {
+    WindowlessDragTarget(browser_->GetIdentifier(),
+                         {DragTargetCall::kEnter, event, allowed_ops, drag_data});
+  }
+  void DragTargetDragOver(const CefMouseEvent& event,
+                          CefRenderHandler::DragOperationsMask allowed_ops) override {
+    WindowlessDragTarget(browser_->GetIdentifier(),
+                         {DragTargetCall::kOver, event, allowed_ops, nullptr});
+  }
+  void DragTargetDragLeave() override {
+    WindowlessDragTarget(browser_->GetIdentifier(),
+                         {DragTargetCall::kLeave, CefMouseEvent(), 0, nullptr});
+  }
+  void DragTargetDrop(const CefMouseEvent& event) override {
+    WindowlessDragTarget(browser_->GetIdentifier(), {DragTargetCall::kDrop, event, 0, nullptr});
+  }
+  void DragSourceEndedAt(int x, int y, CefRenderHandler::DragOperationsMask op) override {
+    WindowlessDragSourceEnded(browser_->GetIdentifier(), {x, y, op});
+  }
+  void DragSourceSystemDragEnded() override {
+    WindowlessSystemDragEnded(browser_->GetIdentifier());
+  }
+  void ImeSetComposition(const CefString& text, const std::vector<CefCompositionUnderline>&,
+                         const CefRange&, const CefRange& selection_range) override {
+    WindowlessIme(browser_->GetIdentifier(),
+                  {ImeCall::kSetComposition, text.ToString(), selection_range});
+  }
+  void ImeCommitText(const CefString& text, const CefRange&, int) override {
+    WindowlessIme(browser_->GetIdentifier(), {ImeCall::kCommit, text.ToString(), CefRange()});
+  }
+  void ImeCancelComposition() override {
+    WindowlessIme(browser_->GetIdentifier(), {ImeCall::kCancel, std::string(), CefRange()});
+  }
+
  private:
   template <class T>
   T Read(T BrowserRecord::*field) {
@@ -375,6 +451,7 @@ CefRefPtr<CefBrowserHost> MakeBrowserHost(CefRefPtr<SimBrowser> browser) {
 }
 
 void ForgetHostedBrowsers() {
+  ForgetWindowless();
   std::map<int, std::shared_ptr<HostedBrowser>> gone;
   {
     std::lock_guard<std::mutex> lock(HostedBrowsersMutex());

@@ -24,6 +24,9 @@ void Reset() {
   internal::ResetMessageBoxes();
   internal::ResetDisplay();
   internal::ResetKeyboard();
+  internal::ResetDesktopInput();
+  internal::ResetOle();
+  internal::ResetAccessibility();
   ResetProcesses();
   internal::ResetProcessTable();
   ResetClipboard();

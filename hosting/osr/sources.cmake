@@ -1,0 +1,9 @@
+# The off-screen rendering mode.
+set(ORVEL_HOSTING_OSR_SOURCES)
+
+# Accessibility, drag and drop, the off-screen window and its client handler and browser window.
+list(APPEND ORVEL_HOSTING_OSR_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/osr_accessibility_model.cc
+  ${CMAKE_CURRENT_LIST_DIR}/osr_accessibility_node.cc
+  ${CMAKE_CURRENT_LIST_DIR}/osr_accessible_object.cc
+)
