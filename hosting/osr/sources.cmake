@@ -1,5 +1,10 @@
 # The off-screen rendering mode.
-set(ORVEL_HOSTING_OSR_SOURCES)
+set(ORVEL_HOSTING_OSR_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/osr_ime_handler_win.cc
+  ${CMAKE_CURRENT_LIST_DIR}/osr_render_handler_win.cc
+  ${CMAKE_CURRENT_LIST_DIR}/osr_render_handler_win_gl.cc
+  ${CMAKE_CURRENT_LIST_DIR}/osr_renderer.cc
+)
 
 # Accessibility, drag and drop, the off-screen window and its client handler and browser window.
 list(APPEND ORVEL_HOSTING_OSR_SOURCES

@@ -341,9 +341,11 @@ class SimBrowserHost : public CefBrowserHost {
 
   // Windowless browsers (windowless.cc); nothing for a browser with a window of its own.
   void Invalidate(CefRenderHandler::PaintElementType type) override {
+    browser_->RecordInvalidate(type);
     WindowlessInvalidate(browser_->GetIdentifier(), type);
   }
   void SendExternalBeginFrame() override {
+    browser_->RecordExternalBeginFrame();
     WindowlessInvalidate(browser_->GetIdentifier(), PET_VIEW);
   }
   void WasResized() override { WindowlessResized(browser_->GetIdentifier()); }

@@ -332,6 +332,46 @@ void SimBrowser::RecordCloseRequest(bool force_close) {
   close_requests_.push_back(force_close);
 }
 
+std::vector<cef_paint_element_type_t> SimBrowser::invalidations() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return invalidations_;
+}
+
+int SimBrowser::external_begin_frames() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return external_begin_frames_;
+}
+
+void SimBrowser::RecordInvalidate(cef_paint_element_type_t type) {
+  std::function<void(cef_paint_element_type_t)> observer;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    invalidations_.push_back(type);
+    observer = invalidate_observer_;
+  }
+  if (observer) observer(type);
+}
+
+void SimBrowser::RecordExternalBeginFrame() {
+  std::function<void()> observer;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++external_begin_frames_;
+    observer = begin_frame_observer_;
+  }
+  if (observer) observer();
+}
+
+void SimBrowser::SetInvalidateObserver(std::function<void(cef_paint_element_type_t)> observer) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  invalidate_observer_ = std::move(observer);
+}
+
+void SimBrowser::SetBeginFrameObserver(std::function<void()> observer) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  begin_frame_observer_ = std::move(observer);
+}
+
 void SimBrowser::NotifyRendererTerminated(cef_termination_status_t status) {
   TerminationObserver observer;
   {

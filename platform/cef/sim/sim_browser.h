@@ -151,6 +151,16 @@ class SimBrowser : public CefBrowser {
   std::vector<bool> close_requests() const;
   void RecordCloseRequest(bool force_close);
 
+  // Windowless painting requests of the host, in order: Invalidate by element, and external
+  // begin frames. The observers run after the record, on the calling thread (a test engine
+  // answers an Invalidate with OnPaint there, as the engine does for a pop-up).
+  std::vector<cef_paint_element_type_t> invalidations() const;
+  int external_begin_frames() const;
+  void RecordInvalidate(cef_paint_element_type_t type);
+  void RecordExternalBeginFrame();
+  void SetInvalidateObserver(std::function<void(cef_paint_element_type_t)> observer);
+  void SetBeginFrameObserver(std::function<void()> observer);
+
   // A renderer of this browser that ended on its own (the engine calls it on the UI thread):
   // recorded, then the observer is called.
   void NotifyRendererTerminated(cef_termination_status_t status);
@@ -174,6 +184,10 @@ class SimBrowser : public CefBrowser {
   std::vector<ReceivedProcessMessage> received_;
   HWND window_handle_ = nullptr;
   std::vector<bool> close_requests_;
+  std::vector<cef_paint_element_type_t> invalidations_;
+  int external_begin_frames_ = 0;
+  std::function<void(cef_paint_element_type_t)> invalidate_observer_;
+  std::function<void()> begin_frame_observer_;
   std::vector<cef_termination_status_t> terminations_;
   TerminationObserver termination_observer_;
 

@@ -33,6 +33,8 @@ void Reset() {
   ResetAudio();
   ResetCom();
   ResetRuntime();
+  internal::ResetImm();
+  internal::ResetOpenGl();
 }
 
 }  // namespace win_sim

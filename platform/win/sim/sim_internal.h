@@ -22,6 +22,8 @@ void ResetKnownFolders();
 void ResetCommandLine();
 void ResetMachine();
 void ResetNetworkAdapters();
+void ResetImm();
+void ResetOpenGl();
 
 // The failure injected into a system function with win_sim::FailSystemFunction, if any.
 std::optional<DWORD> InjectedFailure(const std::string& name);
