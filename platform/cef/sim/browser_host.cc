@@ -119,7 +119,9 @@ CefRefPtr<SimBrowser> CreateOnUiThread(const CefWindowInfo& window_info,
     std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
     hosted->record.window = window;
   }
-  browser->SetWindowHandle(window);
+  // A windowless browser's handle is the window it draws into (the parent it was given).
+  browser->SetWindowHandle(window_info.windowless_rendering_enabled ? window_info.parent_window
+                                                                    : window);
 
   CefRefPtr<SimFrame> frame = browser->main_frame();
   const std::string frame_id = frame->GetIdentifier().ToString();
