@@ -5,7 +5,7 @@
 #include <boost/locale/encoding_utf.hpp>
 
 #include "hosting/osr/osr_client_handler.h"
-#include "hosting/osr/osr_render_handler_choice.h"
+#include "hosting/osr/osr_render_handler_win_d3d11.h"
 #include "hosting/osr/osr_render_handler_win_gl.h"
 #include "platform/cef/cef_closure_task.h"
 #include "platform/cef/cef_logging.h"
@@ -253,10 +253,13 @@ void OsrWindowWin::EnsureRenderHandler() {
   // Nothing is drawn before the window exists.
   if (render_handler_ || !hwnd_) return;
   if (settings_.shared_texture_enabled) {
-    render_handler_ = MakeD3D11RenderHandler(settings_, hwnd_, browser_,
-                                             client_rect_.right - client_rect_.left,
-                                             client_rect_.bottom - client_rect_.top);
-    if (!render_handler_) LOG(ERROR) << "Failed to initialize D3D11 rendering.";
+    auto d3d11 = std::make_unique<OsrRenderHandlerD3D11>(settings_, hwnd_);
+    if (d3d11->Initialize(browser_, client_rect_.right - client_rect_.left,
+                          client_rect_.bottom - client_rect_.top)) {
+      render_handler_ = std::move(d3d11);
+    } else {
+      LOG(ERROR) << "Failed to initialize D3D11 rendering.";
+    }
   }
   if (!render_handler_) {
     auto gl = std::make_unique<OsrRenderHandlerGL>(settings_, hwnd_);

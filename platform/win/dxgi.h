@@ -93,6 +93,8 @@ class IDXGIDevice : public IDXGIObject {
 
 class IDXGISwapChain : public IDXGIObject {
  public:
+  // The device the swap chain was made for.
+  virtual HRESULT GetDevice(REFIID riid, void** device) = 0;
   virtual HRESULT Present(UINT sync_interval, UINT flags) = 0;
   virtual HRESULT GetBuffer(UINT buffer, REFIID riid, void** surface) = 0;
   virtual HRESULT GetDesc(DXGI_SWAP_CHAIN_DESC* desc) = 0;

@@ -39,6 +39,12 @@ class OsrWindowTest : public testing::Test {
     win_sim::Reset();
   }
 
+  // A fresh desktop (failures and removed functions gone) with a new test window.
+  void ResetDesktop() {
+    win_sim::Reset();
+    hwnd_ = CreateOsrTestWindow(kWidth, kHeight);
+  }
+
   static constexpr int kWidth = 320;
   static constexpr int kHeight = 200;
   HWND hwnd_ = nullptr;

@@ -28,6 +28,7 @@ HMODULE LoadLibraryW(LPCWSTR file_name) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
+  if (HMODULE system = win_sim::internal::LoadSystemLibrary(file_name)) return system;
   void* handle = dlopen(win_host::ToHostPath(std::wstring(file_name)).c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     SetLastError(ERROR_MOD_NOT_FOUND);

@@ -187,6 +187,7 @@ FARPROC win_sim::internal::FindSystemExport(HMODULE module, LPCSTR proc_name) {
       {L"kernel32.dll", "GetNativeSystemInfo", AsFarProc(&GetNativeSystemInfo)},
       {L"kernel32.dll", "GetProductInfo", AsFarProc(&GetProductInfo)},
       {L"ntdll.dll", "RtlGetVersion", AsFarProc(&RtlGetVersion)},
+      {L"d3dcompiler_47.dll", "D3DCompile", win_sim::internal::SimulatedD3DCompile()},
   };
   if (module && proc_name) {
     for (const Export& e : exports) {

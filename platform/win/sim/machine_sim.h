@@ -35,6 +35,8 @@ MachineFacts GetMachineFacts();
 // A system function that GetProcAddress does not find ("IsWow64Process2", "GetNativeSystemInfo",
 // "GetProductInfo" in kernel32.dll, "RtlGetVersion" in ntdll.dll).
 void RemoveSystemFunction(const std::string& name);
+// A system library that LoadLibraryW does not find ("d3dcompiler_47.dll").
+void RemoveSystemLibrary(const std::wstring& name);
 // A system function that fails with `error` as last error (NTSTATUS for RtlGetVersion; the
 // result for GetAdaptersAddresses): "IsWow64Process2", "RtlGetVersion", "GetVersionExW",
 // "GetAdaptersAddresses", "GetComputerNameExW", "GetComputerNameW", "GetUserNameW",

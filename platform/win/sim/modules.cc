@@ -1,6 +1,7 @@
 // Modules of the simulated process: the executable, the application library and system libraries.
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/win/errhandlingapi.h"
@@ -26,7 +27,11 @@ const SystemModule kSystemModules[] = {
     {ModuleAt(0x7FFB10000000), L"C:\\Windows\\System32\\kernel32.dll"},
     {ModuleAt(0x7FFB20000000), L"C:\\Windows\\System32\\ntdll.dll"},
     {ModuleAt(0x7FFB30000000), L"C:\\Windows\\System32\\user32.dll"},
+    {ModuleAt(0x7FFB40000000), L"C:\\Windows\\System32\\d3dcompiler_47.dll"},
 };
+
+// System libraries that this simulated Windows lacks (win_sim::RemoveSystemLibrary).
+std::set<std::wstring> g_removed_libraries;
 
 std::mutex g_mutex;
 std::wstring g_executable_path = kDefaultExecutablePath;
@@ -122,7 +127,24 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR file_name, DWORD size) {
   return size;
 }
 
+HMODULE win_sim::internal::LoadSystemLibrary(LPCWSTR file_name) {
+  if (!file_name) return nullptr;
+  const std::wstring wanted = BaseName(file_name);
+  for (const auto& system : kSystemModules) {
+    if (!NameMatches(wanted, system.path)) continue;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_removed_libraries.count(AsciiLower(BaseName(system.path)))) return nullptr;
+    return system.handle;
+  }
+  return nullptr;
+}
+
 namespace win_sim {
+
+void RemoveSystemLibrary(const std::wstring& name) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_removed_libraries.insert(internal::AsciiLower(name));
+}
 
 void SetExecutablePath(const std::wstring& windows_path) {
   std::lock_guard<std::mutex> lock(g_mutex);
@@ -139,6 +161,7 @@ void ResetModules() {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_executable_path = kDefaultExecutablePath;
   g_library_path.reset();
+  g_removed_libraries.clear();
 }
 }  // namespace internal
 

@@ -62,7 +62,8 @@ void SetError(Context* context, GLenum error) {
 }
 
 bool Fails(const char* function) {
-  if (std::optional<DWORD> error = win_sim::internal::InjectedFailure(function)) {
+  std::optional<DWORD> error = win_sim::internal::InjectedFailure(function);
+  if (error && *error != 0) {
     SetLastError(*error);
     return true;
   }

@@ -35,6 +35,7 @@ void Reset() {
   ResetRuntime();
   internal::ResetImm();
   internal::ResetOpenGl();
+  internal::ResetD3D11();
 }
 
 }  // namespace win_sim

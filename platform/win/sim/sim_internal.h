@@ -24,6 +24,7 @@ void ResetMachine();
 void ResetNetworkAdapters();
 void ResetImm();
 void ResetOpenGl();
+void ResetD3D11();
 
 // The failure injected into a system function with win_sim::FailSystemFunction, if any.
 std::optional<DWORD> InjectedFailure(const std::string& name);
@@ -32,6 +33,11 @@ std::optional<DWORD> InjectedFailure(const std::string& name);
 // and the simulated Windows ones cannot meet). `bytes` holds 4 (IPv4) or 16 (IPv6) bytes.
 bool ParseHostAddress(const std::string& text, unsigned char* bytes, bool* is_ipv6);
 std::string FormatHostAddress(const unsigned char* bytes, bool is_ipv6);
+
+// A simulated system library (d3dcompiler_47.dll) named by LoadLibraryW, or null.
+HMODULE LoadSystemLibrary(LPCWSTR file_name);
+// The shader compiler's D3DCompile.
+FARPROC SimulatedD3DCompile();
 
 // The simulated system libraries' exported function of that name, or null.
 FARPROC FindSystemExport(HMODULE module, LPCSTR proc_name);

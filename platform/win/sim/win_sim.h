@@ -51,6 +51,7 @@ int OutstandingTaskMemory();
 #include "platform/win/sim/input_sim.h"
 #include "platform/win/sim/ole_sim.h"
 #include "platform/win/sim/accessibility_sim.h"
+#include "platform/win/sim/d3d11_sim.h"
 #include "platform/win/sim/imm_sim.h"
 #include "platform/win/sim/keyboard_sim.h"
 #include "platform/win/sim/opengl_sim.h"
