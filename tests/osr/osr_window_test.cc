@@ -222,6 +222,88 @@ TEST_F(OsrWindowEntryTest, TheMainWindowHostsItsBrowserOffScreen) {
       EXPECT_EQ(record->keys[2].type, KEYEVENT_KEYUP);
       EXPECT_TRUE(cef_sim::GetBrowserRecord(id)->focused);
 
+      // --- Clicks, rotation, wheel, touch and AltGr as the off-screen window reads them ---
+      auto clicks = [&]() { return cef_sim::GetWindowlessRecord(id)->mouse; };
+      win_sim::SetMessageInfo(1000, 0);
+      SendMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, 200));
+      SendMessageW(view, WM_LBUTTONUP, 0, MAKELPARAM(200, 200));
+      win_sim::SetMessageInfo(1200, 0);
+      SendMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(201, 201));
+      EXPECT_EQ(clicks().back().click_count, 2);
+      SendMessageW(view, WM_LBUTTONUP, 0, MAKELPARAM(201, 201));
+      win_sim::SetMessageInfo(1300, 0);
+      SendMessageW(view, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(201, 201));
+      EXPECT_EQ(clicks().back().click_count, 1);
+      EXPECT_EQ(clicks().back().button, MBT_RIGHT);
+      SendMessageW(view, WM_RBUTTONUP, 0, MAKELPARAM(201, 201));
+      win_sim::SetMessageInfo(1400, 0);
+      SendMessageW(view, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(201, 201));
+      EXPECT_EQ(clicks().back().click_count, 2);
+      SendMessageW(view, WM_RBUTTONUP, 0, MAKELPARAM(201, 201));
+      win_sim::SetMessageInfo(3000, 0);  // later than the double-click time
+      SendMessageW(view, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(201, 201));
+      EXPECT_EQ(clicks().back().click_count, 1);
+      SendMessageW(view, WM_RBUTTONUP, 0, MAKELPARAM(201, 201));
+      // Shift at the button-down rotates the drawing: nothing reaches the page.
+      size_t before = clicks().size();
+      SendMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, MAKELPARAM(10, 10));
+      SendMessageW(view, WM_MOUSEMOVE, MK_LBUTTON | MK_SHIFT, MAKELPARAM(20, 15));
+      SendMessageW(view, WM_LBUTTONUP, MK_SHIFT, MAKELPARAM(20, 15));
+      EXPECT_EQ(clicks().size(), before);
+      // Mouse messages the system made from a pen are left to the pen's own events.
+      win_sim::SetMessageInfo(3100, static_cast<LPARAM>(0xFF515780));
+      SendMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+      EXPECT_EQ(clicks().size(), before);
+      win_sim::SetMessageInfo(3200, 0);
+      // The wheel: screen coordinates; over another window it is not the page's.
+      const POINT wheel_at = ScreenPointOf(view, 300, 300);
+      SendMessageW(view, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(wheel_at.x, wheel_at.y));
+      ASSERT_EQ(clicks().back().kind, cef_sim::MouseInput::kWheel);
+      EXPECT_EQ(clicks().back().delta_y, 120);
+      EXPECT_EQ(clicks().back().event.x, 300);
+      before = clicks().size();
+      SendMessageW(view, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(2500, 500));
+      EXPECT_EQ(clicks().size(), before);
+      win_sim::SetWheelScrollLines(WHEEL_PAGESCROLL);
+      SendMessageW(view, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-240)),
+                   MAKELPARAM(wheel_at.x, wheel_at.y));
+      EXPECT_EQ(clicks().back().delta_y, -1);
+      EXPECT_EQ(clicks().back().delta_x, 0);
+      EXPECT_TRUE(clicks().back().event.modifiers & EVENTFLAG_SCROLL_BY_PAGE);
+      win_sim::SetWheelScrollLines(3);
+      // Touch: two points are sent; seventeen are left to the system.
+      const POINT touch_at = ScreenPointOf(view, 50, 60);
+      std::vector<TOUCHINPUT> points(2, TOUCHINPUT{});
+      points[0].x = touch_at.x * 100;
+      points[0].y = touch_at.y * 100;
+      points[0].dwID = 7;
+      points[0].dwFlags = TOUCHEVENTF_DOWN;
+      points[1] = points[0];
+      points[1].dwID = 8;
+      points[1].dwFlags = 0;  // no flag: the previous point's kind
+      HTOUCHINPUT two = win_sim::MakeTouchInput(points);
+      EXPECT_EQ(SendMessageW(view, WM_TOUCH, 2, reinterpret_cast<LPARAM>(two)), 0);
+      record = cef_sim::GetWindowlessRecord(id);
+      ASSERT_EQ(record->touches.size(), 2u);
+      EXPECT_EQ(record->touches[0].id, 7);
+      EXPECT_EQ(record->touches[0].x, 50.0f);
+      EXPECT_EQ(record->touches[0].type, CEF_TET_PRESSED);
+      EXPECT_EQ(record->touches[1].type, CEF_TET_PRESSED);
+      EXPECT_EQ(win_sim::OpenTouchInputs(), 0);
+      HTOUCHINPUT many = win_sim::MakeTouchInput(std::vector<TOUCHINPUT>(17, points[0]));
+      SendMessageW(view, WM_TOUCH, 17, reinterpret_cast<LPARAM>(many));
+      EXPECT_EQ(cef_sim::GetWindowlessRecord(id)->touches.size(), 2u);
+      CloseTouchInputHandle(many);
+      // A character typed with AltGr that needs Ctrl+Alt on the layout.
+      win_sim::SetKeyScan(L'@', 0x600 | 'Q');
+      win_sim::KeyDown(VK_RMENU);
+      SendMessageW(view, WM_CHAR, '@', 0x00100001);
+      win_sim::KeyUp(VK_RMENU);
+      const CefKeyEvent altgr = cef_sim::GetWindowlessRecord(id)->keys.back();
+      EXPECT_EQ(altgr.windows_key_code, '@');
+      EXPECT_TRUE(altgr.modifiers & EVENTFLAG_ALTGR_DOWN);
+      EXPECT_FALSE(altgr.modifiers & (EVENTFLAG_CONTROL_DOWN | EVENTFLAG_ALT_DOWN));
+
       // --- A pop-up widget (a select box's list) ---
       ASSERT_TRUE(cef_sim::ShowPopupWidget(id, CefRect(20, 60, 200, 120)));
       record = cef_sim::GetWindowlessRecord(id);
