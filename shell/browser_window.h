@@ -13,6 +13,7 @@
 #include "platform/cef/cef_values.h"
 #include "platform/win/windef.h"
 #include "shell/browser_window_delegate.h"
+#include "shell/osr_renderer_settings.h"
 
 namespace client {
 
@@ -50,5 +51,16 @@ void SetBrowserWindowFactory(BrowserWindowFactory factory);
 std::unique_ptr<BrowserWindow> CreateStdBrowserWindow(BrowserWindowDelegate* delegate,
                                                       bool with_controls,
                                                       const std::string& startup_url);
+
+// Makes the off-screen browser window of a native root window whose configuration asks for
+// windowless rendering; null when that kind is not available.
+using OsrBrowserWindowFactory = std::unique_ptr<BrowserWindow> (*)(
+    BrowserWindowDelegate* delegate, bool with_controls, const std::string& startup_url,
+    const OsrRendererSettings& settings);
+void SetOsrBrowserWindowFactory(OsrBrowserWindowFactory factory);
+std::unique_ptr<BrowserWindow> CreateOsrBrowserWindow(BrowserWindowDelegate* delegate,
+                                                      bool with_controls,
+                                                      const std::string& startup_url,
+                                                      const OsrRendererSettings& settings);
 
 }  // namespace client

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/orvel_configuration.h"
+#include "hosting/osr/browser_window_osr_win.h"
 #include "lockdown/orvel_av_capture_manager.h"
 #include "lockdown/orvel_cefclient_proxy.h"
 #include "lockdown/orvel_screen_manager.h"
@@ -142,6 +143,7 @@ int RunMain(HINSTANCE instance, void* sandbox_info, cef_version_info_t* version_
   auto context = std::make_unique<MainContextImpl>(command_line, true);
   // Native root windows host their browser in a child window.
   BrowserWindowStdWin::Register();
+  BrowserWindowOsrWin::Register();
 
   CefSettings settings;
   try {

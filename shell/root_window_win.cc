@@ -234,9 +234,12 @@ void RootWindowWin::InitOnUIThread(std::shared_ptr<RootWindowConfig> config,
 }
 
 void RootWindowWin::CreateBrowserWindow(const std::string& startup_url) {
-  if (with_osr_ && MainContext::Get()) MainContext::Get()->PopulateOsrSettings(&osr_settings_);
-  // The windowless kind is not part of this build: every window hosts a windowed browser.
-  browser_window_ = CreateStdBrowserWindow(this, with_controls_, startup_url);
+  if (with_osr_) {
+    if (MainContext* context = MainContext::Get()) context->PopulateOsrSettings(&osr_settings_);
+    browser_window_ = CreateOsrBrowserWindow(this, with_controls_, startup_url, osr_settings_);
+  } else {
+    browser_window_ = CreateStdBrowserWindow(this, with_controls_, startup_url);
+  }
   // Without a browser window there is no browser half to wait for when the window closes.
   browser_destroyed_ = !browser_window_;
 }

@@ -7,6 +7,9 @@
 #include "platform/cef/cef_base.h"
 #include "platform/cef/cef_browser.h"
 #include "platform/cef/cef_client.h"
+#include "platform/cef/cef_drag_data.h"
+#include "platform/cef/cef_input_events.h"
+#include "platform/cef/cef_render_handler.h"
 #include "platform/cef/cef_image.h"
 #include "platform/cef/cef_navigation_entry.h"
 #include "platform/cef/cef_request_context.h"
@@ -132,4 +135,35 @@ class CefBrowserHost : public virtual CefBaseRefCounted {
   virtual void Invalidate(CefRenderHandler::PaintElementType type) = 0;
   // Asks for the next frame when the client drives the frames (external begin frames).
   virtual void SendExternalBeginFrame() = 0;
+  // The view's size (GetViewRect) or the screen (GetScreenInfo) changed; the engine asks again.
+  virtual void WasResized() = 0;
+  virtual void NotifyScreenInfoChanged() = 0;
+  // The view is hidden (no frames) or shown again.
+  virtual void WasHidden(bool hidden) = 0;
+  // Input, in logical view pixels.
+  virtual void SendKeyEvent(const CefKeyEvent& event) = 0;
+  virtual void SendMouseClickEvent(const CefMouseEvent& event, cef_mouse_button_type_t type,
+                                   bool mouse_up, int click_count) = 0;
+  virtual void SendMouseMoveEvent(const CefMouseEvent& event, bool mouse_leave) = 0;
+  virtual void SendMouseWheelEvent(const CefMouseEvent& event, int delta_x, int delta_y) = 0;
+  virtual void SendTouchEvent(const CefTouchEvent& event) = 0;
+  virtual void SendCaptureLostEvent() = 0;
+  // A drag of another program (or of the browser itself) over the view.
+  virtual void DragTargetDragEnter(CefRefPtr<CefDragData> drag_data, const CefMouseEvent& event,
+                                   CefRenderHandler::DragOperationsMask allowed_ops) = 0;
+  virtual void DragTargetDragOver(const CefMouseEvent& event,
+                                  CefRenderHandler::DragOperationsMask allowed_ops) = 0;
+  virtual void DragTargetDragLeave() = 0;
+  virtual void DragTargetDrop(const CefMouseEvent& event) = 0;
+  // The drag the browser started (StartDragging) ended at the view point with the operation.
+  virtual void DragSourceEndedAt(int x, int y, CefRenderHandler::DragOperationsMask op) = 0;
+  virtual void DragSourceSystemDragEnded() = 0;
+  // Input-method compositions.
+  virtual void ImeSetComposition(const CefString& text,
+                                 const std::vector<CefCompositionUnderline>& underlines,
+                                 const CefRange& replacement_range,
+                                 const CefRange& selection_range) = 0;
+  virtual void ImeCommitText(const CefString& text, const CefRange& replacement_range,
+                             int relative_cursor_pos) = 0;
+  virtual void ImeCancelComposition() = 0;
 };

@@ -114,6 +114,8 @@ typedef enum {
   EVENTFLAG_IS_RIGHT = 1 << 11,
   EVENTFLAG_ALTGR_DOWN = 1 << 12,
   EVENTFLAG_IS_REPEAT = 1 << 13,
+  EVENTFLAG_PRECISION_SCROLLING_DELTA = 1 << 14,
+  EVENTFLAG_SCROLL_BY_PAGE = 1 << 15,
 } cef_event_flags_t;
 
 typedef enum {

@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/cef/cef_accessibility_handler.h"
 #include "platform/cef/cef_base.h"
+#include "platform/cef/cef_drag_data.h"
+#include "platform/cef/cef_handler_types.h"
 #include "platform/cef/cef_types.h"
 #include "platform/win/windef.h"
 
@@ -48,8 +51,62 @@ struct CefAcceleratedPaintInfo {
 
 class CefBrowser;
 
+// What a windowless browser's screen is: its scale, and its full and usable rectangles in
+// logical pixels.
+struct CefScreenInfo {
+  float device_scale_factor = 1.0f;
+  int depth = 0;
+  int depth_per_component = 0;
+  bool is_monochrome = false;
+  CefRect rect;
+  CefRect available_rect;
+};
+
 class CefRenderHandler : public virtual CefBaseRefCounted {
  public:
   typedef cef_paint_element_type_t PaintElementType;
   typedef std::vector<CefRect> RectList;
+  typedef cef_drag_operations_mask_t DragOperationsMask;
+  typedef cef_drag_operations_mask_t DragOperation;
+
+  // Where the browser's accessibility updates go; null: nowhere.
+  virtual CefRefPtr<CefAccessibilityHandler> GetAccessibilityHandler() { return nullptr; }
+  // The root window's screen rectangle in logical pixels; false: the view rectangle is used.
+  virtual bool GetRootScreenRect(CefRefPtr<CefBrowser> /*browser*/, CefRect& /*rect*/) {
+    return false;
+  }
+  // The view's rectangle in logical screen pixels; never empty.
+  virtual void GetViewRect(CefRefPtr<CefBrowser> browser, CefRect& rect) = 0;
+  // A view point in screen coordinates; false when unknown.
+  virtual bool GetScreenPoint(CefRefPtr<CefBrowser> /*browser*/, int /*view_x*/, int /*view_y*/,
+                              int& /*screen_x*/, int& /*screen_y*/) {
+    return false;
+  }
+  // False: the engine takes a default screen.
+  virtual bool GetScreenInfo(CefRefPtr<CefBrowser> /*browser*/, CefScreenInfo& /*screen_info*/) {
+    return false;
+  }
+  // A pop-up widget (a select box's list) is shown or hidden; its rectangle in view pixels.
+  virtual void OnPopupShow(CefRefPtr<CefBrowser> /*browser*/, bool /*show*/) {}
+  virtual void OnPopupSize(CefRefPtr<CefBrowser> /*browser*/, const CefRect& /*rect*/) {}
+  // A software frame: BGRA, top row first, `width` x `height` device pixels.
+  virtual void OnPaint(CefRefPtr<CefBrowser> browser, PaintElementType type,
+                       const RectList& dirty_rects, const void* buffer, int width,
+                       int height) = 0;
+  virtual void OnAcceleratedPaint(CefRefPtr<CefBrowser> /*browser*/, PaintElementType /*type*/,
+                                  const RectList& /*dirty_rects*/,
+                                  const CefAcceleratedPaintInfo& /*info*/) {}
+  // The page starts a drag at view point (x, y). True when the client runs it (and ends it with
+  // DragSourceEndedAt and DragSourceSystemDragEnded); false cancels it.
+  virtual bool StartDragging(CefRefPtr<CefBrowser> /*browser*/,
+                             CefRefPtr<CefDragData> /*drag_data*/,
+                             DragOperationsMask /*allowed_ops*/, int /*x*/, int /*y*/) {
+    return false;
+  }
+  // The operation a drag over the view would take now.
+  virtual void UpdateDragCursor(CefRefPtr<CefBrowser> /*browser*/, DragOperation /*operation*/) {}
+  // The bounds (view pixels) of the characters of the composition range.
+  virtual void OnImeCompositionRangeChanged(CefRefPtr<CefBrowser> /*browser*/,
+                                            const CefRange& /*selected_range*/,
+                                            const RectList& /*character_bounds*/) {}
 };

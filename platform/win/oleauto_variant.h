@@ -1,4 +1,4 @@
-// The VARIANT of COM automation, with the two kinds of value the system passes.
+// The VARIANT of COM automation, with the kinds of value the system passes.
 #pragma once
 
 #include "platform/win/windef.h"
@@ -8,7 +8,9 @@ using VARIANT_BOOL = short;
 constexpr VARIANT_BOOL VARIANT_TRUE = -1;
 constexpr VARIANT_BOOL VARIANT_FALSE = 0;
 
-enum VARENUM : VARTYPE { VT_EMPTY = 0, VT_I4 = 3, VT_BOOL = 11 };
+class IDispatch;
+
+enum VARENUM : VARTYPE { VT_EMPTY = 0, VT_I4 = 3, VT_DISPATCH = 9, VT_BOOL = 11 };
 
 struct VARIANT {
   VARTYPE vt;
@@ -18,5 +20,6 @@ struct VARIANT {
   union {
     LONG lVal;
     VARIANT_BOOL boolVal;
+    IDispatch* pdispVal;
   };
 };

@@ -238,19 +238,13 @@ TEST_F(ClientHandlerTest, MediaAccessIsGrantedExactlyAsRequestedAndPromptsAccept
 
 // --- Drag, focus, keyboard, cursor ---
 
-class FakeDragData : public CefDragData {
- public:
-  explicit FakeDragData(bool fragment) : fragment_(fragment) {}
-  bool IsLink() override { return !fragment_; }
-  bool IsFragment() override { return fragment_; }
-  bool IsFile() override { return false; }
-  CefString GetLinkURL() override { return "https://elsewhere.example/"; }
-  CefString GetFragmentText() override { return "text"; }
-
- private:
-  const bool fragment_;
-  IMPLEMENT_REFCOUNTING(FakeDragData);
-};
+// A dragged link, or a page fragment.
+CefRefPtr<CefDragData> MakeDragData(bool fragment) {
+  CefRefPtr<CefDragData> data = CefDragData::Create();
+  if (!fragment) data->SetLinkURL("https://elsewhere.example/");
+  data->SetFragmentText("text");
+  return data;
+}
 
 TEST_F(ClientHandlerTest, DraggedLinksAreRefused) {
   CefRefPtr<WindowedClientHandler> handler = MakeHandler();
@@ -267,7 +261,7 @@ TEST_F(ClientHandlerTest, DraggedLinksAreRefused) {
       {DRAG_OPERATION_COPY | DRAG_OPERATION_MOVE, false, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(handler->OnDragEnter(nullptr, new FakeDragData(c.fragment),
+    EXPECT_EQ(handler->OnDragEnter(nullptr, MakeDragData(c.fragment),
                                    static_cast<cef_drag_operations_mask_t>(c.mask)),
               c.refused)
         << c.mask << " fragment " << c.fragment;

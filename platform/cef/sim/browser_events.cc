@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/cef/cef_closure_task.h"
+#include "platform/cef/cef_drag_data.h"
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/sim/browser_events_sim.h"
 #include "platform/cef/sim/browser_host.h"
@@ -83,21 +84,6 @@ class PermissionPromptCallback : public CefPermissionPromptCallback {
   IMPLEMENT_REFCOUNTING(PermissionPromptCallback);
 };
 
-class SimDragData : public CefDragData {
- public:
-  SimDragData(bool is_fragment, std::string link_url)
-      : is_fragment_(is_fragment), link_url_(std::move(link_url)) {}
-  bool IsLink() override { return !link_url_.empty(); }
-  bool IsFragment() override { return is_fragment_; }
-  bool IsFile() override { return false; }
-  CefString GetLinkURL() override { return link_url_; }
-  CefString GetFragmentText() override { return ""; }
-
- private:
-  const bool is_fragment_;
-  const std::string link_url_;
-  IMPLEMENT_REFCOUNTING(SimDragData);
-};
 
 }  // namespace
 
@@ -160,7 +146,9 @@ bool PressKey(int browser_id, const CefKeyEvent& event) {
 
 bool DragEnter(int browser_id, bool is_fragment, const std::string& link_url,
                cef_drag_operations_mask_t allowed_operations) {
-  CefRefPtr<CefDragData> data(new SimDragData(is_fragment, link_url));
+  CefRefPtr<CefDragData> data = CefDragData::Create();
+  if (!link_url.empty()) data->SetLinkURL(link_url);
+  if (is_fragment) data->SetFragmentText("fragment");
   return AskOnUiThread<bool>(browser_id,
                              [=](CefRefPtr<SimBrowser> browser, CefRefPtr<CefClient> client) {
                                CefRefPtr<CefDragHandler> drag = client->GetDragHandler();

@@ -17,6 +17,7 @@
 #include "platform/cef/sim/navigation_entry.h"
 #include "platform/cef/sim/renderer_process.h"
 #include "platform/cef/sim/site_map.h"
+#include "platform/cef/sim/windowless.h"
 #include "platform/cef/wrapper/cef_helpers.h"
 #include "platform/win/winuser.h"
 
@@ -122,7 +123,9 @@ CefRefPtr<SimBrowser> CreateOnUiThread(const CefWindowInfo& window_info,
     std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
     hosted->record.window = window;
   }
-  browser->SetWindowHandle(window);
+  // A windowless browser's handle is the window it draws into (the parent it was given).
+  browser->SetWindowHandle(window_info.windowless_rendering_enabled ? window_info.parent_window
+                                                                    : window);
 
   CefRefPtr<SimFrame> frame = browser->main_frame();
   const std::string frame_id = frame->GetIdentifier().ToString();
@@ -134,6 +137,7 @@ CefRefPtr<SimBrowser> CreateOnUiThread(const CefWindowInfo& window_info,
     WithRenderer(id, [&](RendererHost& host) { host.ExecuteScript(frame_id, script); });
   });
 
+  if (window_info.windowless_rendering_enabled) StartWindowless(id, window_info);
   if (CefRefPtr<CefLifeSpanHandler> life_span = LifeSpanHandlerOf(client))
     life_span->OnAfterCreated(browser.get());
 
@@ -202,6 +206,7 @@ void FinishClose(int browser_id) {
   const int renderer_exit = has_renderer ? StopRenderer(browser_id) : -1;
   if (CefRefPtr<CefLifeSpanHandler> life_span = LifeSpanHandlerOf(client))
     life_span->OnBeforeClose(browser.get());
+  StopWindowless(browser_id);
   HWND window;
   {
     std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
@@ -397,10 +402,81 @@ class SimBrowserHost : public CefBrowserHost {
     CefPostTask(TID_UI, base::BindOnce(&CefRunFileDialogCallback::OnFileDialogDismissed, callback,
                                        paths));
   }
+
+  // Windowless browsers (windowless.cc); nothing for a browser with a window of its own.
   void Invalidate(CefRenderHandler::PaintElementType type) override {
     browser_->RecordInvalidate(type);
+    WindowlessInvalidate(browser_->GetIdentifier(), type);
   }
-  void SendExternalBeginFrame() override { browser_->RecordExternalBeginFrame(); }
+  void SendExternalBeginFrame() override {
+    browser_->RecordExternalBeginFrame();
+    WindowlessInvalidate(browser_->GetIdentifier(), PET_VIEW);
+  }
+  void WasResized() override { WindowlessResized(browser_->GetIdentifier()); }
+  void NotifyScreenInfoChanged() override {
+    WindowlessScreenInfoChanged(browser_->GetIdentifier());
+  }
+  void WasHidden(bool hidden) override { WindowlessHidden(browser_->GetIdentifier(), hidden); }
+  void SendKeyEvent(const CefKeyEvent& event) override {
+    WindowlessKey(browser_->GetIdentifier(), event);
+  }
+  void SendMouseClickEvent(const CefMouseEvent& event, cef_mouse_button_type_t type,
+                           bool mouse_up, int click_count) override {
+    MouseInput input{MouseInput::kClick, event};
+    input.button = type;
+    input.mouse_up = mouse_up;
+    input.click_count = click_count;
+    WindowlessMouse(browser_->GetIdentifier(), input);
+  }
+  void SendMouseMoveEvent(const CefMouseEvent& event, bool mouse_leave) override {
+    MouseInput input{MouseInput::kMove, event};
+    input.mouse_leave = mouse_leave;
+    WindowlessMouse(browser_->GetIdentifier(), input);
+  }
+  void SendMouseWheelEvent(const CefMouseEvent& event, int delta_x, int delta_y) override {
+    MouseInput input{MouseInput::kWheel, event};
+    input.delta_x = delta_x;
+    input.delta_y = delta_y;
+    WindowlessMouse(browser_->GetIdentifier(), input);
+  }
+  void SendTouchEvent(const CefTouchEvent& event) override {
+    WindowlessTouch(browser_->GetIdentifier(), event);
+  }
+  void SendCaptureLostEvent() override { WindowlessCaptureLost(browser_->GetIdentifier()); }
+  void DragTargetDragEnter(CefRefPtr<CefDragData> drag_data, const CefMouseEvent& event,
+                           CefRenderHandler::DragOperationsMask allowed_ops) override {
+    WindowlessDragTarget(browser_->GetIdentifier(),
+                         {DragTargetCall::kEnter, event, allowed_ops, drag_data});
+  }
+  void DragTargetDragOver(const CefMouseEvent& event,
+                          CefRenderHandler::DragOperationsMask allowed_ops) override {
+    WindowlessDragTarget(browser_->GetIdentifier(),
+                         {DragTargetCall::kOver, event, allowed_ops, nullptr});
+  }
+  void DragTargetDragLeave() override {
+    WindowlessDragTarget(browser_->GetIdentifier(),
+                         {DragTargetCall::kLeave, CefMouseEvent(), 0, nullptr});
+  }
+  void DragTargetDrop(const CefMouseEvent& event) override {
+    WindowlessDragTarget(browser_->GetIdentifier(), {DragTargetCall::kDrop, event, 0, nullptr});
+  }
+  void DragSourceEndedAt(int x, int y, CefRenderHandler::DragOperationsMask op) override {
+    WindowlessDragSourceEnded(browser_->GetIdentifier(), {x, y, op});
+  }
+  void DragSourceSystemDragEnded() override {
+    WindowlessSystemDragEnded(browser_->GetIdentifier());
+  }
+  void ImeSetComposition(const CefString& text, const std::vector<CefCompositionUnderline>&,
+                         const CefRange&, const CefRange& selection_range) override {
+    WindowlessIme(browser_->GetIdentifier(),
+                  {ImeCall::kSetComposition, text.ToString(), selection_range});
+  }
+  void ImeCommitText(const CefString& text, const CefRange&, int) override {
+    WindowlessIme(browser_->GetIdentifier(), {ImeCall::kCommit, text.ToString(), CefRange()});
+  }
+  void ImeCancelComposition() override {
+    WindowlessIme(browser_->GetIdentifier(), {ImeCall::kCancel, std::string(), CefRange()});
+  }
 
  private:
   static std::string Flag(bool value) { return value ? "1" : "0"; }
@@ -450,6 +526,7 @@ CefRefPtr<CefBrowserHost> MakeBrowserHost(CefRefPtr<SimBrowser> browser) {
 }
 
 void ForgetHostedBrowsers() {
+  ForgetWindowless();
   std::map<int, std::shared_ptr<HostedBrowser>> gone;
   {
     std::lock_guard<std::mutex> lock(HostedBrowsersMutex());

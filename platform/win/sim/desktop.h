@@ -177,5 +177,11 @@ void ResetSystemInfo();
 void ResetMessageBoxes();
 void ResetDisplay();
 void ResetKeyboard();
+void ResetDesktopInput();
+void ResetOle();
+void ResetAccessibility();
+
+// InvalidateRect's record (desktop_input.cc).
+void RecordInvalidation(HWND hwnd, bool erase);
 
 }  // namespace win_sim::internal

@@ -69,7 +69,11 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
   return TRUE;
 }
 
-BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL) { return hwnd == nullptr || IsWindow(hwnd); }
+BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL erase) {
+  if (hwnd && !IsWindow(hwnd)) return FALSE;
+  if (hwnd) win_sim::internal::RecordInvalidation(hwnd, erase != FALSE);
+  return TRUE;
+}
 
 int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
   if (!dc || !text) return 0;

@@ -28,6 +28,9 @@ void Reset() {
   internal::ResetDialogs();
   internal::ResetRegions();
   internal::ResetDpi();
+  internal::ResetDesktopInput();
+  internal::ResetOle();
+  internal::ResetAccessibility();
   ResetProcesses();
   internal::ResetProcessTable();
   ResetClipboard();

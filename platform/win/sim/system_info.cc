@@ -19,7 +19,8 @@ const std::map<int, int>& Defaults() {
       {SM_CYCAPTION, 23}, {SM_CXBORDER, 1},
       {SM_CYBORDER, 1},    {SM_CXICON, 32},     {SM_CYICON, 32},    {SM_CYMENU, 20},
       {SM_CXFRAME, 4},     {SM_CYFRAME, 4},     {SM_CXSMICON, 16},  {SM_CYSMICON, 16},
-      {SM_CXPADDEDBORDER, 4}, {SM_REMOTESESSION, 0}};
+      {SM_CXPADDEDBORDER, 4}, {SM_REMOTESESSION, 0},
+      {SM_CXDOUBLECLK, 4},  {SM_CYDOUBLECLK, 4}};
   return defaults;
 }
 
