@@ -137,7 +137,6 @@ class CefBrowserHost : public virtual CefBaseRefCounted {
   virtual void SendExternalBeginFrame() = 0;
   // The view's size (GetViewRect) or the screen (GetScreenInfo) changed; the engine asks again.
   virtual void WasResized() = 0;
-  virtual void NotifyScreenInfoChanged() = 0;
   // The view is hidden (no frames) or shown again.
   virtual void WasHidden(bool hidden) = 0;
   // Input, in logical view pixels.

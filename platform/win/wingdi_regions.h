@@ -1,14 +1,10 @@
-// Regions and solid brushes of the graphics interface.
+// Regions of the graphics interface.
 #pragma once
 
 #include "platform/win/windef.h"
+#include "platform/win/wingdi_brush.h"
 
 ORVEL_DECLARE_HANDLE(HRGN);
-using COLORREF = DWORD;
-constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
-  return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) |
-         (static_cast<COLORREF>(b) << 16);
-}
 
 // CombineRgn modes and results.
 constexpr int RGN_AND = 1;
@@ -26,4 +22,3 @@ BOOL SetRectRgn(HRGN region, int left, int top, int right, int bottom);
 int CombineRgn(HRGN destination, HRGN source1, HRGN source2, int mode);
 BOOL PtInRegion(HRGN region, int x, int y);
 
-HBRUSH CreateSolidBrush(COLORREF color);

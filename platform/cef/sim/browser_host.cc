@@ -299,7 +299,6 @@ class SimBrowserHost : public CefBrowserHost {
   void NotifyMoveOrResizeStarted() override {
     browser_->RecordHostCall("NotifyMoveOrResizeStarted");
   }
-  void NotifyScreenInfoChanged() override { browser_->RecordHostCall("NotifyScreenInfoChanged"); }
 
   void SetAccessibilityState(cef_state_t state) override {
     browser_->RecordHostCall("SetAccessibilityState(" + std::to_string(state) + ")");
@@ -414,6 +413,7 @@ class SimBrowserHost : public CefBrowserHost {
   }
   void WasResized() override { WindowlessResized(browser_->GetIdentifier()); }
   void NotifyScreenInfoChanged() override {
+    browser_->RecordHostCall("NotifyScreenInfoChanged");
     WindowlessScreenInfoChanged(browser_->GetIdentifier());
   }
   void WasHidden(bool hidden) override { WindowlessHidden(browser_->GetIdentifier(), hidden); }

@@ -28,7 +28,6 @@ struct InputState {
   std::map<HTOUCHINPUT, std::vector<TOUCHINPUT>> touch_inputs;
   std::uintptr_t next_touch = 0x7000;
   std::set<HWND> touch_windows;
-  std::uintptr_t next_brush = 0x0B0B0000;
   std::vector<win_sim::Invalidation> invalidations;
 };
 
@@ -226,12 +225,6 @@ BOOL CloseTouchInputHandle(HTOUCHINPUT input) {
     return FALSE;
   }
   return TRUE;
-}
-
-HBRUSH CreateSolidBrush(COLORREF) {
-  std::lock_guard<std::mutex> lock(State().mutex);
-  State().next_brush += 0x10;
-  return reinterpret_cast<HBRUSH>(State().next_brush);
 }
 
 namespace win_sim {
