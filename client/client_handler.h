@@ -194,6 +194,8 @@ class ClientHandler : public BaseClientHandler,
   bool use_alloy_style() const { return use_alloy_style_; }
   CefRefPtr<CefBrowser> first_browser() const { return first_browser_; }
   void set_download_favicon_images(bool download) { download_favicon_images_ = download; }
+  // The window the handler reports to; null once detached.
+  ClientHandlerDelegate* delegate() const { return delegate_.load(); }
 
  protected:
   // State of the context menu's test entries.
@@ -203,8 +205,6 @@ class ClientHandler : public BaseClientHandler,
     int32_t theme_mode_index = -1;
     int32_t theme_color_index = -1;
   };
-
-  ClientHandlerDelegate* delegate() const { return delegate_.load(); }
 
   // The context menu's test entries: added to `model`, and run (false: not one of them).
   void BuildTestMenu(CefRefPtr<CefBrowser> browser, CefRefPtr<CefMenuModel> model);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "client/default_client_handler.h"
+#include "hosting/views/image_cache.h"
 #include "platform/cef/cef_browser_host.h"
 #include "platform/cef/cef_closure_task.h"
 #include "platform/cef/cef_logging.h"
@@ -94,6 +95,7 @@ RootWindowManager::RootWindowManager(bool terminate_when_all_windows_closed)
 
 RootWindowManager::~RootWindowManager() {
   alive_.reset();  // tasks still posted to this manager will do nothing
+  shared_image_cache_ = nullptr;
   shared_request_context_ = nullptr;
   temp_window_.reset();
   RootWindowSet windows;
@@ -274,6 +276,12 @@ CefRefPtr<CefRequestContext> RootWindowManager::CreateRequestContext(
   return shared_request_context_;
 }
 
+CefRefPtr<ImageCache> RootWindowManager::GetImageCache() {
+  std::lock_guard<std::mutex> lock(lock_);
+  if (!shared_image_cache_) shared_image_cache_ = new ImageCache();
+  return shared_image_cache_;
+}
+
 void RootWindowManager::OnTest(RootWindow* root_window, int test_id) {
   // The test command runner is not part of this build.
   LOG(WARNING) << "Test command " << test_id << " is not available"
@@ -357,6 +365,12 @@ void RootWindowManager::MaybeCleanup() {
 void RootWindowManager::CleanupOnUIThread() {
   CEF_REQUIRE_UI_THREAD();
   temp_window_.reset();
+  CefRefPtr<ImageCache> image_cache;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    image_cache = std::move(shared_image_cache_);
+  }
+  image_cache = nullptr;  // its last release deletes it here, on the UI thread
   if (MainMessageLoop* loop = MainMessageLoop::Get()) loop->Quit();
 }
 

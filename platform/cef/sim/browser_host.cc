@@ -12,6 +12,7 @@
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/sim/engine_sim.h"
 #include "platform/cef/sim/engine_threads.h"
+#include "platform/cef/sim/image_sim.h"
 #include "platform/cef/sim/load_pipeline.h"
 #include "platform/cef/sim/navigation_entry.h"
 #include "platform/cef/sim/renderer_process.h"
@@ -199,8 +200,11 @@ void FinishClose(int browser_id) {
   if (CefRefPtr<CefLifeSpanHandler> life_span = LifeSpanHandlerOf(client))
     life_span->OnBeforeClose(browser.get());
   HWND window;
+  std::function<void()> closed_observer;
   {
     std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+    closed_observer = std::move(hosted->closed_observer);
+    hosted->closed_observer = nullptr;
     hosted->record.closed = true;
     if (renderer_exit >= 0) hosted->record.renderer_exit_code = renderer_exit;
     hosted->client = nullptr;
@@ -212,19 +216,9 @@ void FinishClose(int browser_id) {
   if (CefRefPtr<SimFrame> frame = browser->main_frame()) frame->SetScriptRunner(nullptr);
   // Closed without its window going (no window, or the client kept it): the window goes now.
   if (window && IsWindow(window)) DestroyWindow(window);
+  if (closed_observer) closed_observer();
 }
 
-class SimImage : public CefImage {
- public:
-  explicit SimImage(size_t size) : size_(size) {}
-  bool IsEmpty() override { return size_ == 0; }
-  size_t GetWidth() override { return size_; }
-  size_t GetHeight() override { return size_; }
-
- private:
-  const size_t size_;
-  IMPLEMENT_REFCOUNTING(SimImage);
-};
 
 class SimBrowserHost : public CefBrowserHost {
  public:
@@ -279,6 +273,9 @@ class SimBrowserHost : public CefBrowserHost {
     std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
     hosted_->record.focused = focus;
   }
+
+  bool IsFullscreen() override { return false; }
+  void ExitFullscreen(bool /*will_cause_resize*/) override {}
 
   void SetAccessibilityState(cef_state_t state) override {
     if (!hosted_) return;
@@ -358,6 +355,21 @@ void PumpWindowMessages() {
 }
 
 }  // namespace
+
+CefRefPtr<CefBrowser> CreateViewsBrowser(const CefWindowInfo& window_info,
+                                         CefRefPtr<CefClient> client, const std::string& url,
+                                         CefRefPtr<CefDictionaryValue> extra_info,
+                                         CefRefPtr<CefRequestContext> request_context,
+                                         std::function<void()> closed_observer) {
+  CEF_REQUIRE_UI_THREAD();
+  CefRefPtr<SimBrowser> browser =
+      CreateOnUiThread(window_info, client, url, extra_info, request_context);
+  if (std::shared_ptr<HostedBrowser> hosted = FindHostedBrowser(browser->GetIdentifier())) {
+    std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+    hosted->closed_observer = std::move(closed_observer);
+  }
+  return browser.get();
+}
 
 std::mutex& HostedBrowsersMutex() {
   static auto* mutex = new std::mutex;

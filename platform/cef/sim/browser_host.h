@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -49,6 +50,8 @@ struct HostedBrowser {
   // The committed page's elements with an id (links among them).
   std::vector<PageElement> page_elements;
   std::string page_url;
+  // Told on the UI thread once the browser has closed (the Views browser view of the browser).
+  std::function<void()> closed_observer;
 };
 
 std::mutex& HostedBrowsersMutex();
@@ -58,6 +61,13 @@ std::shared_ptr<HostedBrowser> FindHostedBrowser(int browser_id);
 CefRefPtr<CefBrowserHost> MakeBrowserHost(CefRefPtr<SimBrowser> browser);
 // Tells the renderer-page observer, if any (UI thread).
 void NotifyRendererPage(const RendererPageReport& report);
+// Creates a browser on the UI thread as CreateBrowserSync does, for a Views browser view whose
+// `closed_observer` hears it close.
+CefRefPtr<CefBrowser> CreateViewsBrowser(const CefWindowInfo& window_info,
+                                         CefRefPtr<CefClient> client, const std::string& url,
+                                         CefRefPtr<CefDictionaryValue> extra_info,
+                                         CefRefPtr<CefRequestContext> request_context,
+                                         std::function<void()> closed_observer);
 // Ends every browser's engine state (CefShutdown).
 void ForgetHostedBrowsers();
 

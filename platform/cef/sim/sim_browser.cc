@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/cef/cef_request_context.h"
+#include "platform/cef/sim/page_actions_sim.h"
 
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/sim/browser_host.h"
@@ -366,3 +367,11 @@ CefRefPtr<CefBrowser> CefBrowserHost::GetBrowserByIdentifier(int browser_id) {
   if (it == cef_sim::Registry().end() || !it->second->HasAtLeastOneRef()) return nullptr;
   return it->second;
 }
+
+namespace cef_sim {
+
+void SimBrowser::GoBack() { cef_sim::GoBack(identifier_); }
+
+void SimBrowser::GoForward() { cef_sim::GoForward(identifier_); }
+
+}  // namespace cef_sim

@@ -114,6 +114,9 @@ class SimBrowser : public CefBrowser {
   size_t GetFrameCount() override;
   void GetFrameIdentifiers(std::vector<CefString>& identifiers) override;
   void GetFrameNames(std::vector<CefString>& names) override;
+  // Through the engine's history when the engine made the browser.
+  void GoBack() override;
+  void GoForward() override;
   void Reload() override {}
   void StopLoad() override {}
 
