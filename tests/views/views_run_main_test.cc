@@ -153,6 +153,12 @@ class ViewsRunMainTest : public ::testing::Test {
       while (win_sim::Hooks().empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       driver();
+      // A driver that stopped early (a failed assertion) must not leave the program running.
+      if (::testing::Test::HasFailure()) {
+        OnUi([] {
+          if (client::RootWindowManager* manager = Manager()) manager->CloseAllWindows(true);
+        });
+      }
     });
     const int exit_code = client::RunMain(GetModuleHandleW(nullptr), nullptr, nullptr);
     thread.join();
