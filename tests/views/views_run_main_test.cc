@@ -235,13 +235,22 @@ TEST_F(ViewsRunMainTest, LinkWindowsAreViewsWindowsSharingImagesLoadedOnceAndPop
                                           ->GetViewForID(kBrowserViewId)
                                           ->AsBrowserView()
                                           ->GetBrowser();
-      browser->GetMainFrame()->LoadURL("https://exam.example/links");
       return browser->GetIdentifier();
     });
-    ASSERT_TRUE(WaitOnUi([&] {
-      const auto record = cef_sim::GetBrowserRecord(main_id);
-      return record && record->committed_url == "https://exam.example/links";
-    }));
+    // The start page's load (and the error page after it) may overtake ours: load until it stays.
+    bool committed = false;
+    for (int attempt = 0; attempt < 10 && !committed; ++attempt) {
+      OnUi([&] {
+        CefRefPtr<CefBrowser> browser = CefBrowserHost::GetBrowserByIdentifier(main_id);
+        if (browser) browser->GetMainFrame()->LoadURL("https://exam.example/links");
+      });
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      committed = WaitOnUi([&] {
+        const auto record = cef_sim::GetBrowserRecord(main_id);
+        return record && record->committed_url == "https://exam.example/links";
+      });
+    }
+    ASSERT_TRUE(committed);
 
     // A page's pop-up opens no window.
     OnUi([&] { cef_sim::WindowOpen(main_id, "/other", true); });
