@@ -206,6 +206,9 @@ class ClientHandler : public BaseClientHandler,
   void set_download_favicon_images(bool download) { download_favicon_images_ = download; }
   bool focus_on_editable_field() const { return focus_on_editable_field_; }
 
+  // The window the handler reports to; null once detached.
+  ClientHandlerDelegate* delegate() const { return delegate_.load(); }
+
  protected:
   // State of the context menu's test entries.
   struct TestMenuState {
@@ -214,8 +217,6 @@ class ClientHandler : public BaseClientHandler,
     int32_t theme_mode_index = -1;
     int32_t theme_color_index = -1;
   };
-
-  ClientHandlerDelegate* delegate() const { return delegate_.load(); }
 
   // The context menu's test entries: added to `model`, and run (false: not one of them).
   void BuildTestMenu(CefRefPtr<CefBrowser> browser, CefRefPtr<CefMenuModel> model);

@@ -21,6 +21,7 @@
 
 namespace client {
 
+class ImageCache;
 class RootWindow;
 
 // How a root window is to be made. Handed on by moving its owning pointer.
@@ -59,6 +60,8 @@ class RootWindowDelegate {
   // Moves to the main thread when called elsewhere; the callback gets the context.
   virtual void GetRequestContext(RequestContextCallback callback) = 0;
   virtual CefRefPtr<CefRequestContext> GetRequestContext() = 0;
+  // The cache of the Views windows' images, shared by all windows.
+  virtual CefRefPtr<ImageCache> GetImageCache() = 0;
   virtual void OnTest(RootWindow* root_window, int test_id) = 0;
   virtual void OnExit(RootWindow* root_window) = 0;
   virtual void OnRootWindowDestroyed(RootWindow* root_window) = 0;

@@ -1,7 +1,7 @@
-// The kinds of root window: the native window, or the Views window when asked for and present.
+// The kinds of root window: the native window, or the Views window with "use-views".
 #include <atomic>
 
-#include "platform/cef/cef_logging.h"
+#include "hosting/views/root_window_views.h"
 #include "shell/root_window.h"
 #include "shell/root_window_win.h"
 
@@ -15,9 +15,8 @@ void SetRootWindowFactoryForTesting(RootWindowFactory factory) { g_factory.store
 
 CefRefPtr<RootWindow> RootWindow::Create(bool use_views, bool use_alloy_style) {
   if (RootWindowFactory factory = g_factory.load()) return factory(use_views, use_alloy_style);
-  if (!use_views) return new RootWindowWin(use_alloy_style);
-  LOG(ERROR) << "No Views root window is available in this build";
-  return nullptr;
+  if (use_views) return new RootWindowViews(use_alloy_style);
+  return new RootWindowWin(use_alloy_style);
 }
 
 }  // namespace client

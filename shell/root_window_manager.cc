@@ -6,6 +6,7 @@
 
 #include "client/default_client_handler.h"
 #include "client/test_runner.h"
+#include "hosting/views/image_cache.h"
 #include "platform/cef/cef_browser_host.h"
 #include "platform/cef/cef_closure_task.h"
 #include "platform/cef/cef_logging.h"
@@ -95,6 +96,7 @@ RootWindowManager::RootWindowManager(bool terminate_when_all_windows_closed)
 
 RootWindowManager::~RootWindowManager() {
   alive_.reset();  // tasks still posted to this manager will do nothing
+  shared_image_cache_ = nullptr;
   shared_request_context_ = nullptr;
   temp_window_.reset();
   RootWindowSet windows;
@@ -275,6 +277,12 @@ CefRefPtr<CefRequestContext> RootWindowManager::CreateRequestContext(
   return shared_request_context_;
 }
 
+CefRefPtr<ImageCache> RootWindowManager::GetImageCache() {
+  std::lock_guard<std::mutex> lock(lock_);
+  if (!shared_image_cache_) shared_image_cache_ = new ImageCache();
+  return shared_image_cache_;
+}
+
 void RootWindowManager::OnTest(RootWindow* root_window, int test_id) {
   REQUIRE_MAIN_THREAD();
   RunTest(root_window ? root_window->GetBrowser() : nullptr, test_id);
@@ -357,6 +365,12 @@ void RootWindowManager::MaybeCleanup() {
 void RootWindowManager::CleanupOnUIThread() {
   CEF_REQUIRE_UI_THREAD();
   temp_window_.reset();
+  CefRefPtr<ImageCache> image_cache;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    image_cache = std::move(shared_image_cache_);
+  }
+  image_cache = nullptr;  // its last release deletes it here, on the UI thread
   if (MainMessageLoop* loop = MainMessageLoop::Get()) loop->Quit();
 }
 

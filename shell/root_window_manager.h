@@ -52,6 +52,7 @@ class RootWindowManager : public RootWindowDelegate {
   // RootWindowDelegate
   void GetRequestContext(RequestContextCallback callback) override;
   CefRefPtr<CefRequestContext> GetRequestContext() override;
+  CefRefPtr<ImageCache> GetImageCache() override;
   void OnTest(RootWindow* root_window, int test_id) override;
   void OnExit(RootWindow* root_window) override;
   void OnRootWindowDestroyed(RootWindow* root_window) override;
@@ -81,7 +82,7 @@ class RootWindowManager : public RootWindowDelegate {
   bool request_context_per_browser_ = false;
   bool request_context_shared_cache_ = false;
 
-  mutable std::mutex lock_;  // guards root_windows_ and active_root_window_
+  mutable std::mutex lock_;  // guards root_windows_, active_root_window_ and shared_image_cache_
   RootWindowSet root_windows_;
   CefRefPtr<RootWindow> active_root_window_;
 
@@ -90,6 +91,7 @@ class RootWindowManager : public RootWindowDelegate {
   std::map<int, std::set<int>> unowned_popups_;
   std::unique_ptr<TempWindow> temp_window_;
   CefRefPtr<CefRequestContext> shared_request_context_;
+  CefRefPtr<ImageCache> shared_image_cache_;  // made on first request
   bool cleanup_posted_ = false;
 
   // Lives as long as the manager: tasks posted to it check it first.

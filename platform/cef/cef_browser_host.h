@@ -91,6 +91,10 @@ class CefBrowserHost : public virtual CefBaseRefCounted {
   virtual bool TryCloseBrowser() = 0;
   // Gives the browser the keyboard focus (true) or takes it away (false).
   virtual void SetFocus(bool focus) = 0;
+  // Whether the page put the browser into full-screen mode, and leaving it (`will_cause_resize`:
+  // the window changes size as a result).
+  virtual bool IsFullscreen() = 0;
+  virtual void ExitFullscreen(bool will_cause_resize) = 0;
   virtual void SetAccessibilityState(cef_state_t accessibility_state) = 0;
   // Searches the page for `search_text`; `find_next` continues the previous search. Results go to
   // the client's find handler.

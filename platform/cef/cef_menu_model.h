@@ -4,6 +4,7 @@
 
 #include "platform/cef/cef_base.h"
 #include "platform/cef/cef_string.h"
+#include "platform/cef/cef_types.h"
 
 typedef enum {
   MENUITEMTYPE_NONE,
@@ -14,8 +15,23 @@ typedef enum {
   MENUITEMTYPE_SUBMENU,
 } cef_menu_item_type_t;
 
+typedef enum {
+  CEF_MENU_COLOR_TEXT,
+  CEF_MENU_COLOR_TEXT_HOVERED,
+  CEF_MENU_COLOR_TEXT_ACCELERATOR,
+  CEF_MENU_COLOR_TEXT_ACCELERATOR_HOVERED,
+  CEF_MENU_COLOR_BACKGROUND,
+  CEF_MENU_COLOR_BACKGROUND_HOVERED,
+  CEF_MENU_COLOR_COUNT,
+} cef_menu_color_type_t;
+
+class CefMenuModelDelegate;
+
 class CefMenuModel : public virtual CefBaseRefCounted {
  public:
+  // A menu of the Views framework whose commands go to `delegate`.
+  static CefRefPtr<CefMenuModel> CreateMenuModel(CefRefPtr<CefMenuModelDelegate> delegate);
+
   virtual bool Clear() = 0;
   virtual size_t GetCount() = 0;
   virtual bool AddSeparator() = 0;
@@ -33,4 +49,11 @@ class CefMenuModel : public virtual CefBaseRefCounted {
   virtual bool IsCheckedAt(size_t index) = 0;
   // Marks the item `command_id` (a check or radio item); false when there is none.
   virtual bool SetChecked(int command_id, bool checked) = 0;
+  // True for a menu that is a sub-menu of another.
+  virtual bool IsSubMenu() = 0;
+  // The key that runs the item at `index`.
+  virtual bool SetAcceleratorAt(size_t index, int key_code, bool shift_pressed, bool ctrl_pressed,
+                                bool alt_pressed) = 0;
+  // `index` -1 sets the colour of every item of the menu.
+  virtual bool SetColorAt(int index, cef_menu_color_type_t color_type, cef_color_t color) = 0;
 };

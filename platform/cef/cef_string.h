@@ -15,6 +15,7 @@ class CefString {
 
   std::string ToString() const { return utf8_; }
   std::wstring ToWString() const;
+  std::u16string ToString16() const;
   void FromString(const std::string& s) { utf8_ = s; }
   void FromWString(const std::wstring& s);
 
@@ -36,3 +37,14 @@ class CefString {
 
 // The C API's string: the same text type.
 typedef CefString cef_string_t;
+
+// A UTF-16 string buffer of the engine's C interface.
+struct cef_string_utf16_t {
+  char16_t* str = nullptr;
+  size_t length = 0;
+  void (*dtor)(char16_t* str) = nullptr;
+};
+
+// Lower-cases `src` into `output` (which the caller clears); non-zero on success.
+int cef_string_utf16_to_lower(const char16_t* src, size_t src_len, cef_string_utf16_t* output);
+void cef_string_utf16_clear(cef_string_utf16_t* str);

@@ -229,15 +229,16 @@ TEST(SanityCheckWindowConfigDeathTest, DevToolsWithoutViewsIsFatal) {
                "Check failed: !\\(is_devtools && !use_views\\). ");
 }
 
-TEST(RootWindowCreateTest, NativeWindowIsMadeAndViewsIsNotAvailable) {
+TEST(RootWindowCreateTest, NativeWindowByDefaultAndViewsWindowOnUseViews) {
   client::SetRootWindowFactoryForTesting(nullptr);
-  cef_sim::ScopedLogCapture log;
   CefRefPtr<RootWindow> native = RootWindow::Create(false, true);
   ASSERT_TRUE(native);
   EXPECT_FALSE(native->IsViewsHosted());
   EXPECT_EQ(native->GetWindowHandle(), nullptr);  // no native window before Init
-  EXPECT_FALSE(RootWindow::Create(true, true));
-  EXPECT_TRUE(log.Contains("No Views root window is available in this build"));
+  CefRefPtr<RootWindow> views = RootWindow::Create(true, true);
+  ASSERT_TRUE(views);
+  EXPECT_TRUE(views->IsViewsHosted());
+  EXPECT_EQ(views->GetWindowHandle(), nullptr);  // no Views window before Init
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "hosting/views/image_cache.h"
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/sim/engine_sim.h"
 #include "platform/cef/sim/engine_threads.h"
@@ -35,6 +36,7 @@ class RecordingDelegate : public client::RootWindowDelegate {
  public:
   void GetRequestContext(client::RequestContextCallback) override {}
   CefRefPtr<CefRequestContext> GetRequestContext() override { return nullptr; }
+  CefRefPtr<client::ImageCache> GetImageCache() override { return nullptr; }
   void OnTest(RootWindow*, int test_id) override { tests.push_back(test_id); }
   void OnExit(RootWindow*) override { ++exits; }
   void OnRootWindowDestroyed(RootWindow*) override { ++destroyed; }

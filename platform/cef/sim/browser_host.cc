@@ -13,6 +13,7 @@
 #include "platform/cef/sim/engine_sim.h"
 #include "platform/cef/sim/engine_threads.h"
 #include "platform/cef/sim/host_actions_internal.h"
+#include "platform/cef/sim/image_sim.h"
 #include "platform/cef/sim/load_pipeline.h"
 #include "platform/cef/sim/navigation_entry.h"
 #include "platform/cef/sim/renderer_process.h"
@@ -208,8 +209,11 @@ void FinishClose(int browser_id) {
     life_span->OnBeforeClose(browser.get());
   StopWindowless(browser_id);
   HWND window;
+  std::function<void()> closed_observer;
   {
     std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+    closed_observer = std::move(hosted->closed_observer);
+    hosted->closed_observer = nullptr;
     hosted->record.closed = true;
     if (renderer_exit >= 0) hosted->record.renderer_exit_code = renderer_exit;
     hosted->client = nullptr;
@@ -221,19 +225,9 @@ void FinishClose(int browser_id) {
   if (CefRefPtr<SimFrame> frame = browser->main_frame()) frame->SetScriptRunner(nullptr);
   // Closed without its window going (no window, or the client kept it): the window goes now.
   if (window && IsWindow(window)) DestroyWindow(window);
+  if (closed_observer) closed_observer();
 }
 
-class SimImage : public CefImage {
- public:
-  explicit SimImage(size_t size) : size_(size) {}
-  bool IsEmpty() override { return size_ == 0; }
-  size_t GetWidth() override { return size_; }
-  size_t GetHeight() override { return size_; }
-
- private:
-  const size_t size_;
-  IMPLEMENT_REFCOUNTING(SimImage);
-};
 
 class SimBrowserHost : public CefBrowserHost {
  public:
@@ -299,6 +293,9 @@ class SimBrowserHost : public CefBrowserHost {
   void NotifyMoveOrResizeStarted() override {
     browser_->RecordHostCall("NotifyMoveOrResizeStarted");
   }
+
+  bool IsFullscreen() override { return false; }
+  void ExitFullscreen(bool /*will_cause_resize*/) override {}
 
   void SetAccessibilityState(cef_state_t state) override {
     browser_->RecordHostCall("SetAccessibilityState(" + std::to_string(state) + ")");
@@ -509,6 +506,21 @@ void PumpWindowMessages() {
 }
 
 }  // namespace
+
+CefRefPtr<CefBrowser> CreateViewsBrowser(const CefWindowInfo& window_info,
+                                         CefRefPtr<CefClient> client, const std::string& url,
+                                         CefRefPtr<CefDictionaryValue> extra_info,
+                                         CefRefPtr<CefRequestContext> request_context,
+                                         std::function<void()> closed_observer) {
+  CEF_REQUIRE_UI_THREAD();
+  CefRefPtr<SimBrowser> browser =
+      CreateOnUiThread(window_info, client, url, extra_info, request_context);
+  if (std::shared_ptr<HostedBrowser> hosted = FindHostedBrowser(browser->GetIdentifier())) {
+    std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+    hosted->closed_observer = std::move(closed_observer);
+  }
+  return browser.get();
+}
 
 std::mutex& HostedBrowsersMutex() {
   static auto* mutex = new std::mutex;

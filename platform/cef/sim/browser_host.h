@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -53,6 +54,8 @@ struct HostedBrowser {
   // User clicks sent to the renderer and those it reported handled.
   uint64_t clicks_sent = 0;
   uint64_t clicks_handled = 0;
+  // Told on the UI thread once the browser has closed (the Views browser view of the browser).
+  std::function<void()> closed_observer;
 };
 
 std::mutex& HostedBrowsersMutex();
@@ -62,6 +65,13 @@ std::shared_ptr<HostedBrowser> FindHostedBrowser(int browser_id);
 CefRefPtr<CefBrowserHost> MakeBrowserHost(CefRefPtr<SimBrowser> browser);
 // Tells the renderer-page observer, if any (UI thread).
 void NotifyRendererPage(const RendererPageReport& report);
+// Creates a browser on the UI thread as CreateBrowserSync does, for a Views browser view whose
+// `closed_observer` hears it close.
+CefRefPtr<CefBrowser> CreateViewsBrowser(const CefWindowInfo& window_info,
+                                         CefRefPtr<CefClient> client, const std::string& url,
+                                         CefRefPtr<CefDictionaryValue> extra_info,
+                                         CefRefPtr<CefRequestContext> request_context,
+                                         std::function<void()> closed_observer);
 // Ends every browser's engine state (CefShutdown).
 void ForgetHostedBrowsers();
 

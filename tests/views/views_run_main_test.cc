@@ -1,0 +1,425 @@
+// The program started with "use-views" through its entry point, each test in a process of its
+// own: the main window is a Views window on the simulated desktop, the lockdown holds on it, link
+// windows are Views windows too, pop-ups stay refused, the default images are loaded once and
+// shared, and closing the last window ends the program. With "hide-frame" too, the window floats
+// its overlay controls over the browser.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/orvel_configuration.h"
+#include "hosting/views/image_cache.h"
+#include "hosting/views/views_menu_bar.h"
+#include "lockdown/orvel_cefclient_proxy.h"
+#include "platform/cef/cef_browser_host.h"
+#include "platform/cef/cef_closure_task.h"
+#include "platform/cef/cef_task.h"
+#include "platform/cef/sim/browser_sim.h"
+#include "platform/cef/sim/engine_sim.h"
+#include "platform/cef/sim/image_sim.h"
+#include "platform/cef/sim/page_actions_sim.h"
+#include "platform/cef/sim/site_map.h"
+#include "platform/cef/sim/views_sim.h"
+#include "platform/cef/views/cef_browser_view.h"
+#include "platform/cef/views/cef_label_button.h"
+#include "platform/win/libloaderapi.h"
+#include "platform/win/sim/system_sim.h"
+#include "platform/win/sim/win_sim.h"
+#include "platform/win/sim/windows_sim.h"
+#include "platform/win/windows.h"
+#include "shell/cefclient_win.h"
+#include "shell/main_context.h"
+#include "shell/root_window_manager.h"
+#include "tests/support/fresh_process.h"
+
+extern std::unique_ptr<OrvelCefClientProxy> g_clientProxy;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr wchar_t kExecutable[] = L"\"C:\\Program Files\\Orvel\\OrvelCorvane.exe\"";
+constexpr int kBrowserViewId = 2;
+constexpr int kBackButtonId = 3;
+constexpr int kUrlBarId = 7;
+constexpr int kMenuButtonId = 8;
+constexpr WORD kBinaryResourceType = 256;
+
+// The program's type-256 pictures: the menu and window icons at 1x and 2x.
+struct Picture {
+  WORD id;
+  uint32_t size;
+};
+constexpr Picture kPictures[] = {{1011, 16}, {1012, 32}, {1028, 16}, {1029, 32}};
+
+// Runs `f` on the engine's UI thread and waits (bounded) for its result.
+template <class F>
+auto OnUi(F f) -> decltype(f()) {
+  using Result = decltype(f());
+  auto promise = std::make_shared<std::promise<Result>>();
+  std::future<Result> future = promise->get_future();
+  CefPostTask(TID_UI, base::BindOnce(
+                          [](std::shared_ptr<std::promise<Result>> promise, F f) {
+                            if constexpr (std::is_void_v<Result>) {
+                              f();
+                              promise->set_value();
+                            } else {
+                              promise->set_value(f());
+                            }
+                          },
+                          promise, std::move(f)));
+  if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    ADD_FAILURE() << "the UI thread did not answer";
+    std::abort();
+  }
+  return future.get();
+}
+
+// Polls on the UI thread until `done` holds; false after 20 seconds.
+bool WaitOnUi(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (OnUi([&] { return done(); })) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+client::RootWindowManager* Manager() {
+  client::MainContext* context = client::MainContext::Get();
+  return context ? context->GetRootWindowManager() : nullptr;
+}
+
+// The Views windows whose browser exists.
+std::vector<HWND> ViewsWindowsWithBrowsers() {
+  std::vector<HWND> windows;
+  for (HWND hwnd : cef_sim::ViewsWindowHandles()) {
+    CefRefPtr<CefWindow> window = cef_sim::ViewsWindowForHandle(hwnd);
+    CefRefPtr<CefView> view = window ? window->GetViewForID(kBrowserViewId) : nullptr;
+    if (view && view->AsBrowserView() && view->AsBrowserView()->GetBrowser())
+      windows.push_back(hwnd);
+  }
+  return windows;
+}
+
+class ViewsRunMainTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!orvel_test::InFreshProcessChild()) return;
+    std::string pattern = (fs::temp_directory_path() / "orvel-views-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    disk_ = pattern;
+    win_sim::Reset();
+    win_sim::SetDiskRoot(disk_);
+    win_sim::SetClockAdvancesWhenIdle(true);
+    cef_sim::SetUseVirtualClock(false);
+    const fs::path local = win_sim::HostPath(L"C:\\Users\\student\\AppData\\Local");
+    fs::create_directories(local);
+    std::ofstream(local / "OrvelConfiguration.json") << "{}";
+    const fs::path install = win_sim::HostPath(L"C:\\Program Files\\Orvel");
+    fs::create_directories(install);
+    fs::create_symlink(fs::path(ORVEL_BOOTSTRAP_DIR) / "libcef.dll", install / "libcef.dll");
+    HMODULE library = GetModuleHandleW(L"OrvelCorvane.dll");
+    win_sim::AddStringResource(library, 101, L"ORVELCORVANE");
+    win_sim::AddStringResource(library, 103, L"orvelcorvane");
+    for (const Picture& picture : kPictures) {
+      win_sim::AddResource(library, kBinaryResourceType, picture.id,
+                           cef_sim::MakePngHeader(picture.size, picture.size));
+    }
+    cef_sim::ClearSiteMap();
+  }
+  void TearDown() override {
+    if (!orvel_test::InFreshProcessChild()) return;
+    std::error_code ignored;
+    fs::remove_all(disk_, ignored);
+  }
+
+  // Runs the program with the switches while `driver` works from another thread; the program's
+  // exit code.
+  int RunProgram(const std::wstring& switches, std::function<void()> driver) {
+    win_sim::SetCommandLine(std::wstring(kExecutable) + L" " + switches);
+    std::thread thread([&] {
+      // The engine runs once the keyboard filter is on.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (win_sim::Hooks().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      driver();
+      // A driver that stopped early (a failed assertion) must not leave the program running.
+      if (::testing::Test::HasFailure()) {
+        OnUi([] {
+          if (client::RootWindowManager* manager = Manager()) manager->CloseAllWindows(true);
+        });
+      }
+    });
+    const int exit_code = client::RunMain(GetModuleHandleW(nullptr), nullptr, nullptr);
+    thread.join();
+    return exit_code;
+  }
+
+  fs::path disk_;
+};
+
+TEST_F(ViewsRunMainTest, MainWindowIsATopMostViewsWindowWithTheBrowserAloneAndClosingItEnds) {
+  RUN_IN_FRESH_PROCESS();
+  std::atomic<bool> checked{false};
+  const int exit_code = RunProgram(L"--use-views", [&] {
+    ASSERT_TRUE(WaitOnUi([] { return ViewsWindowsWithBrowsers().size() == 1; }));
+    const HWND hwnd = OnUi([] { return ViewsWindowsWithBrowsers().front(); });
+
+    OnUi([&] {
+      CefRefPtr<CefWindow> window = cef_sim::ViewsWindowForHandle(hwnd);
+      // The browser alone: no tool bar, no address field, no menu button, no overlays.
+      EXPECT_EQ(window->GetChildViewCount(), 1u);
+      EXPECT_TRUE(window->GetViewForID(kBrowserViewId)->AsBrowserView());
+      EXPECT_FALSE(window->GetViewForID(kBackButtonId));
+      EXPECT_FALSE(window->GetViewForID(kUrlBarId));
+      EXPECT_FALSE(window->GetViewForID(kMenuButtonId));
+      EXPECT_TRUE(cef_sim::OverlaysOf(hwnd).empty());
+      EXPECT_FALSE(cef_sim::OpenMenuOf(hwnd));
+
+      // Shown, top-most, centred at 800 by 600, with the browser's window inside.
+      const auto info = win_sim::GetWindowInfo(hwnd);
+      ASSERT_TRUE(info);
+      EXPECT_TRUE(info->visible);
+      EXPECT_TRUE(info->topmost);
+      EXPECT_EQ(info->rect.right - info->rect.left, 800);
+      EXPECT_EQ(info->rect.bottom - info->rect.top, 600);
+      CefRefPtr<CefBrowser> browser =
+          window->GetViewForID(kBrowserViewId)->AsBrowserView()->GetBrowser();
+      EXPECT_EQ(GetAncestor(browser->GetHost()->GetWindowHandle(), GA_ROOT), hwnd);
+      EXPECT_EQ(browser->GetHost()->GetRuntimeStyle(), CEF_RUNTIME_STYLE_ALLOY);
+
+      // The lockdown finds the Views window as the main window's handle.
+      CefRefPtr<client::RootWindow> root = Manager()->GetActiveRootWindow();
+      ASSERT_TRUE(root);
+      EXPECT_TRUE(root->IsViewsHosted());
+      EXPECT_EQ(root->GetWindowHandle(), hwnd);
+    });
+
+    // Strict mode excludes the window from screen capture.
+    EXPECT_TRUE(OnUi([] { return g_clientProxy->SetCaptureAffinity(true); }));
+    OnUi([&] {
+      const auto info = win_sim::GetWindowInfo(hwnd);
+      ASSERT_TRUE(info);
+      EXPECT_EQ(info->display_affinity, static_cast<DWORD>(WDA_MONITOR));
+    });
+    checked = true;
+    OnUi([&] { SendMessageW(hwnd, WM_CLOSE, 0, 0); });
+  });
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(exit_code, 0);
+  EXPECT_TRUE(win_sim::WindowsOfClass(L"CefViewsWindow").empty());
+}
+
+TEST_F(ViewsRunMainTest, LinkWindowsAreViewsWindowsSharingImagesLoadedOnceAndPopUpsStayRefused) {
+  RUN_IN_FRESH_PROCESS();
+  cef_sim::SetSitePage(
+      "https://exam.example/links",
+      "<html><body><a id=\"plain\" href=\"/other\">y</a></body></html>");
+  cef_sim::SetSitePage("https://exam.example/other", "<html><body>Other</body></html>");
+  std::atomic<bool> checked{false};
+  const int exit_code = RunProgram(L"--use-views", [&] {
+    ASSERT_TRUE(WaitOnUi([] { return ViewsWindowsWithBrowsers().size() == 1; }));
+    const int main_id = OnUi([] {
+      OrvelConfiguration::Instance().SetValidUrlPrefixes({"https://exam.example/"});
+      CefRefPtr<CefBrowser> browser = cef_sim::ViewsWindowForHandle(ViewsWindowsWithBrowsers()[0])
+                                          ->GetViewForID(kBrowserViewId)
+                                          ->AsBrowserView()
+                                          ->GetBrowser();
+      return browser->GetIdentifier();
+    });
+    // The start page's load (and the error page after it) may overtake ours: load until it stays.
+    bool committed = false;
+    for (int attempt = 0; attempt < 10 && !committed; ++attempt) {
+      OnUi([&] {
+        CefRefPtr<CefBrowser> browser = CefBrowserHost::GetBrowserByIdentifier(main_id);
+        if (browser) browser->GetMainFrame()->LoadURL("https://exam.example/links");
+      });
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      committed = WaitOnUi([&] {
+        const auto record = cef_sim::GetBrowserRecord(main_id);
+        return record && record->committed_url == "https://exam.example/links";
+      });
+    }
+    ASSERT_TRUE(committed);
+
+    // A page's pop-up opens no window.
+    OnUi([&] { cef_sim::WindowOpen(main_id, "/other", true); });
+    // A link opened in a new tab opens a second Views window.
+    EXPECT_TRUE(OnUi([&] { return cef_sim::ClickLink(main_id, "plain", EVENTFLAG_CONTROL_DOWN); }));
+    ASSERT_TRUE(WaitOnUi([] { return ViewsWindowsWithBrowsers().size() == 2; }));
+
+    OnUi([&] {
+      EXPECT_TRUE(cef_sim::OpenedPopups().empty());
+      const std::vector<HWND> windows = ViewsWindowsWithBrowsers();
+      CefRefPtr<client::ImageCache> cache = Manager()->GetImageCache();
+      CefRefPtr<CefImage> window_icon = cache->GetCachedImage("window_icon");
+      CefRefPtr<CefImage> menu_icon = cache->GetCachedImage("menu_icon");
+      ASSERT_TRUE(window_icon);
+      ASSERT_TRUE(menu_icon);
+      // Both scales of each picture.
+      const auto reps = cef_sim::ImageRepresentations(window_icon);
+      ASSERT_EQ(reps.size(), 2u);
+      EXPECT_EQ(reps[0].scale_factor, 1.0f);
+      EXPECT_EQ(reps[1].scale_factor, 2.0f);
+      EXPECT_EQ(reps[1].pixel_width, 32u);
+      for (HWND hwnd : windows) {
+        CefRefPtr<CefWindow> window = cef_sim::ViewsWindowForHandle(hwnd);
+        // Each window shows the one shared picture while its page loads.
+        EXPECT_EQ(window->GetWindowIcon().get(), window_icon.get());
+        EXPECT_EQ(window->GetChildViewCount(), 1u) << "link windows inherit no controls";
+      }
+    });
+    checked = true;
+    // Closing every window ends the program.
+    OnUi([] { Manager()->CloseAllWindows(false); });
+  });
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(exit_code, 0);
+}
+
+TEST_F(ViewsRunMainTest, FramelessMainWindowFloatsItsControlsAndItsMenuEndsTheProgram) {
+  RUN_IN_FRESH_PROCESS();
+  std::atomic<bool> checked{false};
+  const int exit_code = RunProgram(L"--use-views --hide-frame", [&] {
+    ASSERT_TRUE(WaitOnUi([] { return ViewsWindowsWithBrowsers().size() == 1; }));
+    const HWND hwnd = OnUi([] { return ViewsWindowsWithBrowsers().front(); });
+    OnUi([&] {
+      const auto info = win_sim::GetWindowInfo(hwnd);
+      ASSERT_TRUE(info);
+      EXPECT_EQ(info->style & WS_CAPTION, 0u) << "frameless";
+      EXPECT_TRUE(info->topmost);
+
+      // Window buttons top-right, the menu button top-left, the address field between them.
+      const auto overlays = cef_sim::OverlaysOf(hwnd);
+      ASSERT_EQ(overlays.size(), 3u);
+      EXPECT_EQ(overlays[0]->GetDockingMode(), CEF_DOCKING_MODE_TOP_RIGHT);
+      EXPECT_EQ(overlays[1]->GetDockingMode(), CEF_DOCKING_MODE_TOP_LEFT);
+      EXPECT_EQ(overlays[2]->GetDockingMode(), CEF_DOCKING_MODE_CUSTOM);
+      CefRefPtr<CefPanel> buttons = overlays[0]->GetContentsView()->AsPanel();
+      ASSERT_TRUE(buttons);
+      ASSERT_EQ(buttons->GetChildViewCount(), 3u);
+      const char* labels[] = {"-", "o", "X"};
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(buttons->GetChildViewAt(i)->AsButton()->AsLabelButton()->GetText().ToString(),
+                  labels[i]);
+      }
+      EXPECT_EQ(overlays[1]->GetContentsView()->GetID(), kMenuButtonId);
+      EXPECT_EQ(overlays[2]->GetContentsView()->GetID(), kUrlBarId);
+      EXPECT_TRUE(overlays[2]->IsVisible());
+      EXPECT_EQ(overlays[2]->GetBounds(), CefRect(100, 4, 600, overlays[1]->GetSize().height));
+      // The menu button shows the cached menu picture.
+      CefRefPtr<CefLabelButton> menu_button =
+          overlays[1]->GetContentsView()->AsButton()->AsLabelButton();
+      EXPECT_EQ(menu_button->GetImage(CEF_BUTTON_STATE_NORMAL).get(),
+                Manager()->GetImageCache()->GetCachedImage("menu_icon").get());
+
+      // The maximise button maximises and then reads "O".
+      ASSERT_TRUE(cef_sim::ClickView(hwnd, 2));
+      EXPECT_TRUE(IsZoomed(hwnd));
+      EXPECT_EQ(buttons->GetChildViewAt(1)->AsButton()->AsLabelButton()->GetText().ToString(),
+                "O");
+
+      // The menu button opens the test menu and the exit item.
+      ASSERT_TRUE(cef_sim::ClickView(hwnd, kMenuButtonId));
+      const auto menu = cef_sim::OpenMenuOf(hwnd);
+      ASSERT_TRUE(menu);
+      EXPECT_EQ(menu->anchor, CEF_MENU_ANCHOR_TOPLEFT);
+      ASSERT_EQ(menu->model->GetCount(), 2u);
+      EXPECT_EQ(menu->model->GetLabelAt(0).ToString(), "&Tests");
+      EXPECT_EQ(menu->model->GetSubMenuAt(0)->GetCount(), 17u);
+      EXPECT_EQ(menu->model->GetSubMenuAt(0)->GetLabelAt(16).ToString(), "Dump without crashing");
+      EXPECT_EQ(menu->model->GetLabelAt(1).ToString(), "E&xit");
+      EXPECT_EQ(menu->model->GetCommandIdAt(1), 32500);
+    });
+    checked = true;
+    OnUi([&] { EXPECT_TRUE(cef_sim::ChooseMenuCommand(hwnd, 32500)); });
+  });
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(exit_code, 0);
+}
+
+// A menu bar that the keyboard drives, made inside the running program (the system's own windows
+// have no controls, so no menu bar shows in them).
+class RecordingMenuBarDelegate : public client::ViewsMenuBar::Delegate {
+ public:
+  void MenuBarExecuteCommand(CefRefPtr<CefMenuModel>, int command_id, cef_event_flags_t) override {
+    commands.push_back(command_id);
+  }
+  std::vector<int> commands;
+};
+
+TEST_F(ViewsRunMainTest, MenuBarOpensMenusByMnemonicAndWrapsBetweenThem) {
+  RUN_IN_FRESH_PROCESS();
+  std::atomic<bool> checked{false};
+  const int exit_code = RunProgram(L"--use-views", [&] {
+    ASSERT_TRUE(WaitOnUi([] { return ViewsWindowsWithBrowsers().size() == 1; }));
+    const HWND hwnd = OnUi([] { return ViewsWindowsWithBrowsers().front(); });
+    OnUi([&] {
+      RecordingMenuBarDelegate delegate;
+      CefRefPtr<client::ViewsMenuBar> bar = new client::ViewsMenuBar(&delegate, 9, false);
+      CefRefPtr<CefMenuModel> file = bar->CreateMenuModel("&File", nullptr);
+      file->AddItem(32500, "E&xit");
+      int tests_id = 0;
+      CefRefPtr<CefMenuModel> tests = bar->CreateMenuModel("&Tests", &tests_id);
+      tests->AddItem(32700, "Get Source");
+      bar->CreateMenuModel("A&&B", nullptr);  // "b" after a doubled ampersand
+      bar->CreateMenuModel("Last&", nullptr);  // no mnemonic
+      EXPECT_EQ(tests_id, 10);
+      EXPECT_TRUE(bar->HasMenuId(12));
+      EXPECT_FALSE(bar->HasMenuId(13));
+
+      CefRefPtr<CefWindow> window = cef_sim::ViewsWindowForHandle(hwnd);
+      window->AddChildViewAt(bar->GetMenuPanel(), 0);
+
+      auto key = [](char16_t character, uint32_t modifiers) {
+        CefKeyEvent event;
+        event.type = KEYEVENT_RAWKEYDOWN;
+        event.character = character;
+        event.modifiers = modifiers;
+        return event;
+      };
+      // Mnemonics open their menu; not with Control or Alt held.
+      EXPECT_FALSE(bar->OnKeyEvent(key(u't', EVENTFLAG_CONTROL_DOWN)));
+      EXPECT_FALSE(bar->OnKeyEvent(key(u't', EVENTFLAG_ALT_DOWN)));
+      EXPECT_FALSE(bar->OnKeyEvent(key(u'q', 0)));
+      ASSERT_TRUE(bar->OnKeyEvent(key(u'T', 0)));
+      auto menu = cef_sim::OpenMenuOf(hwnd);
+      ASSERT_TRUE(menu);
+      EXPECT_EQ(menu->model.get(), tests.get());
+      ASSERT_TRUE(bar->OnKeyEvent(key(u'b', 0)));
+      EXPECT_EQ(cef_sim::OpenMenuOf(hwnd)->model->GetCount(), 0u) << "the third menu";
+
+      // Past the last menu to the first, and before the first to the last.
+      bar->UnhandledCloseSubmenu(cef_sim::OpenMenuOf(hwnd)->model, false);
+      bar->UnhandledCloseSubmenu(cef_sim::OpenMenuOf(hwnd)->model, false);
+      EXPECT_EQ(cef_sim::OpenMenuOf(hwnd)->model.get(), file.get());
+      bar->UnhandledOpenSubmenu(cef_sim::OpenMenuOf(hwnd)->model, false);
+      EXPECT_EQ(cef_sim::OpenMenuOf(hwnd)->model->GetCount(), 0u) << "the last menu";
+
+      // A chosen item goes to the delegate.
+      ASSERT_TRUE(bar->OnKeyEvent(key(u'f', 0)));
+      EXPECT_TRUE(cef_sim::ChooseMenuCommand(hwnd, 32500));
+      EXPECT_EQ(delegate.commands, std::vector<int>{32500});
+
+      window->RemoveChildView(bar->GetMenuPanel());
+      bar->Reset();
+      EXPECT_FALSE(bar->HasMenuId(9));
+    });
+    checked = true;
+    OnUi([&] { SendMessageW(hwnd, WM_CLOSE, 0, 0); });
+  });
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(exit_code, 0);
+}
+
+}  // namespace
