@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "hosting/views/image_cache.h"
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_browser_host.h"
 #include "platform/cef/sim/browser_sim.h"
@@ -30,6 +31,7 @@ class CountingDelegate : public client::RootWindowDelegate {
  public:
   void GetRequestContext(client::RequestContextCallback) override {}
   CefRefPtr<CefRequestContext> GetRequestContext() override { return nullptr; }
+  CefRefPtr<client::ImageCache> GetImageCache() override { return nullptr; }
   void OnTest(client::RootWindow*, int) override {}
   void OnExit(client::RootWindow*) override {}
   void OnRootWindowDestroyed(client::RootWindow*) override { ++destroyed; }

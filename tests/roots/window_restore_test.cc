@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hosting/views/image_cache.h"
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_preference.h"
 #include "platform/cef/sim/engine_sim.h"
@@ -32,6 +33,7 @@ class NullDelegate : public client::RootWindowDelegate {
  public:
   void GetRequestContext(client::RequestContextCallback) override {}
   CefRefPtr<CefRequestContext> GetRequestContext() override { return nullptr; }
+  CefRefPtr<client::ImageCache> GetImageCache() override { return nullptr; }
   void OnTest(client::RootWindow*, int) override {}
   void OnExit(client::RootWindow*) override {}
   void OnRootWindowDestroyed(client::RootWindow*) override {}

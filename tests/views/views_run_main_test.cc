@@ -224,7 +224,10 @@ TEST_F(ViewsRunMainTest, LinkWindowsAreViewsWindowsSharingImagesLoadedOnceAndPop
   RUN_IN_FRESH_PROCESS();
   cef_sim::SetSitePage(
       "https://exam.example/links",
-      "<html><body><a id=\"plain\" href=\"/other\">y</a></body></html>");
+      "<html><body><a id=\"plain\" href=\"/other\">y</a>"
+      "<button id=\"popup\">p</button><script>document.getElementById('popup').onclick ="
+      " function () { window.open('/other', 'quiz', 'width=300,height=200'); };</script>"
+      "</body></html>");
   cef_sim::SetSitePage("https://exam.example/other", "<html><body>Other</body></html>");
   std::atomic<bool> checked{false};
   const int exit_code = RunProgram(L"--use-views", [&] {
@@ -253,9 +256,9 @@ TEST_F(ViewsRunMainTest, LinkWindowsAreViewsWindowsSharingImagesLoadedOnceAndPop
     ASSERT_TRUE(committed);
 
     // A page's pop-up opens no window.
-    OnUi([&] { cef_sim::WindowOpen(main_id, "/other", true); });
+    EXPECT_TRUE(cef_sim::FireClick(main_id, "popup"));
     // A link opened in a new tab opens a second Views window.
-    EXPECT_TRUE(OnUi([&] { return cef_sim::ClickLink(main_id, "plain", EVENTFLAG_CONTROL_DOWN); }));
+    EXPECT_TRUE(cef_sim::FireClick(main_id, "plain", EVENTFLAG_CONTROL_DOWN));
     ASSERT_TRUE(WaitOnUi([] { return ViewsWindowsWithBrowsers().size() == 2; }));
 
     OnUi([&] {

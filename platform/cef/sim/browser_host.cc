@@ -514,7 +514,7 @@ CefRefPtr<CefBrowser> CreateViewsBrowser(const CefWindowInfo& window_info,
                                          std::function<void()> closed_observer) {
   CEF_REQUIRE_UI_THREAD();
   CefRefPtr<SimBrowser> browser =
-      CreateOnUiThread(window_info, client, url, extra_info, request_context);
+      CreateOnUiThread(window_info, client, url, 0, extra_info, request_context);
   if (std::shared_ptr<HostedBrowser> hosted = FindHostedBrowser(browser->GetIdentifier())) {
     std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
     hosted->closed_observer = std::move(closed_observer);

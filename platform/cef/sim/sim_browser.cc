@@ -514,11 +514,3 @@ CefRefPtr<CefBrowser> CefBrowserHost::GetBrowserByIdentifier(int browser_id) {
   if (it == cef_sim::Registry().end() || !it->second->HasAtLeastOneRef()) return nullptr;
   return it->second;
 }
-
-namespace cef_sim {
-
-void SimBrowser::GoBack() { cef_sim::GoBack(identifier_); }
-
-void SimBrowser::GoForward() { cef_sim::GoForward(identifier_); }
-
-}  // namespace cef_sim

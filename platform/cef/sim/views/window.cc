@@ -25,16 +25,6 @@ CefRect RectOf(const RECT& rect) {
   return CefRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
 }
 
-class SimDisplay : public CefDisplay {
- public:
-  explicit SimDisplay(const CefRect& work_area) : work_area_(work_area) {}
-  CefRect GetWorkArea() override { return work_area_; }
-
- private:
-  const CefRect work_area_;
-  IMPLEMENT_REFCOUNTING(SimDisplay);
-};
-
 MONITORINFO MonitorOf(HWND hwnd) {
   MONITORINFO info = {};
   info.cbSize = sizeof(info);
@@ -334,7 +324,9 @@ void SimWindow::CancelMenu() {
 
 CefRefPtr<CefDisplay> SimWindow::GetDisplay() {
   if (!hwnd_ || destroyed_) return nullptr;
-  return new SimDisplay(RectOf(MonitorOf(hwnd_).rcWork));
+  RECT rect = {};
+  GetWindowRect(hwnd_, &rect);
+  return CefDisplay::GetDisplayMatchingBounds(RectOf(rect), false);
 }
 
 void SimWindow::SetAccelerator(int command_id, int key_code, bool shift_pressed, bool ctrl_pressed,
@@ -480,17 +472,6 @@ void SimOverlayController::Apply() {
 }
 
 }  // namespace cef_sim
-
-CefRefPtr<CefDisplay> CefDisplay::GetDisplayMatchingBounds(const CefRect& bounds,
-                                                           bool /*input_pixel_coords*/) {
-  // The simulated desktop has no scaling: pixels and screen coordinates are the same. The
-  // display under the rectangle's centre stands for the one it overlaps most.
-  const POINT centre{bounds.x + bounds.width / 2, bounds.y + bounds.height / 2};
-  MONITORINFO info = {};
-  info.cbSize = sizeof(info);
-  if (!GetMonitorInfoW(MonitorFromPoint(centre, MONITOR_DEFAULTTONEAREST), &info)) return nullptr;
-  return new cef_sim::SimDisplay(cef_sim::RectOf(info.rcWork));
-}
 
 CefRefPtr<CefWindow> CefWindow::CreateTopLevelWindow(CefRefPtr<CefWindowDelegate> delegate) {
   CEF_REQUIRE_UI_THREAD();
