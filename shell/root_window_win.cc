@@ -157,8 +157,11 @@ BOOL CALLBACK UnsubclassWindow(HWND hwnd, LPARAM) {
   return TRUE;
 }
 
-bool IsTestOrExitCommand(UINT id) {
-  return id == kIdAbout || id == kIdExit || (id >= kIdTestFirst && id <= kIdTestLast);
+// Commands of the tool bar, the find dialog, the tests and exit: only a window with controls has
+// them, so only such a window takes them.
+bool IsControlsCommand(UINT id) {
+  return id == kIdAbout || id == kIdExit || (id >= kIdTestFirst && id <= kIdTestLast) ||
+         id == kIdFind || (id >= kIdBack && id <= kIdStop);
 }
 
 // The work area, in device pixels, of the display that holds the rectangle (device pixels).
@@ -797,9 +800,9 @@ void RootWindowWin::SaveWindowPlacement(const WINDOWPLACEMENT& placement) {
 }
 
 bool RootWindowWin::OnCommand(UINT id) {
-  // The test and exit commands belong to a window with controls: another program must not open
-  // test windows or end the program by sending WM_COMMAND to the main window.
-  if (IsTestOrExitCommand(id) && !with_controls_) {
+  // Another program must not open test windows or the find dialog, move through the history or
+  // end the program by sending WM_COMMAND to the main window.
+  if (IsControlsCommand(id) && !with_controls_) {
     LOG(WARNING) << "RootWndProc: ignoring command " << id << " of a window without controls";
     return false;
   }

@@ -431,11 +431,12 @@ TEST_F(OsrWindowEntryTest, TheMainWindowHostsItsBrowserOffScreen) {
       CefRefPtr<client::RootWindow> window =
           client::MainContext::Get()->GetRootWindowManager()->GetActiveRootWindow();
       ASSERT_TRUE(window);
-      EXPECT_EQ(window->GetDeviceScaleFactor(), std::optional<float>(0.0f));
+      // The root window starts the off-screen browser at its display's scale.
+      EXPECT_EQ(window->GetDeviceScaleFactor(), std::optional<float>(1.0f));
       const int changes = cef_sim::GetWindowlessRecord(id)->screen_info_changes;
       window->SetDeviceScaleFactor(0.4f);
       window->SetDeviceScaleFactor(4.5f);
-      EXPECT_EQ(window->GetDeviceScaleFactor(), std::optional<float>(0.0f));
+      EXPECT_EQ(window->GetDeviceScaleFactor(), std::optional<float>(1.0f));
       window->SetDeviceScaleFactor(2.0f);
       EXPECT_EQ(window->GetDeviceScaleFactor(), std::optional<float>(2.0f));
       EXPECT_EQ(cef_sim::GetWindowlessRecord(id)->screen_info_changes, changes + 1);

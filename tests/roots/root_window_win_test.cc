@@ -225,6 +225,17 @@ TEST_F(RootWindowWinTest, TestAndExitCommandsNeedAWindowWithControls) {
   }
 }
 
+TEST_F(RootWindowWinTest, ToolBarAndFindCommandsNeedAWindowWithControls) {
+  CefRefPtr<RootWindowWin> window = MakeWithBrowser(false);
+  HWND hwnd = window->GetWindowHandle();
+  cef_sim::ScopedLogCapture log;
+  for (WPARAM id : {200, 201, 202, 203, 32501}) SendMessageW(hwnd, WM_COMMAND, id, 0);
+  EXPECT_EQ(win_sim::OpenFindDialog(hwnd), nullptr);
+  EXPECT_TRUE(HostCalls().empty());
+  EXPECT_TRUE(log.Contains("ignoring command 32501 of a window without controls",
+                           cef_logging::LOGGING_WARNING));
+}
+
 TEST_F(RootWindowWinTest, AForeignFindMessageIsIgnoredAndLogged) {
   CefRefPtr<RootWindowWin> window = Make(true);
   const UINT find_message = RegisterWindowMessageW(L"commdlg_FindReplace");

@@ -20,6 +20,7 @@
 #include "hosting/views/image_cache.h"
 #include "hosting/views/views_menu_bar.h"
 #include "lockdown/orvel_cefclient_proxy.h"
+#include "platform/cef/cef_app.h"
 #include "platform/cef/cef_browser_host.h"
 #include "platform/cef/cef_closure_task.h"
 #include "platform/cef/cef_task.h"
@@ -229,6 +230,8 @@ TEST_F(ViewsRunMainTest, LinkWindowsAreViewsWindowsSharingImagesLoadedOnceAndPop
       " function () { window.open('/other', 'quiz', 'width=300,height=200'); };</script>"
       "</body></html>");
   cef_sim::SetSitePage("https://exam.example/other", "<html><body>Other</body></html>");
+  // The page's own script and the user's clicks run in a renderer: this executable started again.
+  cef_sim::SetStartRenderers(true);
   std::atomic<bool> checked{false};
   const int exit_code = RunProgram(L"--use-views", [&] {
     ASSERT_TRUE(WaitOnUi([] { return ViewsWindowsWithBrowsers().size() == 1; }));
@@ -426,3 +429,11 @@ TEST_F(ViewsRunMainTest, MenuBarOpensMenusByMnemonicAndWrapsBetweenThem) {
 }
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  // Started again as a renderer, this executable runs the renderer's role and ends.
+  const int exit_code = CefExecuteProcess(CefMainArgs(argc, argv), nullptr, nullptr);
+  if (exit_code >= 0) return exit_code;
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
