@@ -1,5 +1,7 @@
 #include "shell/main_message_loop_multithreaded_win.h"
 
+#include <random>
+
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_logging.h"
 #include "shell/util_win.h"
@@ -12,11 +14,17 @@ constexpr wchar_t kWindowClassName[] = L"Client_MessageWindow";
 constexpr wchar_t kTaskMessageName[] = L"Client_CustomTask";
 constexpr int kAcceleratorTableId = 101;
 
+WPARAM RandomWakeToken() {
+  std::random_device random;
+  return std::uniform_int_distribution<WPARAM>()(random);
+}
+
 }  // namespace
 
 MainMessageLoopMultithreadedWin::MainMessageLoopMultithreadedWin()
     : thread_id_(static_cast<DWORD>(cef_get_current_platform_thread_id())),
-      task_message_id_(RegisterWindowMessageW(kTaskMessageName)) {
+      task_message_id_(RegisterWindowMessageW(kTaskMessageName)),
+      wake_token_(RandomWakeToken()) {
   CHECK(task_message_id_);
 }
 
@@ -47,10 +55,8 @@ int MainMessageLoopMultithreadedWin::Run() {
     SetWindowUserData(message_hwnd_, this);
 
     // Tasks posted before the window existed run first, in the order they were posted.
-    while (!queued_tasks_.empty()) {
-      PostTaskInternal(std::move(queued_tasks_.front()));
-      queued_tasks_.pop_front();
-    }
+    for (size_t i = 0; i < queued_tasks_.size(); ++i)
+      PostWake();
   }
 
   HACCEL accelerator_table = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(kAcceleratorTableId));
@@ -67,11 +73,12 @@ int MainMessageLoopMultithreadedWin::Run() {
 
   {
     std::lock_guard<std::mutex> guard(lock_);
-    // Tasks still in flight to the window are released, not leaked.
+    // Tasks whose wake message is still in flight are released, not leaked.
+    for (size_t i = 0; i < queued_tasks_.size(); ++i)
+      LOG(WARNING) << "Main loop task dropped: the loop has ended";
+    queued_tasks_.clear();
     MSG pending;
     while (PeekMessageW(&pending, message_hwnd_, task_message_id_, task_message_id_, PM_REMOVE)) {
-      LOG(WARNING) << "Main loop task dropped: the loop has ended";
-      reinterpret_cast<CefTask*>(pending.wParam)->Release();
     }
     DestroyWindow(message_hwnd_);
     message_hwnd_ = nullptr;
@@ -105,16 +112,33 @@ void MainMessageLoopMultithreadedWin::PostTaskInternal(CefRefPtr<CefTask> task) 
     LOG(WARNING) << "Main loop task dropped: the loop has ended";
     return;
   }
-  if (!message_hwnd_) {
-    queued_tasks_.push_back(std::move(task));
+  queued_tasks_.push_back(std::move(task));
+  if (message_hwnd_)
+    PostWake();
+}
+
+void MainMessageLoopMultithreadedWin::PostWake() {
+  if (!PostMessageW(message_hwnd_, task_message_id_, wake_token_, 0)) {
+    LOG(WARNING) << "Main loop task dropped: it could not be posted";
+    queued_tasks_.pop_back();
+  }
+}
+
+void MainMessageLoopMultithreadedWin::RunNextTask(WPARAM wparam) {
+  REQUIRE_MAIN_THREAD();
+  CefRefPtr<CefTask> task;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (wparam == wake_token_ && !queued_tasks_.empty()) {
+      task = std::move(queued_tasks_.front());
+      queued_tasks_.pop_front();
+    }
+  }
+  if (!task) {
+    LOG(WARNING) << "Main loop message ignored: it was not posted by the loop";
     return;
   }
-  // The message carries one reference; the window procedure drops it after running the task.
-  CefTask* raw = task.release();
-  if (!PostMessageW(message_hwnd_, task_message_id_, reinterpret_cast<WPARAM>(raw), 0)) {
-    LOG(WARNING) << "Main loop task dropped: it could not be posted";
-    raw->Release();
-  }
+  task->Execute();
 }
 
 LRESULT CALLBACK MainMessageLoopMultithreadedWin::MessageWndProc(HWND hwnd,
@@ -123,10 +147,7 @@ LRESULT CALLBACK MainMessageLoopMultithreadedWin::MessageWndProc(HWND hwnd,
                                                                  LPARAM lparam) {
   auto* self = GetUserDataPtr<MainMessageLoopMultithreadedWin*>(hwnd);
   if (self && message == self->task_message_id_) {
-    REQUIRE_MAIN_THREAD();
-    auto* task = reinterpret_cast<CefTask*>(wparam);
-    task->Execute();
-    task->Release();
+    self->RunNextTask(wparam);
   } else if (message == WM_NCDESTROY) {
     SetWindowUserData(hwnd, nullptr);
   }

@@ -78,6 +78,32 @@ TEST_F(MultithreadedLoopTest, QuitFromAnotherThreadEndsTheLoopOnItsOwnThread) {
   EXPECT_TRUE(loop.RunsTasksOnCurrentThread());
 }
 
+// Another program finds the loop's message-only window and posts the task message with a value of
+// its choosing: nothing runs, and the loop's own tasks still run, in order.
+TEST_F(MultithreadedLoopTest, TaskMessagePostedByAnotherProgramRunsNothing) {
+  client::MainMessageLoopMultithreadedWin loop;
+  cef_sim::ScopedLogCapture capture;
+  std::vector<int> order;
+  loop.PostClosure(base::BindOnce([&] {
+    order.push_back(1);
+    const auto windows = win_sim::WindowsOfClass(L"Client_MessageWindow");
+    ASSERT_EQ(windows.size(), 1u);
+    const UINT task_message = RegisterWindowMessageW(L"Client_CustomTask");
+    // From a thread of its own, as another program would; then the loop's next tasks.
+    std::thread([&] {
+      for (WPARAM forged : {WPARAM{0x41414140}, WPARAM{0}})
+        EXPECT_TRUE(PostMessageW(windows.front(), task_message, forged, 0));
+      for (int i = 2; i <= 4; ++i)
+        loop.PostClosure(base::BindOnce([&order, i] { order.push_back(i); }));
+      loop.Quit();
+    }).join();
+  }));
+
+  EXPECT_EQ(loop.Run(), 0);
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_TRUE(capture.Contains("not posted by the loop", cef_logging::LOGGING_WARNING));
+}
+
 // Marks its own release.
 struct ReleaseMarker {
   explicit ReleaseMarker(bool* released) : released(released) {}
