@@ -37,7 +37,6 @@ namespace {
 
 constexpr wchar_t kMainWindowClass[] = L"ORVELCORVANE";
 constexpr wchar_t kInstallFolder[] = L"C:\\Program Files\\Orvel";
-constexpr wchar_t kInstalledExecutable[] = L"C:\\Program Files\\Orvel\\OrvelCorvane.exe";
 
 std::mutex g_report_mutex;
 std::string g_shutdown_facts;  // written by the engine's shut-down observer
@@ -428,8 +427,12 @@ void SetUpWorld(const std::string& executable, const std::string& library) {
 
   // The installation folder on the simulated disk holds what lies beside this executable: the
   // engine library, the application library and the bundled configuration.
-  win_sim::SetExecutablePath(kInstalledExecutable);
-  const std::filesystem::path installed = win_sim::HostPath(kInstallFolder);
+  // ORVEL_INSTALL_FOLDER (a Windows path in UTF-8) installs the program elsewhere.
+  std::wstring install_folder = kInstallFolder;
+  if (const char* folder = Env("ORVEL_INSTALL_FOLDER"))
+    install_folder = boost::locale::conv::utf_to_utf<wchar_t>(std::string(folder));
+  win_sim::SetExecutablePath(install_folder + L"\\OrvelCorvane.exe");
+  const std::filesystem::path installed = win_sim::HostPath(install_folder);
   std::filesystem::create_directories(installed, ignored);
   const std::filesystem::path here = std::filesystem::path(executable).parent_path();
   for (const char* name : {"libcef.dll", "OrvelConfiguration.json"}) {

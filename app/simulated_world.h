@@ -2,6 +2,8 @@
 // environment variables so that every process of a run (the renderers are this executable again)
 // shares the same disk:
 //   ORVEL_DISK_ROOT       host folder of the simulated drives (made and exported when absent)
+//   ORVEL_INSTALL_FOLDER  Windows path (UTF-8) of the folder the program is installed in
+//                         (default C:\Program Files\Orvel)
 //   ORVEL_MONITORS        number of monitors, side by side (default 1)
 //   ORVEL_REFUSE_ENGINE   the engine refuses to start, with this exit code
 //   ORVEL_GAMEBAR_FAILS   game-bar detection cannot start

@@ -5,5 +5,5 @@
 #include <string>
 
 // The folder of the running executable: its full path up to, not including, the last backslash
-// (a path without backslash whole), in the ANSI code page.
+// (a path without backslash whole), in UTF-8.
 std::string GetExecutableDirectory();

@@ -80,6 +80,22 @@ TEST_F(UpdaterTest, StartsUpdaterFromTheExecutableFolderWithTheAddress) {
       "Updater URL Detected.  Using:  /silentall -nofreqcheck -url " + url));
 }
 
+TEST_F(UpdaterTest, StartsTheUpdaterBesideAnExecutableInAFolderOfAnyScript) {
+  const wchar_t* folders[] = {L"C:\\Программы\\Тестирование", L"C:\\Εξετάσεις\\Πρόγραμμα",
+                              L"D:\\考试\\程序"};
+  for (const std::wstring folder : folders) {
+    win_sim::ResetProcesses();
+    win_sim::SetExecutablePath(folder + L"\\OrvelCorvane.exe");
+    InstallUpdater(folder);
+    EXPECT_EQ(LaunchUpdater("https://updates.example.org/c.xml"), UPDATER_STARTED);
+    ASSERT_TRUE(win_sim::WaitForStartedProcesses(kWaitMs));
+    ASSERT_EQ(win_sim::StartedProcesses().size(), 1u);
+    EXPECT_EQ(win_sim::StartedProcesses()[0].application_name, folder + L"\\updater.exe");
+    EXPECT_EQ(RecordedArguments(folder),
+              "/silentall\n-nofreqcheck\n-url\nhttps://updates.example.org/c.xml\n");
+  }
+}
+
 TEST_F(UpdaterTest, EachRequestStartsAnotherUpdater) {
   InstallUpdater();
   EXPECT_EQ(LaunchUpdater("http://a.example.org/1"), UPDATER_STARTED);

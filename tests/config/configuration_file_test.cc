@@ -9,6 +9,7 @@
 #include "config/config_file_paths.h"
 #include "config/orvel_configuration.h"
 #include "platform/cef/sim/log_sink.h"
+#include "platform/win/winerror.h"
 #include "tests/config/config_test_env.h"
 
 namespace {
@@ -346,13 +347,47 @@ TEST_F(ConfigurationFileTest, ExecutableFolderIsCutAtTheLastBackslash) {
   } cases[] = {
       {L"C:\\Program Files\\Orvel\\OrvelCorvane.exe", "C:\\Program Files\\Orvel"},
       {L"D:\\OrvelCorvane.exe", "D:"},
-      // Narrowed to the ANSI code page (UTF-8 here): the text keeps at most one byte per wide
-      // character, so only the file name's end is cut.
       {L"C:\\Pr\u00fcfung\\OrvelCorvane.exe", "C:\\Pr\xc3\xbc" "fung"},
   };
   for (const auto& c : cases) {
     win_sim::SetExecutablePath(c.executable);
     EXPECT_EQ(GetConfigurationFilePath(true), std::string(c.folder) + "\\OrvelConfiguration.json");
+  }
+}
+
+// Installed in a folder named in any script: the configuration beside the executable is read and,
+// without a local application-data folder, the lock file lands beside it too.
+TEST_F(ConfigurationFileTest, ExecutableFolderOfAnyScriptHoldsConfigurationAndLock) {
+  const struct {
+    const wchar_t* folder;
+    const char* utf8;
+  } cases[] = {
+      {L"C:\\Программы\\Тестирование", "C:\\Программы\\Тестирование"},
+      {L"C:\\Εξετάσεις\\Πρόγραμμα", "C:\\Εξετάσεις\\Πρόγραμμα"},
+      {L"D:\\考试\\程序", "D:\\考试\\程序"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    const std::wstring folder = c.folder;
+    win_sim::SetExecutablePath(folder + L"\\OrvelCorvane.exe");
+    WriteFile(win_sim::HostPath(folder + L"\\" + kFileName),
+              R"({"config": {"baseUrl": "https://exam.example/"}})");
+    EXPECT_EQ(GetConfigurationFilePath(true), std::string(c.utf8) + "\\OrvelConfiguration.json");
+    {
+      OrvelConfiguration config;
+      EXPECT_EQ(config.Init(&client_), 0);
+      EXPECT_EQ(config.GetString("baseUrl"), "https://exam.example/");
+    }
+
+    win_sim::SetKnownFolderFailure(E_FAIL);
+    EXPECT_EQ(GetLockFilePath(), std::string(c.utf8) + "\\oc.lock");
+    {
+      OrvelConfiguration config;
+      EXPECT_EQ(config.Init(&client_), 0);
+      EXPECT_EQ(config.GetString("baseUrl"), "https://exam.example/");
+      EXPECT_TRUE(std::filesystem::exists(win_sim::HostPath(folder + L"\\oc.lock")));
+    }
+    win_sim::SetKnownFolderFailure(0);
   }
 }
 

@@ -184,6 +184,32 @@ TEST_F(StartupTest, StartPageRunsItsScriptInARendererAndClosingTheWindowEndsEver
   }
 }
 
+// Installed in a folder named in any script, the program finds the engine library and the bundled
+// configuration beside its executable and starts the testing application.
+TEST_F(StartupTest, InstallFolderOfAnyScriptHoldsTheEngineAndTheConfiguration) {
+  fs::remove(disk_ / kLocalAppData / "OrvelConfiguration.json");
+  const struct {
+    const char* folder;  // UTF-8
+    const char* host;    // under the disk root
+  } cases[] = {
+      {"C:\\Программы\\Тестирование", "C/Программы/Тестирование"},
+      {"C:\\Εξετάσεις\\Πρόγραμμα", "C/Εξετάσεις/Πρόγραμμα"},
+      {"D:\\考试\\程序", "D/考试/程序"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    const ProgramRun run =
+        Start({}, {{"ORVEL_CLOSE_AFTER_START", "1"}, {"ORVEL_INSTALL_FOLDER", c.folder}});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_TRUE(run.StartingWith("box").empty()) << ::testing::PrintToString(run.report);
+    const auto pages = run.StartingWith("page\t");
+    ASSERT_EQ(pages.size(), 1u) << ::testing::PrintToString(run.report);
+    EXPECT_EQ(Fields(pages[0])[1], "https://cdn-app-demo.orvelcorvane.com/toolkit/");
+    EXPECT_TRUE(fs::exists(disk_ / c.host / "libcef.dll"));
+    EXPECT_FALSE(fs::exists(disk_ / kLocalAppData / "OrvelConfiguration.json"));
+  }
+}
+
 TEST_F(StartupTest, ExitCodesAndMessageBoxesOfFailedStartUps) {
   const struct {
     const char* what;
