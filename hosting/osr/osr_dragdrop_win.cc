@@ -517,11 +517,9 @@ CefRefPtr<CefDragData> DataObjectToDragData(IDataObject* data_object) {
         }
       }
       GlobalUnlock(medium.hGlobal);
-      if (cf == CF_HDROP) {
-        DragFinish(reinterpret_cast<HDROP>(medium.hGlobal));
-      } else {
-        ReleaseStgMedium(&medium);
-      }
+      // The medium belongs to whoever pUnkForRelease names, a dropped file list too: only
+      // ReleaseStgMedium honours that (DragFinish is for WM_DROPFILES).
+      ReleaseStgMedium(&medium);
     }
     if (next != S_OK) break;
   }

@@ -18,8 +18,6 @@ struct DROPFILES {
 // the terminating zero), copied into `buffer` (cut to `buffer_size` - 1 characters) when given;
 // 0 for an index past the end.
 UINT DragQueryFileW(HDROP drop, UINT file, LPWSTR buffer, UINT buffer_size);
-// Frees the block of a CF_HDROP medium.
-void DragFinish(HDROP drop);
 
 // FileGroupDescriptorW: a count and that many descriptors.
 constexpr DWORD FD_LINKUI = 0x00008000;

@@ -216,6 +216,18 @@ TEST_F(DragDropTest, AnotherProgramsDragBecomesDragData) {
   data = DropOf({{static_cast<CLIPFORMAT>(moz_url), win_sim::Utf16Bytes(L"https://b.example/")}});
   EXPECT_EQ(data->GetLinkURL().ToString(), "https://b.example/");
   EXPECT_EQ(data->GetLinkTitle().ToString(), "https://b.example/");
+
+  // A source that lends its own blocks gets every medium back through its pUnkForRelease, the
+  // file list's too, and frees the blocks itself.
+  data = DropOf({{CF_HDROP, win_sim::MakeHDropBytes({L"C:\\c.txt"}), /*shared_by_source=*/true},
+                 {CF_TEXT, Bytes("lent"), /*shared_by_source=*/true}});
+  paths.clear();
+  data->GetFilePaths(paths);
+  ASSERT_EQ(paths.size(), 1u);
+  EXPECT_EQ(paths[0].ToString(), "C:\\c.txt");
+  EXPECT_EQ(data->GetFragmentText().ToString(), "lent");
+  EXPECT_EQ(win_sim::OutstandingMediumReferences(), 0);
+  EXPECT_EQ(win_sim::SourceBlocksFreedByOthers(), 0);
 }
 
 TEST_F(DragDropTest, TheLastBatchOfFormatsIsReadAndNarrowTextNeverReplacesWideText) {

@@ -333,6 +333,23 @@ TEST_F(OsrWindowEntryTest, TheMainWindowHostsItsBrowserOffScreen) {
       EXPECT_EQ(record->drag_target.front().event.y, 120);
       EXPECT_EQ(record->drag_target.back().kind, cef_sim::DragTargetCall::kDrop);
 
+      // --- Files dragged in from another program that lends its own blocks ---
+      const std::vector<BYTE> files = win_sim::MakeHDropBytes({L"C:\\Users\\student\\essay.txt"});
+      const win_sim::DragResult lent = win_sim::DragFromOtherProgram(
+          {{CF_HDROP, files, /*shared_by_source=*/true},
+           {CF_UNICODETEXT, win_sim::Utf16Bytes(L"essay.txt"), /*shared_by_source=*/true}},
+          DROPEFFECT_COPY, {{over, MK_LBUTTON}, {over, 0}});
+      EXPECT_EQ(lent.result, DRAGDROP_S_DROP);
+      record = cef_sim::GetWindowlessRecord(id);
+      ASSERT_TRUE(record->drag_target.back().data);
+      std::vector<CefString> dropped;
+      record->drag_target.back().data->GetFilePaths(dropped);
+      ASSERT_EQ(dropped.size(), 1u);
+      EXPECT_EQ(dropped[0].ToString(), "C:\\Users\\student\\essay.txt");
+      // Every medium went back to its source, which freed its own blocks.
+      EXPECT_EQ(win_sim::OutstandingMediumReferences(), 0);
+      EXPECT_EQ(win_sim::SourceBlocksFreedByOthers(), 0);
+
       // --- A link dragged out of the page into another program ---
       win_sim::ForeignWindow editor;
       editor.class_name = L"Notepad";

@@ -28,6 +28,11 @@ OleState& State() {
   return *state;
 }
 
+// References that readers hold on the media of other programs' shared blocks, and those blocks
+// that someone other than their source freed.
+std::atomic<int> g_medium_references{0};
+std::atomic<int> g_blocks_freed_by_others{0};
+
 std::mutex g_format_mutex;
 std::map<std::wstring, UINT>& Formats() {  // kept across resets, like atoms
   static auto* formats = new std::map<std::wstring, UINT>;
@@ -95,6 +100,26 @@ class SimFormatEnumerator : public SimComObject<IEnumFORMATETC> {
   ULONG cursor_;
 };
 
+// The pUnkForRelease of a shared block's medium: it keeps the source's data object, and so its
+// block, alive until the reader releases it.
+class SimMediumOwner : public SimComObject<IUnknown> {
+ public:
+  explicit SimMediumOwner(IUnknown* source) : source_(source) {
+    source_->AddRef();
+    ++g_medium_references;
+  }
+  HRESULT QueryInterface(REFIID riid, void** object) override {
+    return Answer(riid, IID_IUnknown, object);
+  }
+
+ private:
+  ~SimMediumOwner() override {
+    --g_medium_references;
+    source_->Release();
+  }
+  IUnknown* source_;
+};
+
 class SimDataObject : public SimComObject<IDataObject> {
  public:
   explicit SimDataObject(std::vector<win_sim::DragFormat> formats)
@@ -105,10 +130,17 @@ class SimDataObject : public SimComObject<IDataObject> {
   HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override {
     const win_sim::DragFormat* found = Find(format);
     if (!found || !medium) return DV_E_FORMATETC;
-    HGLOBAL block = GlobalAlloc(GMEM_FIXED, found->bytes.size());
+    if (found->shared_by_source) {
+      // The source's own block: the reader gets it with an owner to release, never to free.
+      HGLOBAL& block = shared_blocks_[found->format];
+      if (!block && !(block = CopyToBlock(found->bytes))) return E_OUTOFMEMORY;
+      medium->tymed = TYMED_HGLOBAL;
+      medium->hGlobal = block;
+      medium->pUnkForRelease = new SimMediumOwner(this);
+      return S_OK;
+    }
+    HGLOBAL block = CopyToBlock(found->bytes);
     if (!block) return E_OUTOFMEMORY;
-    if (!found->bytes.empty()) std::memcpy(GlobalLock(block), found->bytes.data(), found->bytes.size());
-    GlobalUnlock(block);
     medium->tymed = TYMED_HGLOBAL;
     medium->hGlobal = block;
     medium->pUnkForRelease = nullptr;
@@ -147,7 +179,22 @@ class SimDataObject : public SimComObject<IDataObject> {
     return nullptr;
   }
 
+  static HGLOBAL CopyToBlock(const std::vector<BYTE>& bytes) {
+    HGLOBAL block = GlobalAlloc(GMEM_FIXED, bytes.size());
+    if (!block) return nullptr;
+    if (!bytes.empty()) std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+    GlobalUnlock(block);
+    return block;
+  }
+
+  ~SimDataObject() override {
+    for (auto& [format, block] : shared_blocks_) {
+      if (GlobalFree(block)) ++g_blocks_freed_by_others;  // no longer a block: freed by a reader
+    }
+  }
+
   std::vector<win_sim::DragFormat> formats_;
+  std::map<CLIPFORMAT, HGLOBAL> shared_blocks_;
 };
 
 // Reads everything a data object offers, as a receiving program would.
@@ -333,8 +380,6 @@ UINT DragQueryFileW(HDROP drop, UINT file, LPWSTR buffer, UINT buffer_size) {
   return static_cast<UINT>(name.size());
 }
 
-void DragFinish(HDROP drop) { GlobalFree(reinterpret_cast<HGLOBAL>(drop)); }
-
 HRESULT RegisterDragDrop(HWND window, IDropTarget* target) {
   if (!IsWindow(window)) return DRAGDROP_E_INVALIDHWND;
   if (!target) return E_INVALIDARG;
@@ -457,6 +502,10 @@ std::vector<DragLoop> DragLoops() {
   return State().loops;
 }
 
+int OutstandingMediumReferences() { return g_medium_references; }
+
+int SourceBlocksFreedByOthers() { return g_blocks_freed_by_others; }
+
 bool HasDropTarget(HWND window) {
   std::lock_guard<std::mutex> lock(State().mutex);
   return State().targets.count(window) != 0;
@@ -475,6 +524,8 @@ void ResetOle() {
     State().received.clear();
     State().loops.clear();
   }
+  g_medium_references = 0;
+  g_blocks_freed_by_others = 0;
   for (auto& [hwnd, target] : targets) {
     if (dynamic_cast<ReceivingProgramTarget*>(target)) target->Release();
   }

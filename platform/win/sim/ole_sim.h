@@ -25,11 +25,19 @@ struct DragStep {
 // cancelled.
 void ScriptDragSteps(std::vector<DragStep> steps);
 
-// A clipboard format with its bytes, offered as TYMED_HGLOBAL.
+// A clipboard format with its bytes, offered as TYMED_HGLOBAL. Each GetData returns a copy the
+// reader frees, or, when `shared_by_source`, the source's own block with pUnkForRelease set: the
+// reader must release that object (ReleaseStgMedium) and never free the block.
 struct DragFormat {
   CLIPFORMAT format;
   std::vector<BYTE> bytes;
+  bool shared_by_source = false;
 };
+// References readers still hold on the media of shared blocks (pUnkForRelease not released).
+int OutstandingMediumReferences();
+// Shared blocks that were already freed, by someone other than their source, when the source
+// freed them.
+int SourceBlocksFreedByOthers();
 struct DragResult {
   HRESULT result;  // DRAGDROP_S_DROP or DRAGDROP_S_CANCEL
   DWORD effect;
