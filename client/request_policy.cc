@@ -1,7 +1,8 @@
 #include "client/request_policy.h"
 
+#include <algorithm>
+#include <deque>
 #include <mutex>
-#include <unordered_set>
 
 #include <boost/algorithm/string/predicate.hpp>
 
@@ -12,10 +13,15 @@ namespace client {
 
 namespace {
 
-// Only the few pages the system generates are kept; each is remembered once.
+// A page is checked when it loads, right after the system made it: the most recent few are
+// enough, and a page polling through an outage makes a new one (tens of kilobytes) per failure.
+// Kept whole: a digest would let a page forge an address that matches it.
+constexpr size_t kRememberedSystemPages = 16;
+
 std::mutex g_system_pages_mutex;
-std::unordered_set<std::string>& SystemPages() {
-  static std::unordered_set<std::string> pages;
+// Oldest first; guarded by `g_system_pages_mutex`.
+std::deque<std::string>& SystemPages() {
+  static std::deque<std::string> pages;
   return pages;
 }
 
@@ -54,13 +60,18 @@ void LoadNetworkErrorAddress(CefRefPtr<CefFrame> frame) {
 
 void RememberSystemPage(const std::string& url) {
   std::lock_guard<std::mutex> lock(g_system_pages_mutex);
-  SystemPages().insert(url);
+  std::deque<std::string>& pages = SystemPages();
+  const auto known = std::find(pages.begin(), pages.end(), url);
+  if (known != pages.end()) pages.erase(known);
+  pages.push_back(url);
+  if (pages.size() > kRememberedSystemPages) pages.pop_front();
 }
 
 bool IsSystemPage(const std::string& url) {
   if (url.rfind("data:", 0) != 0) return false;
   std::lock_guard<std::mutex> lock(g_system_pages_mutex);
-  return SystemPages().count(url) != 0;
+  const std::deque<std::string>& pages = SystemPages();
+  return std::find(pages.begin(), pages.end(), url) != pages.end();
 }
 
 bool IsAddressAllowed(const std::string& url) {

@@ -27,7 +27,9 @@ bool AddAuthorizationHeader(CefRefPtr<CefRequest> request);
 void LoadNetworkErrorAddress(CefRefPtr<CefFrame> frame);
 
 // The system's own generated pages (network-error page and the like): remembered when the system
-// makes one, never refused by the address checks. Any thread.
+// makes one, never refused by the address checks. Only the 16 most recent are remembered, so that
+// memory stays flat however many pages are made; an older one is refused like any address. Any
+// thread.
 void RememberSystemPage(const std::string& url);
 bool IsSystemPage(const std::string& url);
 

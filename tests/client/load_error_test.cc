@@ -9,6 +9,7 @@
 
 #include "client/client_util.h"
 #include "client/html_escape.h"
+#include "client/request_policy.h"
 #include "platform/cef/sim/load_failures_sim.h"
 #include "platform/cef/sim/log_sink.h"
 #include "tests/client/engine_client_fixture.h"
@@ -172,6 +173,24 @@ TEST_F(LoadErrorTest, MarkupAndQuotesInTheAddressAreShownAsText) {
                       "&lt;/script&gt;&amp;x=&quot;a&quot;&#39;b&#39;"),
             std::string::npos);
   EXPECT_EQ(page.find("<script>ORVEL_native"), std::string::npos);
+}
+
+// A page polling through an outage: every failure shows its page, and only the most recent pages
+// stay remembered as the system's own, so memory does not grow with the number of failures.
+TEST_F(LoadErrorTest, ManyFailuresEachShowTheirPageAndOnlyRecentPagesAreRemembered) {
+  RUN_IN_FRESH_PROCESS();
+  StartEngine();
+  const int id = OpenBrowser(kOtherPage);
+  std::vector<std::string> shown;
+  for (int i = 0; i < 40; ++i) {
+    const std::string url = "https://poll" + std::to_string(i) + ".example/status";
+    Navigate(id, url);
+    ExpectErrorPage(LastPage(MainFrame(id)), url, ERR_NAME_NOT_RESOLVED);
+    shown.push_back(cef_sim::GetBrowserRecord(id)->committed_url);
+    ASSERT_EQ(shown.back(), MainFrame(id)->loaded_urls().back()) << "the page is shown";
+  }
+  EXPECT_FALSE(client::IsSystemPage(shown.front())) << "the oldest page is forgotten";
+  EXPECT_TRUE(client::IsSystemPage(shown.back())) << "the latest is the system's own";
 }
 
 TEST_F(LoadErrorTest, AFailedLoaderFallsBackToTheCachedStartAddress) {
