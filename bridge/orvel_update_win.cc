@@ -69,7 +69,8 @@ bool IsAcceptableUpdaterUrl(const std::string& url) {
 }
 
 int LaunchUpdater(const std::string& url) {
-  if (!IsAcceptableUpdaterUrl(url)) {
+  // An empty address starts the updater without a command line.
+  if (!url.empty() && !IsAcceptableUpdaterUrl(url)) {
     LOG(ERROR) << "Updater Launch Error: the update address is not an absolute http or https "
                   "address without blanks, quotes or control characters";
     return UPDATER_PROCESS_FAILED;
@@ -90,17 +91,20 @@ int LaunchUpdater(const std::string& url) {
   const std::wstring program = executable.substr(0, last_separator + 1) + kUpdaterExecutable;
   LOG(INFO) << "Updater File Binary: " << CefString(program).ToString();
 
-  // The address is ASCII here: each byte becomes one wide character.
-  std::wstring command_line = kUpdaterSwitches;
-  for (unsigned char c : url) command_line += static_cast<WCHAR>(c);
-  LOG(INFO) << "Updater URL Detected.  Using: " << CefString(kUpdaterSwitches).ToString()
-            << MaskAddressUserInfo(url);
+  std::wstring command_line;
+  if (!url.empty()) {
+    // The address is ASCII here: each byte becomes one wide character.
+    command_line = kUpdaterSwitches;
+    for (unsigned char c : url) command_line += static_cast<WCHAR>(c);
+    LOG(INFO) << "Updater URL Detected.  Using: " << CefString(kUpdaterSwitches).ToString()
+              << MaskAddressUserInfo(url);
+  }
 
   STARTUPINFOW startup_info{};
   startup_info.cb = sizeof(startup_info);
   PROCESS_INFORMATION process_info{};
-  if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &startup_info, &process_info)) {
+  if (!CreateProcessW(program.c_str(), url.empty() ? nullptr : command_line.data(), nullptr,
+                      nullptr, FALSE, 0, nullptr, nullptr, &startup_info, &process_info)) {
     LogLaunchError();
     return UPDATER_PROCESS_FAILED;
   }
@@ -110,7 +114,8 @@ int LaunchUpdater(const std::string& url) {
 }
 
 int UpdaterWin::Update(const std::string& url) {
-  if (!IsAcceptableUpdaterUrl(url)) return LaunchUpdater(url);  // refused there, unlogged here
+  if (!url.empty() && !IsAcceptableUpdaterUrl(url))
+    return LaunchUpdater(url);  // refused there, unlogged here
   LOG(INFO) << "Updater Config File URL: " << MaskAddressUserInfo(url);
   return LaunchUpdater(url);
 }

@@ -36,5 +36,5 @@ Updater* GetUpdater();
 bool IsAcceptableUpdaterUrl(const std::string& url);
 
 // Starts "updater.exe" from the executable's folder (never from the current directory) with the
-// address; returns UPDATER_STARTED or UPDATER_PROCESS_FAILED. Does not wait for the updater.
+// address, or without a command line when the address is empty; returns UPDATER_STARTED or UPDATER_PROCESS_FAILED. Does not wait for the updater.
 int LaunchUpdater(const std::string& url);

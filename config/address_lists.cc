@@ -138,7 +138,6 @@ std::string OrvelConfiguration::GetLoaderUrl() {
 }
 
 std::string OrvelConfiguration::GetNetworkErrorUrl(const std::string& reason) {
-  std::string base = GetString("baseUrl");
-  base = base.substr(0, base.find('#'));
-  return base + "#network-error/" + reason;
+  // "baseUrl" as written, its own fragment too: the testing application reads its routes there.
+  return GetString("baseUrl") + "#network-error/" + reason;
 }

@@ -103,7 +103,7 @@ class OrvelConfiguration {
   // True for an https or wss address that a header prefix matches; false for an empty list.
   bool IsAuthorizedHeaderUrl(const std::string& url);
   std::string GetLoaderUrl();
-  // "baseUrl" (without its fragment) + "#network-error/" + reason.
+  // "baseUrl" (as written, with any fragment) + "#network-error/" + reason.
   std::string GetNetworkErrorUrl(const std::string& reason);
   // The stored lists, as texts.
   std::vector<std::string> GetValidUrlPrefixes();

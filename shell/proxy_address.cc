@@ -42,10 +42,23 @@ bool IsAcceptablePort(const boost::urls::url_view& url) {
   return value >= 1 && value <= 65535;
 }
 
+// True when nothing in the text could end the engine's switch value or start another rule in it:
+// no blank, quote or control character, and no ";" (the engine's separator between proxy rules).
+bool IsSingleSwitchValue(const std::string& text) {
+  for (unsigned char c : text) {
+    if (c <= 0x20 || c == 0x7F || c == '"' || c == '\'' || c == ';')
+      return false;
+  }
+  return true;
+}
+
 // The host as the engine gets it, when the authority is acceptable: `decoded` selects the
-// percent-decoded form (service addresses) or the form as written (proxy addresses).
-std::optional<std::string> AcceptableHost(const boost::urls::url_view& url, bool decoded) {
-  if (!url.has_authority() || url.has_userinfo() || !IsAcceptablePort(url))
+// percent-decoded form (service addresses) or the form as written (proxy addresses). User
+// information is allowed only where it reaches the engine as written (`with_userinfo`).
+std::optional<std::string> AcceptableHost(const boost::urls::url_view& url,
+                                          bool decoded,
+                                          bool with_userinfo) {
+  if (!url.has_authority() || (url.has_userinfo() && !with_userinfo) || !IsAcceptablePort(url))
     return std::nullopt;
   switch (url.host_type()) {
     case boost::urls::host_type::ipv6:
@@ -88,14 +101,17 @@ std::string TrimProxyText(const std::string& text) {
 }
 
 bool IsValidProxyAddress(const std::string& text) {
+  const std::string trimmed = TrimProxyText(text);
+  if (!IsSingleSwitchValue(trimmed))
+    return false;
   std::string storage;
-  const auto url = Parse(TrimProxyText(text), storage);
+  const auto url = Parse(trimmed, storage);
   if (!url)
     return false;
   const auto path = url->encoded_path();
   if (!(path.empty() || path == "/") || url->has_query() || url->has_fragment())
     return false;
-  return AcceptableHost(*url, /*decoded=*/false).has_value();
+  return AcceptableHost(*url, /*decoded=*/false, /*with_userinfo=*/true).has_value();
 }
 
 std::optional<std::string> ExtractHost(const std::string& text) {
@@ -103,7 +119,7 @@ std::optional<std::string> ExtractHost(const std::string& text) {
   const auto url = Parse(TrimProxyText(text), storage);
   if (!url)
     return std::nullopt;
-  auto host = AcceptableHost(*url, /*decoded=*/true);
+  auto host = AcceptableHost(*url, /*decoded=*/true, /*with_userinfo=*/false);
   if (!host)
     return std::nullopt;
   return ToLower(*host);

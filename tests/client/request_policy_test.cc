@@ -585,6 +585,17 @@ TEST_F(RequestPolicyTest, ConfiguredCredentialsAndAnExistingHeaderInAnyCase) {
   }
 }
 
+// The testing application keeps its route in the base address's fragment: the network-error
+// address follows it.
+TEST_F(RequestPolicyTest, TheNetworkErrorAddressKeepsTheBaseAddressFragment) {
+  Configure("https://exam.example/app#/home", {"https://exam.example/"}, {});
+  cef_sim::SetSitePage("https://exam.example/a", Page("A"));
+  cef_sim::SetSitePage("https://exam.example/app", Page("Application"));
+  const int id = Open("https://exam.example/a");
+  Load(id, "https://evil.example/");
+  EXPECT_EQ(Address(id), "https://exam.example/app#/home#network-error/client_bad_url");
+}
+
 TEST_F(RequestPolicyTest, ARefusedNetworkErrorAddressOrNoBaseAddressLoadsNothing) {
   struct Case {
     const char* base;

@@ -169,10 +169,23 @@ TEST_F(UpdaterTest, CredentialsInTheAddressAreMaskedInTheLog) {
   EXPECT_FALSE(log.Contains("hunter2"));
 }
 
+TEST_F(UpdaterTest, EmptyAddressStartsTheUpdaterWithoutCommandLine) {
+  InstallUpdater();
+  cef_sim::ScopedLogCapture log;
+  EXPECT_EQ(GetUpdater()->Update(""), UPDATER_STARTED);
+  ASSERT_TRUE(win_sim::WaitForStartedProcesses(kWaitMs));
+  const auto started = win_sim::StartedProcesses();
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0].application_name, L"C:\\Program Files\\Orvel\\updater.exe");
+  EXPECT_EQ(started[0].command_line, L"");
+  EXPECT_EQ(started[0].exit_code, 0);
+  EXPECT_EQ(RecordedArguments(), "") << "no arguments at all";
+  EXPECT_FALSE(log.Contains("Updater URL Detected"));
+}
+
 TEST_F(UpdaterTest, RefusedAddressesStartNothing) {
   InstallUpdater();
   const char* refused[] = {
-      "",
       "updates.example.org/c.xml",
       "ftp://updates.example.org/c.xml",
       "file:///C:/Exams/c.xml",

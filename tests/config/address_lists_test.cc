@@ -234,7 +234,8 @@ TEST_F(AddressListsTest, NetworkErrorAddress) {
   } cases[] = {
       {"", "#network-error/client_bad_url"},
       {"https://exam.example/app/", "https://exam.example/app/#network-error/client_bad_url"},
-      {"https://exam.example/app/#/home", "https://exam.example/app/#network-error/client_bad_url"},
+      {"https://exam.example/app#/home",
+       "https://exam.example/app#/home#network-error/client_bad_url"},
   };
   for (const auto& c : cases) {
     OrvelConfiguration config;

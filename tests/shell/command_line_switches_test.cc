@@ -116,6 +116,10 @@ TEST_F(CommandLineSwitchesTest, Table) {
       {"proxy with credentials",
        {false, "user:pw@proxy.example:8080"},
        false,
+       {{"proxy-server", "user:pw@proxy.example:8080"}}},
+      {"proxy with credentials that would add a switch",
+       {false, "user:pw@proxy.example:8080\t--no-sandbox"},
+       false,
        {{"no-proxy-server", ""}}},
   };
   for (const auto& c : cases) {
@@ -156,17 +160,24 @@ TEST_F(CommandLineSwitchesTest, SecuritySwitchesReplaceTheUsersValues) {
   EXPECT_TRUE(command_line->HasSwitch("force-renderer-accessibility"));
 }
 
+// Starts and shuts down the engine with the program's browser-process application and the
+// arguments; the command line the engine ran with, or null when it did not start.
+CefRefPtr<CefCommandLine> EngineCommandLine(std::vector<const char*> argv) {
+  CefMainArgs args(static_cast<int>(argv.size()), const_cast<char**>(argv.data()));
+  CefRefPtr<client::BrowserProcessApp> app = new client::BrowserProcessApp();
+  CefSettings settings;
+  if (!CefInitialize(args, settings, app, nullptr)) return nullptr;
+  CefRefPtr<CefCommandLine> engine_line = CefCommandLine::GetGlobalCommandLine();
+  CefShutdown();
+  return engine_line;
+}
+
 TEST_F(CommandLineSwitchesTest, EngineStartsWithTheProductsSwitches) {
   RUN_IN_FRESH_PROCESS();  // the engine starts once per process
   Apply(Config(false, "proxy.example:8080", "https://fenwar.example/"));
-  const char* argv[] = {"OrvelCorvane.exe", "--remote-debugging-port=9222",
-                        "--url=https://a.example/"};
-  CefMainArgs args(3, const_cast<char**>(argv));
-  CefRefPtr<client::BrowserProcessApp> app = new client::BrowserProcessApp();
-  CefSettings settings;
-  ASSERT_TRUE(CefInitialize(args, settings, app, nullptr));
-  CefRefPtr<CefCommandLine> engine_line = CefCommandLine::GetGlobalCommandLine();
-  CefShutdown();
+  CefRefPtr<CefCommandLine> engine_line = EngineCommandLine(
+      {"OrvelCorvane.exe", "--remote-debugging-port=9222", "--url=https://a.example/"});
+  ASSERT_TRUE(engine_line);
 
   EXPECT_EQ(engine_line->GetSwitchValue("remote-debugging-port").ToString(), "-1");
   EXPECT_EQ(engine_line->GetSwitchValue("proxy-server").ToString(), "proxy.example:8080");
@@ -177,6 +188,21 @@ TEST_F(CommandLineSwitchesTest, EngineStartsWithTheProductsSwitches) {
     EXPECT_TRUE(engine_line->HasSwitch(name)) << name;
   }
   EXPECT_FALSE(engine_line->HasSwitch("no-proxy-server"));
+}
+
+// The engine gets the proxy with its credentials as written; no log line shows the password.
+TEST_F(CommandLineSwitchesTest, EngineGetsTheProxyCredentialsAndTheLogDoesNot) {
+  RUN_IN_FRESH_PROCESS();  // the engine starts once per process
+  Apply(Config(false, "student:Geheim-42@proxy.example:8080"));
+  cef_sim::ScopedLogCapture capture;
+  CefRefPtr<CefCommandLine> engine_line = EngineCommandLine({"OrvelCorvane.exe"});
+  ASSERT_TRUE(engine_line);
+
+  EXPECT_EQ(engine_line->GetSwitchValue("proxy-server").ToString(),
+            "student:Geheim-42@proxy.example:8080");
+  EXPECT_FALSE(engine_line->HasSwitch("no-proxy-server"));
+  for (const auto& record : capture.records())
+    EXPECT_EQ(record.message.find("Geheim"), std::string::npos) << record.message;
 }
 
 TEST_F(CommandLineSwitchesTest, RemoteSessionTable) {

@@ -29,9 +29,18 @@ TEST(IsValidProxyAddressTest, Table) {
       {"http://proxy.example:3128/path", false},
       {"proxy.example:3128?x=1", false},
       {"proxy.example#frag", false},
-      // Only plain hosts with a port from 1 to 65535 and no user information.
-      {"user:secret@proxy.example:8080", false},
-      {"http://user@proxy.example", false},
+      // User information, but nothing that could end the switch value or add a proxy rule.
+      {"user:secret@proxy.example:8080", true},
+      {"http://user@proxy.example", true},
+      {"user:p%20w@proxy.example:8080", true},
+      {"user:p w@proxy.example:8080", false},
+      {"user:'pw'@proxy.example:8080", false},
+      {"user:pw\"@proxy.example:8080", false},
+      {"user:p\x01w@proxy.example:8080", false},
+      {"user:p\x7fw@proxy.example:8080", false},
+      {"user:pw;https=evil.example:80@proxy.example:8080", false},
+      {"proxy.example:8080 --renderer-cmd-prefix=x", false},
+      // Only plain hosts with a port from 1 to 65535.
       {"proxy.example:0", false},
       {"proxy.example:65535", true},
       {"proxy.example:65536", false},
