@@ -28,10 +28,12 @@ class PopoutWindowDelegate : public CefWindowDelegate {
   }
 
   bool CanClose(CefRefPtr<CefWindow> /*window*/) override {
+    CEF_REQUIRE_UI_THREAD();
     CefRefPtr<CefBrowser> browser = browser_view_ ? browser_view_->GetBrowser() : nullptr;
     ViewsOverlayBrowser* overlay = Overlay();
-    if (overlay && browser && !browser->GetHost()->TryCloseBrowser()) {
-      // The window goes, the browser returns to the overlay.
+    if (overlay && browser && !browser->GetHost()->IsReadyToBeClosed()) {
+      // The user closed the window, not the browser: the window goes, the browser returns to the
+      // overlay. Asking TryCloseBrowser here would start closing a live browser.
       return_to_overlay_ = true;
       return true;
     }

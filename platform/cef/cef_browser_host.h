@@ -89,6 +89,10 @@ class CefBrowserHost : public virtual CefBaseRefCounted {
   // For the top-level window's close handler, UI thread: false the first time (the close starts
   // and the window must stay), true once the page agreed and DoClose ran (the window may go).
   virtual bool TryCloseBrowser() = 0;
+  // True once a close was asked and the page agreed (or was not asked): the close can no longer be
+  // cancelled. A top-level window's close handler tells by it a close the browser started from one
+  // the user started. UI thread.
+  virtual bool IsReadyToBeClosed() = 0;
   // Gives the browser the keyboard focus (true) or takes it away (false).
   virtual void SetFocus(bool focus) = 0;
   // Whether the page put the browser into full-screen mode, and leaving it (`will_cause_resize`:

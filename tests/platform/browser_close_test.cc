@@ -124,10 +124,13 @@ TEST_F(BrowserCloseTest, ClientThatClosesItselfKeepsTheWindowUntilItDestroysIt) 
   CefRefPtr<CefBrowser> browser = CreateChildBrowser();
   ASSERT_TRUE(browser);
   const int id = browser->GetIdentifier();
+  EXPECT_FALSE(browser->GetHost()->IsReadyToBeClosed()) << "no close was asked";
   browser->GetHost()->CloseBrowser(false);
+  EXPECT_FALSE(browser->GetHost()->IsReadyToBeClosed()) << "the page has not agreed yet";
   ASSERT_TRUE(cef_sim::RunUntil([&] { return client_->HasEvent("do-close"); }));
   EXPECT_TRUE(IsWindow(root_));
   EXPECT_FALSE(Closed(id));
+  EXPECT_TRUE(browser->GetHost()->IsReadyToBeClosed());
   EXPECT_TRUE(browser->GetHost()->TryCloseBrowser());  // agreed: the window may go
   DestroyWindow(root_);
   ASSERT_TRUE(cef_sim::RunUntil([&] { return Closed(id); }));

@@ -354,6 +354,65 @@ TEST_F(ViewsRunMainTest, FramelessMainWindowFloatsItsControlsAndItsMenuEndsThePr
   EXPECT_EQ(exit_code, 0);
 }
 
+// The browser view among the window's overlays: the overlay browser's, or null.
+CefRefPtr<CefBrowserView> OverlayBrowserViewOf(HWND hwnd) {
+  for (const auto& overlay : cef_sim::OverlaysOf(hwnd)) {
+    CefRefPtr<CefView> contents = overlay->GetContentsView();
+    if (contents && contents->AsBrowserView()) return contents->AsBrowserView();
+  }
+  return nullptr;
+}
+
+// Ctrl+Shift+O pops the overlay browser out into a window of its own; the user closing that
+// window brings the same browser back into the overlay, alive.
+TEST_F(ViewsRunMainTest, ClosingThePopOutWindowReturnsTheOverlayBrowser) {
+  RUN_IN_FRESH_PROCESS();
+  std::atomic<bool> checked{false};
+  const int exit_code =
+      RunProgram(L"--use-views --hide-frame --show-overlay-browser", [&] {
+        ASSERT_TRUE(WaitOnUi([] {
+          const std::vector<HWND> windows = ViewsWindowsWithBrowsers();
+          return windows.size() == 1 && OverlayBrowserViewOf(windows[0]) &&
+                 OverlayBrowserViewOf(windows[0])->GetBrowser();
+        }));
+        const HWND main = OnUi([] { return ViewsWindowsWithBrowsers().front(); });
+        const int overlay_browser =
+            OnUi([&] { return OverlayBrowserViewOf(main)->GetBrowser()->GetIdentifier(); });
+        EXPECT_EQ(OnUi([&] { return cef_sim::OverlaysOf(main).size(); }), 4u);
+
+        CefKeyEvent toggle;
+        toggle.type = KEYEVENT_RAWKEYDOWN;
+        toggle.windows_key_code = 'O';
+        toggle.modifiers = EVENTFLAG_CONTROL_DOWN | EVENTFLAG_SHIFT_DOWN;
+        EXPECT_TRUE(OnUi([&] { return cef_sim::PressKey(main, toggle); }));
+        const HWND popout = OnUi([&] {
+          EXPECT_EQ(cef_sim::OverlaysOf(main).size(), 3u);
+          for (HWND hwnd : cef_sim::ViewsWindowHandles()) {
+            if (hwnd != main) return hwnd;
+          }
+          return HWND{};
+        });
+        ASSERT_NE(popout, nullptr);
+
+        OnUi([&] { SendMessageW(popout, WM_CLOSE, 0, 0); });
+        OnUi([&] {
+          EXPECT_FALSE(IsWindow(popout));
+          EXPECT_EQ(cef_sim::OverlaysOf(main).size(), 4u);
+          CefRefPtr<CefBrowserView> view = OverlayBrowserViewOf(main);
+          ASSERT_TRUE(view);
+          ASSERT_TRUE(view->GetBrowser());
+          EXPECT_EQ(view->GetBrowser()->GetIdentifier(), overlay_browser);
+          EXPECT_TRUE(CefBrowserHost::GetBrowserByIdentifier(overlay_browser));
+          EXPECT_TRUE(IsWindow(view->GetBrowser()->GetHost()->GetWindowHandle()));
+          EXPECT_EQ(GetParent(view->GetBrowser()->GetHost()->GetWindowHandle()), main);
+        });
+        checked = true;
+        OnUi([] { Manager()->CloseAllWindows(false); });
+      });
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(exit_code, 0);
+}
+
 // A menu bar that the keyboard drives, made inside the running program (the system's own windows
 // have no controls, so no menu bar shows in them).
 class RecordingMenuBarDelegate : public client::ViewsMenuBar::Delegate {

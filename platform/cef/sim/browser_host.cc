@@ -277,6 +277,13 @@ class SimBrowserHost : public CefBrowserHost {
     return phase == ClosePhase::kClosing || phase == ClosePhase::kClosed;
   }
 
+  bool IsReadyToBeClosed() override {
+    CEF_REQUIRE_UI_THREAD();
+    if (!hosted_) return !browser_->IsValid();
+    std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+    return hosted_->phase == ClosePhase::kClosing || hosted_->phase == ClosePhase::kClosed;
+  }
+
   void SetFocus(bool focus) override {
     if (!hosted_) return;
     std::lock_guard<std::mutex> lock(HostedBrowsersMutex());

@@ -1,5 +1,7 @@
 #include "platform/cef/sim/views/controls.h"
 
+#include <utility>
+
 #include "platform/cef/cef_command_line.h"
 #include "platform/cef/sim/browser_host.h"
 #include "platform/cef/sim/views/window.h"
@@ -51,6 +53,7 @@ SimBrowserView::~SimBrowserView() {
 CefSize SimBrowserView::IntrinsicMinimumSize() { return CefSize(); }
 
 void SimBrowserView::OnAttached(SimWindow* window) {
+  SimWindow* left = std::exchange(attached_to_, window);
   if (window && !browser_created_) {
     browser_created_ = true;
     CefWindowInfo info;
@@ -61,11 +64,18 @@ void SimBrowserView::OnAttached(SimWindow* window) {
       if (std::shared_ptr<SimBrowserView*> view = alive.lock()) (*view)->OnBrowserClosed();
     });
     if (delegate_ && browser_) delegate_->OnBrowserCreated(this, browser_);
-  } else if (window && browser_) {
-    // Moved to another window: its native window follows.
+  } else if (browser_) {
+    // The view keeps its browser when it is taken out of a live window, as the engine documents:
+    // the browser's native window waits message-only, so closing the window it left does not take
+    // it along, and it follows the view into the next window. A window that is going takes the
+    // browser's native window with it.
     HWND browser_window = browser_->GetHost()->GetWindowHandle();
-    if (browser_window && IsWindow(browser_window))
-      SetParent(browser_window, window->GetWindowHandle());
+    if (browser_window && IsWindow(browser_window)) {
+      if (window)
+        SetParent(browser_window, window->GetWindowHandle());
+      else if (left && !left->destroying())
+        SetParent(browser_window, HWND_MESSAGE);
+    }
   }
   SimViewBase::OnAttached(window);
 }

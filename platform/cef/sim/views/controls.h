@@ -155,6 +155,7 @@ class SimBrowserView : public ViewImpl<CefBrowserView> {
   cef_runtime_style_t runtime_style_;
   CefRefPtr<CefBrowser> browser_;
   bool browser_created_ = false;
+  SimWindow* attached_to_ = nullptr;  // the window the view is in, or null
   std::shared_ptr<SimBrowserView*> alive_;
   IMPLEMENT_REFCOUNTING(SimBrowserView);
 };

@@ -142,6 +142,7 @@ void SimWindow::LayoutOverlays() {
 void SimWindow::OnNativeDestroyed() {
   if (destroyed_) return;
   CefRefPtr<SimWindow> keep(this);
+  destroying_ = true;
   CancelMenu();
   const std::vector<CefRefPtr<SimOverlayController>> overlays = overlays_;
   for (const CefRefPtr<SimOverlayController>& overlay : overlays) overlay->Destroy();

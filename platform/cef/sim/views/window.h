@@ -70,6 +70,8 @@ class SimWindow : public PanelImpl<CefWindow> {
   void CenterWindow(const CefSize& size) override;
   void Close() override;
   bool IsClosed() override { return destroyed_; }
+  // True while the native window is going: its views are being taken out of it.
+  bool destroying() const { return destroying_; }
   void Activate() override;
   bool IsActive() override;
   void SetAlwaysOnTop(bool on_top) override;
@@ -131,6 +133,7 @@ class SimWindow : public PanelImpl<CefWindow> {
   CefRefPtr<SimWindow> self_;  // from creation to the native window's destruction
   HWND hwnd_ = nullptr;
   bool destroyed_ = false;
+  bool destroying_ = false;
   bool shown_once_ = false;
   bool fullscreen_ = false;
   RECT restore_rect_{};
