@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,6 +28,7 @@
 #include "shell/root_window_manager.h"
 #include "tests/process/process_world.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/run_main_world.h"
 
 namespace {
 
@@ -89,25 +89,11 @@ class LockdownWindowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!orvel_test::InFreshProcessChild()) return;
-    std::string pattern = (fs::temp_directory_path() / "orvel-lockdown-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    disk_ = pattern;
-    win_sim::Reset();
-    win_sim::SetDiskRoot(disk_);
-    win_sim::SetClockAdvancesWhenIdle(true);
-    cef_sim::SetUseVirtualClock(false);
+    disk_ = orvel_test::SetUpRunMainWorld(std::string(R"({"toolkitUrl": ")") + kLoader +
+                                              R"(", "config": {"baseUrl": ")" + kLoader + R"("}})",
+                                          ORVEL_BOOTSTRAP_DIR);
+    ASSERT_FALSE(disk_.empty());
     cef_sim::SetStartRenderers(true);
-    const fs::path local = win_sim::HostPath(L"C:\\Users\\student\\AppData\\Local");
-    fs::create_directories(local);
-    std::ofstream(local / "OrvelConfiguration.json")
-        << R"({"toolkitUrl": ")" << kLoader << R"(", "config": {"baseUrl": ")" << kLoader
-        << R"("}})";
-    const fs::path install = win_sim::HostPath(L"C:\\Program Files\\Orvel");
-    fs::create_directories(install);
-    fs::create_symlink(fs::path(ORVEL_BOOTSTRAP_DIR) / "libcef.dll", install / "libcef.dll");
-    HMODULE library = GetModuleHandleW(L"OrvelCorvane.dll");
-    win_sim::AddStringResource(library, 101, kRootWindowClass);
-    win_sim::AddStringResource(library, 103, L"orvelcorvane");
     cef_sim::ClearSiteMap();
     cef_sim::SetSitePage(kLoader, ApplicationPage("Test"));
     cef_sim::SetSitePage(kPlain, ApplicationPage("Plain"));
