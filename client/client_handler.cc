@@ -99,8 +99,8 @@ std::string BuildStartupUrl(const std::string& loader_url,
 }
 
 ClientHandler::ClientHandler(ClientHandlerDelegate* delegate, bool is_osr, bool with_controls,
-                             const std::string& /*startup_url*/)
-    : is_osr_(is_osr), with_controls_(with_controls), delegate_(delegate) {
+                             const std::string& page_url)
+    : is_osr_(is_osr), with_controls_(with_controls), page_url_(page_url), delegate_(delegate) {
   MainContext* context = MainContext::Get();
   if (delegate) {
     use_views_ = delegate->UseViews();
@@ -241,6 +241,7 @@ bool ClientHandler::OnOpenURLFromTab(CefRefPtr<CefBrowser> /*browser*/,
   config->with_controls = with_controls_;
   config->with_osr = is_osr_;
   config->url = target_url.ToString();
+  config->open_url = true;
   if (MainContext* context = MainContext::Get()) {
     if (RootWindowManager* manager = context->GetRootWindowManager())
       manager->CreateRootWindow(std::move(config));

@@ -37,10 +37,11 @@ class ClientHandler : public BaseClientHandler,
                       public CefKeyboardHandler,
                       public CefPermissionHandler {
  public:
-  // `delegate` may be null. `startup_url` is not used: the start address is always built from
-  // the loader address and the switches.
+  // `delegate` may be null. The start address is always built from the loader address and the
+  // switches; a non-empty `page_url` is where this handler's browser opens instead (a link
+  // opened in a new tab, a page of the system).
   ClientHandler(ClientHandlerDelegate* delegate, bool is_osr, bool with_controls,
-                const std::string& startup_url);
+                const std::string& page_url);
   ~ClientHandler() override;
 
   // Later notifications find no delegate and are dropped. Main loop's thread.
@@ -199,6 +200,8 @@ class ClientHandler : public BaseClientHandler,
 
   // Inspection.
   const std::string& startup_url() const { return startup_url_; }
+  // Where the browser opens: the page it was made for, else the start address.
+  const std::string& initial_url() const { return page_url_.empty() ? startup_url_ : page_url_; }
   bool offline() const { return offline_; }
   bool use_views() const { return use_views_; }
   bool use_alloy_style() const { return use_alloy_style_; }
@@ -251,6 +254,7 @@ class ClientHandler : public BaseClientHandler,
   const bool is_osr_;
   const bool with_controls_;
   std::string startup_url_;
+  std::string page_url_;
   bool mouse_cursor_change_disabled_ = false;
   bool media_handling_disabled_ = true;
   bool offline_ = false;

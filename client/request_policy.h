@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "config/orvel_configuration.h"
 #include "platform/cef/cef_browser.h"
 #include "platform/cef/cef_request.h"
 
@@ -14,8 +15,7 @@ namespace client {
 inline constexpr char kClientBadUrlReason[] = "client_bad_url";
 // The credentials of the Authorization header when the configuration names none.
 inline constexpr char kDefaultAuthorizedHeaderCredentials[] = "Tm90QVJlYWxVc2VyOlBhc3M=";
-// Configuration key of the Authorization header's Basic credentials.
-inline constexpr char kAuthorizedHeaderCredentialsKey[] = "authorizedHeaderCredentials";
+using ::kAuthorizedHeaderCredentialsKey;
 
 // Adds "Authorization: Basic <credentials>" unless the request already has an Authorization header
 // (names compared without regard to case); true when it was added.

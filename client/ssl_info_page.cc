@@ -173,6 +173,7 @@ void ClientHandler::ShowSslInfoPage(CefRefPtr<CefBrowser> browser) {
   config->with_controls = false;
   config->with_osr = is_osr_;
   config->url = GetDataUri(page, "text/html");
+  config->open_url = true;
   RememberSystemPage(config->url);
   MainContext* context = MainContext::Get();
   RootWindowManager* manager = context ? context->GetRootWindowManager() : nullptr;

@@ -10,7 +10,7 @@ namespace client {
 
 class WindowedClientHandler : public ClientHandler {
  public:
-  // `startup_url` is ignored (the handler builds the start address itself).
+  // A non-empty `startup_url` is the page the browser opens on instead of the start address.
   WindowedClientHandler(ClientHandlerDelegate* delegate, bool with_controls,
                         const std::string& startup_url);
 

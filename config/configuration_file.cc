@@ -142,9 +142,29 @@ void OrvelConfiguration::SetFromJson(const std::string& text, bool whitelist_onl
              << ", thread=" << thread_id.str();
 }
 
+void OrvelConfiguration::SetInstalledFileOnlyKey(const std::string& name, const Json::Value& value,
+                                                 bool whitelist_only) {
+  if (!whitelist_only) {
+    LOG(WARNING) << "Ignored " << name << " from a page text: "
+                 << RedactConfigValue(name, JsonValueToString(value));
+    return;
+  }
+  if (!IsScalar(value)) {
+    LOG(ERROR) << "Unable to set config variable [" << name << "]: not a text";
+    return;
+  }
+  LOG(ERROR) << "Setting config variable from the installed file: " << name;
+  SetConfig(name, JsonValueToString(value));
+}
+
 void OrvelConfiguration::SetMember(const std::string& name, const Json::Value& value,
                                    bool whitelist_only) {
   if (IsIgnoredKey(name)) return;
+  // whitelist_only marks the installed file's text (Apply); page texts come without it.
+  if (name == kAuthorizedHeaderCredentialsKey) {
+    SetInstalledFileOnlyKey(name, value, whitelist_only);
+    return;
+  }
   if (whitelist_only && !IsWhitelistedKey(name)) {
     LOG(ERROR) << "Skipped non-whitelist key: " << name;
     return;
@@ -161,6 +181,10 @@ void OrvelConfiguration::SetMember(const std::string& name, const Json::Value& v
   } else if (name == "config" && value.isObject()) {
     for (const std::string& member : value.getMemberNames()) {
       const Json::Value& member_value = value[member];
+      if (member == kAuthorizedHeaderCredentialsKey) {
+        SetInstalledFileOnlyKey(member, member_value, whitelist_only);
+        continue;
+      }
       const std::string qualified = "config." + member;
       const bool whitelisted = IsWhitelistedKey(qualified);
       if (whitelisted && IsScalar(member_value)) {
@@ -230,6 +254,18 @@ void OrvelConfiguration::UpdateConfig(const std::string& text) {
     } else {
       LOG(INFO) << "Skipping key [" << name << "]; not whitelisted or ignored.";
     }
+  }
+
+  {
+    // The page's text never names the credentials (they are not whitelisted); the installed
+    // file's survive the rewrite.
+    std::lock_guard<std::mutex> lock(lock_);
+    if (document.isMember(kAuthorizedHeaderCredentialsKey))
+      updated[kAuthorizedHeaderCredentialsKey] = document[kAuthorizedHeaderCredentialsKey];
+    if (document.isMember("config") && document["config"].isObject() &&
+        document["config"].isMember(kAuthorizedHeaderCredentialsKey))
+      updated["config"][kAuthorizedHeaderCredentialsKey] =
+          document["config"][kAuthorizedHeaderCredentialsKey];
   }
 
   Json::StreamWriterBuilder writer;

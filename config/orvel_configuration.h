@@ -32,6 +32,10 @@ using ConfigChangeCallback = void (*)(std::string key, std::string value);
 // The built-in default permissions, a JSON object text.
 extern const char kDefaultPermissions[];
 
+// Configuration key of the Authorization header's Basic credentials. Only the configuration file
+// installed on the machine sets it (top level or "config" member); texts from the page never do.
+inline constexpr char kAuthorizedHeaderCredentialsKey[] = "authorizedHeaderCredentials";
+
 class OrvelConfiguration {
  public:
   // The store of this process, built on first use.
@@ -121,6 +125,10 @@ class OrvelConfiguration {
   bool SetPermissionLocked(const std::string& name, bool value);
   // Applies one top-level member of a configuration text.
   void SetMember(const std::string& name, const Json::Value& value, bool whitelist_only);
+  // Applies a key that only the installed file may set: from a page text (whitelist_only false)
+  // it is logged with its value masked and ignored.
+  void SetInstalledFileOnlyKey(const std::string& name, const Json::Value& value,
+                               bool whitelist_only);
   void SetValidUrlPrefixesFrom(std::vector<std::string> page_entries, const std::string& base_url,
                                const std::string& update_url);
   void SetAuthorizedHeaderPrefixes(std::vector<std::string> prefixes);

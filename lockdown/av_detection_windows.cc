@@ -25,9 +25,11 @@ class RootWindowManagerWindows : public AVDetectionWindows {
   }
 
  private:
+  // The test's window, whichever window is active: the blocking page replaces the test the
+  // student sees.
   static CefRefPtr<client::RootWindow> ActiveWindow() {
     client::RootWindowManager* manager = GetManager();
-    return manager ? manager->GetActiveRootWindow() : nullptr;
+    return manager ? manager->GetMainRootWindow() : nullptr;
   }
 };
 

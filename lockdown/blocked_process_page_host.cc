@@ -7,10 +7,11 @@ namespace {
 
 class RootWindowManagerHost : public BlockedProcessPageHost {
  public:
+  // The test's window, whichever window is active: the page replaces the test the student sees.
   CefRefPtr<CefBrowser> GetActiveBrowser() override {
     client::MainContext* context = client::MainContext::Get();
     client::RootWindowManager* manager = context ? context->GetRootWindowManager() : nullptr;
-    CefRefPtr<client::RootWindow> window = manager ? manager->GetActiveRootWindow() : nullptr;
+    CefRefPtr<client::RootWindow> window = manager ? manager->GetMainRootWindow() : nullptr;
     return window ? window->GetBrowser() : nullptr;
   }
 };

@@ -1,5 +1,6 @@
 #include "lockdown/orvel_cefclient_proxy.h"
 
+#include "lockdown/root_window_lockdown.h"
 #include "platform/cef/cef_logging.h"
 
 OrvelCefClientProxy::OrvelCefClientProxy(const HINSTANCE& instance,
@@ -24,7 +25,7 @@ bool OrvelCefClientProxy::CheckKeys(bool enable) { return key_manager_->CheckKey
 void OrvelCefClientProxy::SetMaximized(bool maximized) { screen_manager_->SetMaximized(maximized); }
 
 bool OrvelCefClientProxy::SetCaptureAffinity(bool exclude) {
-  return SetMainWindowCaptureAffinity(exclude);
+  return SetRootWindowsCaptureAffinity(exclude);
 }
 
 void OrvelCefClientProxy::ShowCaptionedMaximized() { screen_manager_->ShowCaptionedMaximized(); }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "lockdown/root_window_lockdown.h"
 #include "platform/cef/cef_logging.h"
 #include "shell/main_context.h"
 #include "shell/main_message_loop.h"
@@ -33,6 +34,8 @@ struct MessageWindowData {
 };
 
 const char* TrueFalse(bool value) { return value ? "true" : "false"; }
+
+OrvelScreenManager* g_current_screen_manager = nullptr;  // main loop's thread
 
 ATOM RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure, LPCWSTR cursor,
                          int color) {
@@ -174,6 +177,7 @@ OrvelScreenManager::OrvelScreenManager(HINSTANCE instance)
     : instance_(instance),
       taskbar_(FindWindowW(L"Shell_TrayWnd", nullptr)),
       start_button_(FindWindowW(L"Button", nullptr)) {
+  g_current_screen_manager = this;
   if (ATOM atom = RegisterWindowClass(instance_, kCoverWindowClass, CoverWndProc, IDC_NO,
                                       COLOR_BACKGROUND)) {
     LOG(INFO) << "Cover window class registered successfully (atom=" << atom << ")";
@@ -189,6 +193,7 @@ OrvelScreenManager::OrvelScreenManager(HINSTANCE instance)
 }
 
 OrvelScreenManager::~OrvelScreenManager() {
+  if (g_current_screen_manager == this) g_current_screen_manager = nullptr;
   for (HWND cover : cover_windows_) DestroyWindow(cover);
   LOG(INFO) << "OrvelScreenManager Teardown Complete";
 }
@@ -211,22 +216,33 @@ void OrvelScreenManager::SetSingleWindow(bool single) {
   single_window_ = single;
   ShowTaskBar(!single);
 
-  HWND main = GetMainWindowHandle();
-  if (single) {
-    for (HWND cover : cover_windows_) ShowAndUpdate(cover, SW_SHOWMAXIMIZED);
-    SetWindowLongPtrW(main, GWL_STYLE, static_cast<LONG_PTR>(kSingleWindowStyle));
-    MoveWindow(main, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), TRUE);
-  } else {
-    for (HWND cover : cover_windows_) ShowAndUpdate(cover, SW_HIDE);
-    SetWindowLongPtrW(main, GWL_STYLE, static_cast<LONG_PTR>(kNormalWindowStyle));
-    // A 1024 x 768 client area at the screen's top-left corner; the frame lies outside it.
-    RECT frame = {0, 0, kNormalClientWidth, kNormalClientHeight};
-    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
-    MoveWindow(main, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
-               TRUE);
+  for (HWND cover : cover_windows_) ShowAndUpdate(cover, single ? SW_SHOWMAXIMIZED : SW_HIDE);
+  // Every root window takes the main window's form: a second window must not stay outside it.
+  std::vector<HWND> windows = GetRootWindowHandles();
+  if (windows.empty()) windows.push_back(nullptr);  // the calls fail without effect, as before
+  for (HWND window : windows) {
+    if (single) {
+      ApplySingleWindowForm(window);
+    } else {
+      SetWindowLongPtrW(window, GWL_STYLE, static_cast<LONG_PTR>(kNormalWindowStyle));
+      // A 1024 x 768 client area at the screen's top-left corner; the frame lies outside it.
+      RECT frame = {0, 0, kNormalClientWidth, kNormalClientHeight};
+      AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+      MoveWindow(window, frame.left, frame.top, frame.right - frame.left,
+                 frame.bottom - frame.top, TRUE);
+    }
+    UpdateWindow(window);
   }
-  UpdateWindow(main);
 }
+
+void OrvelScreenManager::ApplySingleWindowForm(HWND window) const {
+  if (!single_window_) return;
+  SetWindowLongPtrW(window, GWL_STYLE, static_cast<LONG_PTR>(kSingleWindowStyle));
+  MoveWindow(window, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), TRUE);
+}
+
+// static
+OrvelScreenManager* OrvelScreenManager::Current() { return g_current_screen_manager; }
 
 void OrvelScreenManager::SetMaximized(bool maximize) {
   LOG(INFO) << "SetMaximized requested: " << maximize << ", current state:: " << maximized_;
@@ -283,7 +299,7 @@ void OrvelScreenManager::AddCoverWindow(HWND window) {
 HWND GetMainWindowHandle() {
   client::MainContext* context = client::MainContext::Get();
   client::RootWindowManager* manager = context ? context->GetRootWindowManager() : nullptr;
-  CefRefPtr<client::RootWindow> window = manager ? manager->GetActiveRootWindow() : nullptr;
+  CefRefPtr<client::RootWindow> window = manager ? manager->GetMainRootWindow() : nullptr;
   return window ? window->GetWindowHandle() : nullptr;
 }
 

@@ -2,10 +2,12 @@
 // windows on every secondary monitor, the main window's single-window, normal, maximised and
 // captioned forms, exclusion from screen capture, and a short message window.
 //
-// The main window is always the active root window, found anew at each step. Every operation runs
-// on the main loop's thread (or the engine's UI thread, the same one with the standard loop).
+// The main window is the window the test runs in (the oldest root window still open), found anew
+// at each step; the single-window form applies to every root window. Every operation runs on the
+// main loop's thread (or the engine's UI thread, the same one with the standard loop).
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -14,10 +16,14 @@
 class OrvelScreenManager final {
  public:
   // Finds the task bar and Start button and registers the window classes "OC_COVER_WIN" and
-  // "OC_MESSAGE_WIN" (a failed registration is only logged).
+  // "OC_MESSAGE_WIN" (a failed registration is only logged). The newest manager is the process's
+  // (Current) until it goes.
   explicit OrvelScreenManager(HINSTANCE instance);
   // Destroys the cover windows.
   ~OrvelScreenManager();
+
+  // The process's screen manager (the one start-up made), or null.
+  static OrvelScreenManager* Current();
 
   OrvelScreenManager(const OrvelScreenManager&) = delete;
   OrvelScreenManager& operator=(const OrvelScreenManager&) = delete;
@@ -33,20 +39,26 @@ class OrvelScreenManager final {
   void CreateCoverWindows();
   void AddCoverWindow(HWND window);
 
+  // Gives a root window the form every root window has now: the full-screen pop-up form while
+  // single-window mode is on; otherwise it is left as it is.
+  void ApplySingleWindowForm(HWND window) const;
+
   HINSTANCE GetInstance() const { return instance_; }
   const std::vector<HWND>& GetCoverWindows() const { return cover_windows_; }
 
  private:
   HINSTANCE instance_;
   bool maximized_ = false;
-  bool single_window_ = false;
+  // Also read where a new root window is made (the main loop's thread, apart from the engine's UI
+  // thread with the multi-threaded loop).
+  std::atomic<bool> single_window_{false};
   bool taskbar_visible_ = true;
   HWND taskbar_;
   HWND start_button_;
   std::vector<HWND> cover_windows_;
 };
 
-// The active root window's window, or null.
+// The main root window's window (the test's), or null.
 HWND GetMainWindowHandle();
 // The primary monitor's work area; the virtual screen when the monitor cannot be read.
 RECT GetPrimaryWorkArea();

@@ -48,7 +48,7 @@ void BrowserWindowStdWin::CreateBrowser(HWND parent_handle, const CefRect& rect,
   if (HasNoActivate(parent_handle)) window_info.ex_style |= WS_EX_NOACTIVATE;
   if (delegate_->UseAlloyStyle()) window_info.runtime_style = CEF_RUNTIME_STYLE_ALLOY;
   CefBrowserHost::CreateBrowser(window_info, client_handler_.get(),
-                                client_handler_->startup_url(), settings, extra_info,
+                                client_handler_->initial_url(), settings, extra_info,
                                 request_context);
 }
 

@@ -43,6 +43,9 @@ struct RootWindowConfig {
   CefRefPtr<CefWindow> parent_window;  // Views only
   base::OnceClosure close_callback;
   std::string url;
+  // A native window's browser opens on `url` (a link opened in a new tab, a page of the system);
+  // otherwise on the testing application's start address.
+  bool open_url = false;
 };
 
 // The deleter of the record's owning pointer.

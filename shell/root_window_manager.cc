@@ -1,5 +1,6 @@
 #include "shell/root_window_manager.h"
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 #include <utility>
@@ -105,6 +106,7 @@ RootWindowManager::~RootWindowManager() {
     std::lock_guard<std::mutex> lock(lock_);
     active = std::move(active_root_window_);
     windows.swap(root_windows_);
+    creation_order_.clear();
   }
   unowned_popups_.clear();
   // The references go here, outside the lock.
@@ -167,6 +169,16 @@ void RootWindowManager::CloseAllWindows(bool force) {
 CefRefPtr<RootWindow> RootWindowManager::GetActiveRootWindow() const {
   std::lock_guard<std::mutex> lock(lock_);
   return active_root_window_;
+}
+
+CefRefPtr<RootWindow> RootWindowManager::GetMainRootWindow() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return creation_order_.empty() ? nullptr : CefRefPtr<RootWindow>(creation_order_.front());
+}
+
+std::vector<CefRefPtr<RootWindow>> RootWindowManager::GetRootWindows() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return std::vector<CefRefPtr<RootWindow>>(creation_order_.begin(), creation_order_.end());
 }
 
 CefRefPtr<RootWindow> RootWindowManager::GetWindowForBrowser(int browser_id) const {
@@ -299,7 +311,7 @@ void RootWindowManager::OnRootWindowCreated(CefRefPtr<RootWindow> root_window) {
   bool first;
   {
     std::lock_guard<std::mutex> lock(lock_);
-    root_windows_.insert(root_window);
+    if (root_windows_.insert(root_window).second) creation_order_.push_back(root_window.get());
     first = root_windows_.size() == 1;
   }
   // The first window is the active one until a window reports activation.
@@ -335,6 +347,8 @@ void RootWindowManager::OnRootWindowDestroyed(RootWindow* root_window) {
     if (it != root_windows_.end()) {
       removed = *it;
       root_windows_.erase(it);
+      creation_order_.erase(
+          std::find(creation_order_.begin(), creation_order_.end(), root_window));
     }
     if (active_root_window_.get() == root_window) previous_active = std::move(active_root_window_);
   }

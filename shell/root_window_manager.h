@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "shell/root_window.h"
 
@@ -41,6 +42,11 @@ class RootWindowManager : public RootWindowDelegate {
   // Any thread.
   CefRefPtr<RootWindow> GetActiveRootWindow() const;
   CefRefPtr<RootWindow> GetWindowForBrowser(int browser_id) const;
+  // The window the student sits the test in: the oldest root window still open (the one start-up
+  // made), whichever window is active.
+  CefRefPtr<RootWindow> GetMainRootWindow() const;
+  // Every open root window, the main one first, then in the order they were made.
+  std::vector<CefRefPtr<RootWindow>> GetRootWindows() const;
 
   // Browsers that exist without a root window; an `opener_browser_id` above 0 marks a popup.
   void AddUnownedBrowser(int browser_id, int opener_browser_id);
@@ -82,8 +88,10 @@ class RootWindowManager : public RootWindowDelegate {
   bool request_context_per_browser_ = false;
   bool request_context_shared_cache_ = false;
 
-  mutable std::mutex lock_;  // guards root_windows_, active_root_window_ and shared_image_cache_
+  // Guards root_windows_, creation_order_, active_root_window_ and shared_image_cache_.
+  mutable std::mutex lock_;
   RootWindowSet root_windows_;
+  std::vector<RootWindow*> creation_order_;  // the windows of root_windows_, oldest first
   CefRefPtr<RootWindow> active_root_window_;
 
   // Main thread only.

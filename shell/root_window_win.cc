@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "lockdown/orvel_screen_manager.h"
+#include "lockdown/root_window_lockdown.h"
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_browser_host.h"
 #include "platform/cef/cef_closure_task.h"
@@ -191,7 +192,7 @@ void RootWindowWin::Init(RootWindowDelegate* delegate, RootWindowConfigPtr confi
   with_controls_ = config->with_controls;
   always_on_top_ = config->always_on_top;
   with_osr_ = config->with_osr;
-  CreateBrowserWindow(config->url);
+  CreateBrowserWindow(config->open_url ? config->url : std::string());
 
   std::shared_ptr<RootWindowConfig> shared(config.release(), DeleteRootWindowConfig());
   if (CefCurrentlyOn(TID_UI)) {
@@ -314,6 +315,8 @@ void RootWindowWin::CreateRootWindow(const CefBrowserSettings& settings, bool in
   CreateWindowExW(ex_style, window_class.c_str(), title.c_str(), style, x, y, width, height,
                   nullptr, nullptr, instance, this);
   CHECK(hwnd_);
+  // Whoever opened it, the window is inside the lockdown before it is shown.
+  LockDownNewRootWindow(hwnd_);
 
   if (!called_enable_non_client_dpi_scaling_ && IsProcessPerMonitorDpiAware()) {
     static const auto enable_child_dpi_message =

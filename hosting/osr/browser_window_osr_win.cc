@@ -48,7 +48,7 @@ void BrowserWindowOsrWin::CreateBrowser(HWND parent_handle, const CefRect& rect,
   if (!osr_window_) return;
   const RECT bounds = {rect.x, rect.y, rect.x + rect.width, rect.y + rect.height};
   osr_window_->CreateBrowser(parent_handle, bounds, client_handler_.get(), settings, extra_info,
-                             request_context, client_handler_->startup_url());
+                             request_context, client_handler_->initial_url());
 }
 
 void BrowserWindowOsrWin::GetPopupConfig(HWND temp_handle, CefWindowInfo& window_info,

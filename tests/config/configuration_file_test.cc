@@ -112,6 +112,42 @@ TEST_F(ConfigurationFileTest, PageTextsMaySetAnyKey) {
   EXPECT_EQ(config_.GetString("client"), "");
 }
 
+// The header credentials come only from the file installed on the machine; a page text naming
+// them is logged with the value masked and changes nothing, also in a later rewrite of the file.
+TEST_F(ConfigurationFileTest, HeaderCredentialsComeOnlyFromTheInstalledFile) {
+  struct Case {
+    const char* file;  // the installed file's text
+    const char* expected;
+  } cases[] = {
+      {R"({"authorizedHeaderCredentials": "ZmlsZTp0b3A="})", "ZmlsZTp0b3A="},
+      {R"({"config": {"authorizedHeaderCredentials": "ZmlsZTpjb25maWc="}})", "ZmlsZTpjb25maWc="},
+      {"{}", ""},
+  };
+  const char* page_texts[] = {
+      R"({"authorizedHeaderCredentials": "ZXZpbDpldmls"})",
+      R"({"config": {"authorizedHeaderCredentials": "ZXZpbDpldmls"}})",
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    OrvelConfiguration config;
+    config.Apply(c.file);
+    for (const char* text : page_texts) {
+      cef_sim::ScopedLogCapture capture;
+      config.SetFromJson(text, false);
+      config.UpdateConfig(text);
+      EXPECT_EQ(config.GetString(kAuthorizedHeaderCredentialsKey), c.expected) << text;
+      EXPECT_FALSE(capture.Contains("ZXZpbDpldmls")) << text;
+    }
+    OrvelConfiguration next_start;
+    next_start.Load();
+    EXPECT_EQ(next_start.GetString(kAuthorizedHeaderCredentialsKey), c.expected)
+        << "the rewritten file keeps the installed credentials and takes none from the page";
+  }
+  cef_sim::ScopedLogCapture capture;
+  config_.SetFromJson(page_texts[0], false);
+  EXPECT_TRUE(capture.Contains("Ignored authorizedHeaderCredentials from a page text: ********"));
+}
+
 TEST_F(ConfigurationFileTest, BrokenPageTextsThrowTheDocumentedError) {
   for (const char* text : {"{broken", "", "[\"secret\", 1]", "17"}) {
     cef_sim::ScopedLogCapture capture;

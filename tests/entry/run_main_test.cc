@@ -5,7 +5,6 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -18,6 +17,7 @@
 #include "platform/win/windows.h"
 #include "shell/cefclient_win.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/run_main_world.h"
 
 extern std::shared_ptr<OrvelScreenManager> g_screenManager;
 
@@ -39,22 +39,8 @@ class RunMainTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!orvel_test::InFreshProcessChild()) return;
-    std::string pattern = (fs::temp_directory_path() / "orvel-runmain-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    disk_ = pattern;
-    win_sim::Reset();
-    win_sim::SetDiskRoot(disk_);
-    win_sim::SetClockAdvancesWhenIdle(true);
-    cef_sim::SetUseVirtualClock(false);
-    const fs::path local = win_sim::HostPath(L"C:\\Users\\student\\AppData\\Local");
-    fs::create_directories(local);
-    std::ofstream(local / "OrvelConfiguration.json") << "{}";
-    const fs::path install = win_sim::HostPath(L"C:\\Program Files\\Orvel");
-    fs::create_directories(install);
-    fs::create_symlink(fs::path(ORVEL_BOOTSTRAP_DIR) / "libcef.dll", install / "libcef.dll");
-    HMODULE library = GetModuleHandleW(L"OrvelCorvane.dll");
-    win_sim::AddStringResource(library, 101, L"ORVELCORVANE");
-    win_sim::AddStringResource(library, 103, L"orvelcorvane");
+    disk_ = orvel_test::SetUpRunMainWorld("{}", ORVEL_BOOTSTRAP_DIR);
+    ASSERT_FALSE(disk_.empty());
     cef_sim::SetShutdownObserver(&RecordTaskBar);
   }
   void TearDown() override {

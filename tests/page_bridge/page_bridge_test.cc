@@ -30,6 +30,7 @@
 #include "platform/cef/sim/command_line_sim.h"
 #include "platform/cef/sim/engine_sim.h"
 #include "platform/cef/sim/log_sink.h"
+#include "platform/cef/sim/network_log.h"
 #include "platform/cef/sim/sim_browser.h"
 #include "platform/cef/sim/site_map.h"
 #include "platform/win/host_path.h"
@@ -400,6 +401,30 @@ TEST_F(PageBridgeTest, AProcessListShowsTheBlockingPage) {
   }));
   EXPECT_TRUE(log.Contains("processList: {\"blocked\""));
   EXPECT_TRUE(log.Contains("chat.exe"));
+}
+
+TEST_F(PageBridgeTest, ThePageCannotSetTheHeaderCredentials) {
+  RUN_IN_FRESH_PROCESS();
+  Start();
+  OrvelConfiguration::Instance().SetList("AuthorizedHeaderPrefix", {kLoader});
+  cef_sim::ScopedLogCapture log;
+  const Strings seen = ClickAndWaitForEvents("credentials", 3);
+  EXPECT_EQ(seen, (Strings{"SecurityDetailsUIT|null", "SecurityDetailsBT|null", "UpdateConfigDone|{}"}));
+  EXPECT_TRUE(log.Contains("Ignored authorizedHeaderCredentials from a page text: ********"));
+  EXPECT_FALSE(log.Contains("ZXZpbDpldmls"));
+
+  // The next request on the header list leaves with the built-in credentials.
+  cef_sim::ClearSentRequests();
+  OpenBrowser(kLoader);
+  bool checked = false;
+  for (const cef_sim::SentRequest& request : cef_sim::SentRequests()) {
+    if (request.url != kLoader) continue;
+    checked = true;
+    const auto header = request.headers.find("Authorization");
+    ASSERT_NE(header, request.headers.end());
+    EXPECT_EQ(header->second, "Basic Tm90QVJlYWxVc2VyOlBhc3M=");
+  }
+  EXPECT_TRUE(checked) << "the page's request left";
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ class BrowserWindowTest : public WinSimTest {
     ASSERT_TRUE(CefInitialize(CefMainArgs(), CefSettings(), nullptr, nullptr));
     loop_ = std::make_unique<orvel_test::FakeMainMessageLoop>();
     context_ = std::make_unique<orvel_test::FakeMainContext>();
-    root_.window = std::make_unique<BrowserWindowStdWin>(&root_, false, "ignored");
+    root_.window = std::make_unique<BrowserWindowStdWin>(&root_, false, "");
   }
   void TearDown() override {
     if (orvel_test::InFreshProcessChild()) {
@@ -123,6 +123,17 @@ class BrowserWindowTest : public WinSimTest {
   HWND parent_ = nullptr;
 };
 
+// A window made for a page (a link opened in a new tab, a page of the system) opens on that page;
+// without one, on the start address.
+TEST_F(BrowserWindowTest, AWindowMadeForAPageOpensOnIt) {
+  RUN_IN_FRESH_PROCESS();
+  const std::string page = std::string(orvel_test::kTrustedToolkitUrl) + "reading.html";
+  cef_sim::SetSitePage(page, "<html><head><title>Reading</title></head><body></body></html>");
+  root_.window = std::make_unique<BrowserWindowStdWin>(&root_, false, page);
+  CreateBrowser();
+  EXPECT_EQ(Record().committed_url, page);
+}
+
 TEST_F(BrowserWindowTest, BrowserIsAChildOfTheRootWindowAndTakesItsActivationRule) {
   RUN_IN_FRESH_PROCESS();
   const struct {
@@ -138,7 +149,7 @@ TEST_F(BrowserWindowTest, BrowserIsAChildOfTheRootWindowAndTakesItsActivationRul
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "parent ex-style " << c.parent_ex_style);
     root_.use_alloy_style = c.alloy;
-    root_.window = std::make_unique<BrowserWindowStdWin>(&root_, false, "ignored");
+    root_.window = std::make_unique<BrowserWindowStdWin>(&root_, false, "");
     CreateBrowser(c.parent_ex_style);
     HWND child = root_.window->GetWindowHandle();
     ASSERT_NE(child, nullptr);

@@ -1,0 +1,37 @@
+#include "lockdown/root_window_lockdown.h"
+
+#include "config/permissive_mode.h"
+#include "lockdown/orvel_screen_manager.h"
+#include "platform/cef/cef_logging.h"
+#include "shell/main_context.h"
+#include "shell/root_window_manager.h"
+
+std::vector<HWND> GetRootWindowHandles() {
+  std::vector<HWND> handles;
+  client::MainContext* context = client::MainContext::Get();
+  client::RootWindowManager* manager = context ? context->GetRootWindowManager() : nullptr;
+  if (!manager) return handles;
+  for (const CefRefPtr<client::RootWindow>& window : manager->GetRootWindows()) {
+    if (HWND handle = window->GetWindowHandle()) handles.push_back(handle);
+  }
+  return handles;
+}
+
+void LockDownNewRootWindow(HWND window) {
+  const OrvelScreenManager* screen_manager = OrvelScreenManager::Current();
+  if (!screen_manager || !window) return;
+  SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE);
+  screen_manager->ApplySingleWindowForm(window);
+  const bool strict = !ReadFlag(PermissiveModeFlag());
+  // A window made in permissive mode starts without exclusion, as every window does.
+  if (strict) SetCaptureAffinity(window, true);
+  LOG(INFO) << "Root window [" << window << "] locked down; strict mode: " << strict;
+}
+
+bool SetRootWindowsCaptureAffinity(bool exclude) {
+  const std::vector<HWND> windows = GetRootWindowHandles();
+  if (windows.empty()) return SetCaptureAffinity(nullptr, exclude);  // logs the failure
+  bool all = true;
+  for (HWND window : windows) all = SetCaptureAffinity(window, exclude) && all;
+  return all;
+}

@@ -1,0 +1,20 @@
+// Keeps every root window inside the lockdown, not only the main one: a window the system opens
+// (a link opened in a new tab, the SSL information page, a pop-up) is top-most, takes the main
+// window's single-window form while that mode is on, and is excluded from screen capture in
+// strict mode, from the moment it is made and on every mode change. Main loop's thread.
+#pragma once
+
+#include <vector>
+
+#include "platform/win/windows.h"
+
+// The native windows of every open root window that has one, the main window first.
+std::vector<HWND> GetRootWindowHandles();
+
+// Puts a root window that was just made inside the lockdown. Nothing while the process has no
+// screen manager (the lockdown start-up makes).
+void LockDownNewRootWindow(HWND window);
+
+// Excludes every root window from screen capture (or ends that). True when it was applied to all
+// of them; false also when there is none.
+bool SetRootWindowsCaptureAffinity(bool exclude);
