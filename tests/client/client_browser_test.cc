@@ -296,8 +296,16 @@ TEST_P(ClientStartHostTest, OnlyATrustedStartHostIsShown) {
       EXPECT_EQ(record.committed_url, expected);
       const std::optional<cef_sim::DataUrl> page = cef_sim::DecodeDataUrl(record.committed_url);
       ASSERT_TRUE(page);
-      EXPECT_NE(page->content.find("Network Error: Invalid URL. Not supported."),
+      EXPECT_NE(page->content.find("<title>Network Error: Invalid URL. Not supported.</title>"),
                 std::string::npos);
+      // The start address's origin, not the address itself.
+      const std::string origin = c.toolkit_url == std::string(orvel_test::kUntrustedToolkitUrl)
+                                     ? "https://exam.example:8443"
+                                     : "https://orvelcorvane.com";
+      const size_t shown = page->content.find("<p>While Loading: ");
+      ASSERT_NE(shown, std::string::npos);
+      EXPECT_EQ(page->content.substr(shown, page->content.find("</p>", shown) - shown),
+                "<p>While Loading: " + origin);
     }
     Close(id);
   }

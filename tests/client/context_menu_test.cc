@@ -243,6 +243,50 @@ TEST_F(ContextMenuTest, UnfilteredChromeCommandsDependOnControlsAndDisposition) 
   EXPECT_FALSE(*cef_sim::RunChromeCommand(full, view_source, CEF_WOD_NEW_WINDOW));
 }
 
+// What the student reads in the menu: every entry of the system's with its label and group.
+TEST_F(ContextMenuTest, TheSystemsEntriesCarryTheirLabels) {
+  RUN_IN_FRESH_PROCESS();
+  AllowRightClick(true);
+  StartEngine();
+  // Labels of the system's entries (ids from 26500), with the radio group where there is one.
+  const auto labels = [](const std::vector<MenuEntry>& menu) {
+    std::vector<std::string> out;
+    std::vector<const MenuEntry*> pending;
+    for (const MenuEntry& entry : menu) pending.push_back(&entry);
+    for (size_t i = 0; i < pending.size(); ++i) {
+      const MenuEntry& entry = *pending[i];
+      for (const MenuEntry& inner : entry.submenu) pending.push_back(&inner);
+      if (entry.command_id < 26500) continue;
+      out.push_back(std::to_string(entry.command_id) + " " + entry.label +
+                    (entry.group_id >= 0 ? " /" + std::to_string(entry.group_id) : ""));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const int alloy = OpenBrowser(kPlainPage);
+  const std::optional<std::vector<MenuEntry>> alloy_menu =
+      cef_sim::OpenContextMenu(alloy, CM_TYPEFLAG_PAGE);
+  ASSERT_TRUE(alloy_menu);
+  EXPECT_EQ(labels(*alloy_menu),
+            (std::vector<std::string>{
+                "26500 &Show DevTools", "26501 Close DevTools", "26502 Inspect Element",
+                "26504 Cursor change disabled", "26505 Media handling disabled",
+                "26506 Offline mode", "26507 Context Menu Test", "26508 Check Item",
+                "26509 Radio Item 1 /0", "26510 Radio Item 2 /0", "26511 Radio Item 3 /0",
+                "26512 Theme", "26513 System /1", "26514 Light /1", "26515 Dark /1",
+                "26516 Default /2", "26517 Red /2", "26518 Green /2", "26519 Blue /2"}));
+
+  const int chrome = OpenBrowser(kSecurePage, /*chrome_style=*/true);
+  const std::optional<std::vector<MenuEntry>> chrome_menu =
+      cef_sim::OpenContextMenu(chrome, CM_TYPEFLAG_PAGE);
+  ASSERT_TRUE(chrome_menu);
+  const std::vector<std::string> chrome_labels = labels(*chrome_menu);
+  for (const char* entry : {"26503 Show SSL information", "26520 Custom..."}) {
+    EXPECT_NE(std::find(chrome_labels.begin(), chrome_labels.end(), entry), chrome_labels.end())
+        << entry;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -313,4 +313,35 @@ TEST_F(LoadErrorTest, ARendererKilledDuringATestLoadsTheStartAddressAgain) {
             std::vector<cef_termination_status_t>{TS_PROCESS_WAS_KILLED});
 }
 
+// The page a student sees for a failed address, read against its fixed texts.
+TEST_F(LoadErrorTest, ThePageTellsTheStudentWhatFailedAndWhatToDo) {
+  RUN_IN_FRESH_PROCESS();
+  StartEngine();
+  const int id = OpenBrowser(kOtherPage);
+  Navigate(id, "https://nowhere.example/exam?id=7");
+  const std::string page = LastPage(MainFrame(id));
+  const char* in_order[] = {
+      "<title>Network Error: NAME_NOT_RESOLVED: The host name could not be resolved. "
+      "(-105)</title>",
+      "<p class=\"error-text\">Network Error: NAME_NOT_RESOLVED: The host name could not be "
+      "resolved. (-105)</p>",
+      "<p class=\"error-instructions\">Please raise your hand and wait for help.</p>",
+      "<p>While Loading: https://nowhere.example/exam?id=7</p>",
+      "<hr>",
+      "<p class=\"label-underline\">Message to Test Administrator:</p>",
+      "<p>The computer has experienced a network error. Please click OK to<br>exit the "
+      "kestrune.</p>",
+      "<p>Please contact your local IT staff to look into this network error. They can "
+      "contact<br>ORVEL Customer Support if they need additional help to resolve this matter.</p>",
+      "<button type=\"button\" id=\"error-ok\" title=\"OK\" alt=\"ok\" data-method=\"ok\">OK</button>",
+  };
+  size_t at = 0;
+  for (const char* text : in_order) {
+    const size_t found = page.find(text, at);
+    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << text;
+    at = found;
+  }
+  EXPECT_EQ(page.find("{{"), std::string::npos) << "no placeholder is left";
+}
+
 }  // namespace

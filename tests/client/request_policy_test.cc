@@ -701,6 +701,26 @@ TEST_F(RequestPolicyTest, OwnMediaAnswerFollowsTheDisabledFlag) {
   EXPECT_FALSE(handler->OnShowPermissionPrompt(nullptr, 1, "https://exam.example", 1, nullptr));
 }
 
+// An address the main frame reaches without a request (a change of fragment) is checked when it
+// shows: once the allowed addresses no longer admit the page, it is replaced by the network-error
+// address and the window never shows the refused one.
+TEST_F(RequestPolicyTest, ARefusedAddressChangeShowsTheNetworkErrorAddress) {
+  ConfigureDefault();
+  cef_sim::SetSitePage(kStart, Page("Start"));
+  cef_sim::SetSitePage(kBase, Page("App"));
+  const int id = Open(kStart);
+  ASSERT_EQ(Address(id), kStart);
+  // The test narrows the allowed addresses while its page stays open.
+  OrvelConfiguration::Instance().SetValidUrlPrefixes({"https://exam.example/app/"});
+  log_->Clear();
+  Load(id, std::string(kStart) + "#question-2");
+  EXPECT_TRUE(log_->Contains("On Address change, Invalid URL causing redirect: " +
+                                 std::string(kStart) + "#question-2",
+                             cef_logging::LOGGING_ERROR));
+  EXPECT_TRUE(Address(id) == kErrorUrl) << Address(id).substr(0, 80);
+  EXPECT_FALSE(window_.Has("address " + std::string(kStart) + "#question-2"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

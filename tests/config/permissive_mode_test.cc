@@ -10,7 +10,17 @@ namespace {
 
 TEST(PermissiveModeTest, ProcessStartsInPermissiveMode) {
   EXPECT_TRUE(ReadFlag(PermissiveModeFlag()));
-  EXPECT_EQ(PermissiveModeFlag(), PermissiveModeFlag());
+}
+
+// One flag for the process: a "mode" event handed the flag by one part of the program is what
+// every other reader sees.
+TEST(PermissiveModeTest, EveryReaderSeesTheModeThePageSet) {
+  PermissiveMode* const set_by_page = PermissiveModeFlag();
+  ASSERT_NE(set_by_page, nullptr);
+  ParseModeMessage(set_by_page, R"({"permissive": false})");
+  EXPECT_FALSE(ReadFlag(PermissiveModeFlag()));
+  ParseModeMessage(set_by_page, R"({"permissive": true})");
+  EXPECT_TRUE(ReadFlag(PermissiveModeFlag()));
 }
 
 TEST(PermissiveModeTest, ModePayloadsSetTheFlag) {

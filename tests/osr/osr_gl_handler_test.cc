@@ -336,4 +336,27 @@ TEST_F(OsrGlHandlerTest, NoContextNoDrawing) {
   EXPECT_EQ(win_sim::OutstandingDeviceContexts(), 0);
 }
 
+// A pop-up larger than the view, asked for left of and above it, shows in the view's texture as
+// its top-left part cut to the view, pixel for pixel.
+TEST_F(OsrGlHandlerTest, PopupLargerThanTheViewIsCutToTheView) {
+  Make();
+  const Frame popup = MakeFrame(kWidth + 30, kHeight + 20, 7);
+  browser_->SetInvalidateObserver([&](cef_paint_element_type_t type) {
+    if (type == PET_POPUP) {
+      handler_->OnPaint(browser_.get(), PET_POPUP, {Whole(popup)}, popup.data(), popup.width,
+                        popup.height);
+    }
+  });
+  const Frame view = MakeFrame(kWidth, kHeight, 1);
+  PaintView(view, {Whole(view)});
+  handler_->OnPopupShow(browser_.get(), true);
+  handler_->OnPopupSize(browser_.get(), {-10, -5, popup.width, popup.height});
+  EXPECT_EQ(handler_->GetPopupXOffset(), -10);
+  EXPECT_EQ(handler_->GetPopupYOffset(), -5);
+
+  const Frame next = MakeFrame(kWidth, kHeight, 2);
+  PaintView(next, {Whole(next)});
+  EXPECT_TRUE(SamePixels(Texture().pixels, kWidth, popup, {0, 0, kWidth, kHeight}));
+}
+
 }  // namespace

@@ -204,4 +204,25 @@ TEST_F(ProcessWorldTest, ScanRunsOnTheFileThreadWhileTheUiThreadKeepsWorking) {
   win_sim::SetProcessCallHook(win_sim::ProcessCall::kGetForProcesses, nullptr);
 }
 
+// What the student sees in the active window, read against the page's fixed texts.
+TEST_F(ProcessWorldTest, TheActiveWindowShowsTheFoundNameInThePage) {
+  process_world::Add({341, L"chat.exe", L"", Shows::kNothing});
+  ASSERT_TRUE(ProcessDetector::SetProcessList(
+      "{\"blocked\":{\"always\":{\"names\":[\"Chat.exe\"]}}}"));
+  ASSERT_TRUE(CefPostTask(TID_FILE_USER_VISIBLE, base::BindOnce(&DetectAlwaysTask)));
+  ASSERT_TRUE(cef_sim::RunUntilIdle());
+  ASSERT_EQ(frame()->loaded_urls().size(), 1u);
+  const std::string page = Shown(frame()->loaded_urls()[0]);
+  size_t at = 0;
+  for (const char* text : {"<title>Blocked Process Detected</title>",
+                           "<p class=\"error-text\">Blocked Process Detected!</p>",
+                           "<p class=\"detected-process\">Chat.exe</p>",
+                           "Please click OK to exit the assessment.</p>", "id=\"error-ok\""}) {
+    const size_t found = page.find(text, at);
+    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << text;
+    at = found;
+  }
+  EXPECT_EQ(page.find("##BLOCKED_PROCESS##"), std::string::npos);
+}
+
 }  // namespace

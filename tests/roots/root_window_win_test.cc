@@ -667,4 +667,34 @@ TEST_F(RootWindowWinTest, AnUnawareProcessUsesTheScreenScaleAndNoDpiFunctions) {
   EXPECT_EQ(back.bottom - back.top, 30);
 }
 
+// The system moves a window to a monitor of another scale: the window takes the rectangle it
+// suggests; a change with different horizontal and vertical scales is logged and ignored.
+TEST_F(RootWindowWinTest, ADpiChangeTakesTheSuggestedRectangleUnlessTheScalesDiffer) {
+  const struct {
+    WORD x_dpi;
+    WORD y_dpi;
+    RECT expected;
+    bool logged;
+  } cases[] = {
+      {144, 144, {200, 100, 1400, 900}, false},
+      {96, 144, {0, 0, 1920, 1040}, true},
+  };
+  for (const auto& c : cases) {
+    CefRefPtr<RootWindowWin> window = Make(false);
+    HWND hwnd = window->GetWindowHandle();
+    RECT suggested = {200, 100, 1400, 900};
+    cef_sim::ScopedLogCapture log;
+    SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(c.x_dpi, c.y_dpi),
+                 reinterpret_cast<LPARAM>(&suggested));
+    const auto info = win_sim::GetWindowInfo(hwnd);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->rect.left, c.expected.left) << c.x_dpi << "x" << c.y_dpi;
+    EXPECT_EQ(info->rect.top, c.expected.top);
+    EXPECT_EQ(info->rect.right, c.expected.right);
+    EXPECT_EQ(info->rect.bottom, c.expected.bottom);
+    EXPECT_EQ(log.Contains("Received non-square scaling factors", cef_logging::LOGGING_ERROR),
+              c.logged);
+  }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "lockdown/orvel_screen_manager.h"
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/sim/log_sink.h"
+#include "platform/win/sim/machine_sim.h"
 #include "tests/screen/desktop_fixture.h"
 
 namespace {
@@ -242,6 +243,14 @@ TEST_F(ScreenManagerTest, TopMostWithoutMenu) {
 
 TEST_F(ScreenManagerTest, PrimaryWorkAreaIsTheFirstMonitorsWorkArea) {
   EXPECT_TRUE(SameRect(GetPrimaryWorkArea(), RECT{0, 0, 1920, 1040}));
+}
+
+// Without the monitor's information the whole virtual screen is the area, here two monitors side
+// by side with the second one higher.
+TEST_F(ScreenManagerTest, PrimaryWorkAreaFallsBackToTheVirtualScreen) {
+  win_sim::AddMonitor(RECT{1920, -200, 3200, 824}, RECT{1920, -200, 3200, 824});
+  win_sim::FailSystemFunction("GetMonitorInfoW", ERROR_INVALID_HANDLE);
+  EXPECT_TRUE(SameRect(GetPrimaryWorkArea(), RECT{0, -200, 3200, 1080}));
 }
 
 TEST_F(ScreenManagerTest, CaptureAffinityOnTheMainWindow) {

@@ -487,6 +487,72 @@ TEST_F(ViewsRunMainTest, MenuBarOpensMenusByMnemonicAndWrapsBetweenThem) {
   EXPECT_EQ(exit_code, 0);
 }
 
+// The overlay browser of "show-overlay-browser" rides over the main window 200 pixels inside its
+// edges, is hidden while that leaves it less than 200 x 200 (a window below 600 x 600), and
+// Ctrl+Shift+O moves it to a window of its own and back.
+TEST_F(ViewsRunMainTest, OverlayBrowserHidesInASmallWindowAndPopsOutAndInWithCtrlShiftO) {
+  RUN_IN_FRESH_PROCESS();
+  const auto overlay_browser = [](HWND hwnd) -> CefRefPtr<CefOverlayController> {
+    for (const auto& overlay : cef_sim::OverlaysOf(hwnd)) {
+      if (overlay->IsValid() && overlay->GetContentsView()->AsBrowserView()) return overlay;
+    }
+    return nullptr;
+  };
+  const auto toggle = [](HWND hwnd) {
+    CefKeyEvent event;
+    event.windows_key_code = 'O';
+    event.modifiers = EVENTFLAG_CONTROL_DOWN | EVENTFLAG_SHIFT_DOWN;
+    return cef_sim::PressKey(hwnd, event);
+  };
+  std::atomic<bool> checked{false};
+  const int exit_code = RunProgram(L"--use-views --show-overlay-browser", [&] {
+    ASSERT_TRUE(WaitOnUi([] { return ViewsWindowsWithBrowsers().size() == 1; }));
+    const HWND main = OnUi([] { return ViewsWindowsWithBrowsers().front(); });
+    OnUi([&] {
+      CefRefPtr<CefWindow> window = cef_sim::ViewsWindowForHandle(main);
+      const struct {
+        int width;
+        int height;
+        bool visible;
+      } sizes[] = {{600, 600, true}, {599, 800, false}, {800, 599, false}, {1000, 700, true}};
+      for (const auto& size : sizes) {
+        window->SetSize(CefSize(size.width, size.height));
+        CefRefPtr<CefOverlayController> overlay = overlay_browser(main);
+        ASSERT_TRUE(overlay);
+        EXPECT_EQ(overlay->IsVisible(), size.visible) << size.width << "x" << size.height;
+        if (size.visible) {
+          EXPECT_EQ(overlay->GetBounds(),
+                    CefRect(200, 200, size.width - 400, size.height - 400));
+        }
+      }
+
+      // Out: the browser leaves the main window for a top-level window of its own.
+      ASSERT_TRUE(toggle(main));
+      EXPECT_FALSE(overlay_browser(main));
+      const std::vector<HWND> windows = cef_sim::ViewsWindowHandles();
+      ASSERT_EQ(windows.size(), 2u);
+      const HWND popout = windows[0] == main ? windows[1] : windows[0];
+      CefRefPtr<CefWindow> popout_window = cef_sim::ViewsWindowForHandle(popout);
+      ASSERT_TRUE(popout_window);
+      ASSERT_EQ(popout_window->GetChildViewCount(), 1u);
+      EXPECT_TRUE(popout_window->GetChildViewAt(0)->AsBrowserView());
+
+      // In again, from the pop-out window: the window goes, the overlay is back in place.
+      ASSERT_TRUE(toggle(popout));
+      CefRefPtr<CefOverlayController> back = overlay_browser(main);
+      ASSERT_TRUE(back);
+      EXPECT_TRUE(back->IsVisible());
+      EXPECT_EQ(back->GetBounds(), CefRect(200, 200, 600, 300));
+    });
+    ASSERT_TRUE(WaitOnUi([] { return cef_sim::ViewsWindowHandles().size() == 1; }))
+        << "the pop-out window closes";
+    checked = true;
+    OnUi([] { Manager()->CloseAllWindows(true); });
+  });
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(exit_code, 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -40,7 +40,7 @@ void RemoveSystemLibrary(const std::wstring& name);
 // A system function that fails with `error` as last error (NTSTATUS for RtlGetVersion; the
 // result for GetAdaptersAddresses): "IsWow64Process2", "RtlGetVersion", "GetVersionExW",
 // "GetAdaptersAddresses", "GetComputerNameExW", "GetComputerNameW", "GetUserNameW",
-// "GlobalMemoryStatusEx".
+// "GlobalMemoryStatusEx", "GetMonitorInfoW".
 void FailSystemFunction(const std::string& name, DWORD error);
 
 struct UnicastAddress {

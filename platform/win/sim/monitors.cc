@@ -1,7 +1,9 @@
 // Monitors with their work areas; tests add and remove them while the system runs.
 #include <algorithm>
+#include <optional>
 
 #include "platform/win/sim/desktop.h"
+#include "platform/win/sim/sim_internal.h"
 
 using namespace win_sim::internal;
 
@@ -87,6 +89,10 @@ HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
 BOOL GetMonitorInfoW(HMONITOR monitor, LPMONITORINFO info) {
   if (!info || (info->cbSize != sizeof(MONITORINFO) && info->cbSize != sizeof(MONITORINFOEXW))) {
     SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (std::optional<DWORD> error = InjectedFailure("GetMonitorInfoW")) {
+    SetLastError(*error);
     return FALSE;
   }
   std::lock_guard<std::mutex> lock(GetDesktop().mutex);
