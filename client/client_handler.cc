@@ -215,17 +215,32 @@ bool ClientHandler::OnBeforePopup(CefRefPtr<CefBrowser> /*browser*/, CefRefPtr<C
   return true;
 }
 
-void ClientHandler::OnAddressChange(CefRefPtr<CefBrowser> /*browser*/, CefRefPtr<CefFrame> frame,
+void ClientHandler::OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                     const CefString& url) {
   CEF_REQUIRE_UI_THREAD();
   if (!frame || !frame->IsMain()) return;
   const std::string address = url.ToString();
+  if (RefuseHistoryMoveInDocument(browser, frame, address)) return;
   if (IsAddressAllowed(address)) {
+    if (browser) main_frame_addresses_[browser->GetIdentifier()] = address;
     NotifyAddress(url);
     return;
   }
   LOG(ERROR) << "On Address change, Invalid URL causing redirect: " << MaskAddressUserInfo(address);
   LoadNetworkErrorAddress(frame);
+}
+
+bool ClientHandler::RefuseHistoryMoveInDocument(CefRefPtr<CefBrowser> browser,
+                                                CefRefPtr<CefFrame> frame,
+                                                const std::string& address) {
+  CefRefPtr<CefBrowserHost> host = browser ? browser->GetHost() : nullptr;
+  CefRefPtr<CefNavigationEntry> entry = host ? host->GetVisibleNavigationEntry() : nullptr;
+  if (!entry || !(entry->GetTransitionType() & TT_FORWARD_BACK_FLAG)) return false;
+  auto left = main_frame_addresses_.find(browser->GetIdentifier());
+  if (left == main_frame_addresses_.end() || left->second == address) return false;
+  LOG(WARNING) << "Back/forward inside the page refused: " << MaskAddressUserInfo(address);
+  frame->LoadURL(left->second);
+  return true;
 }
 
 bool ClientHandler::OnOpenURLFromTab(CefRefPtr<CefBrowser> /*browser*/,
@@ -254,7 +269,7 @@ bool ClientHandler::GetAuthCredentials(CefRefPtr<CefBrowser> /*browser*/,
                                        const CefString& /*host*/, int /*port*/,
                                        const CefString& /*realm*/, const CefString& /*scheme*/,
                                        CefRefPtr<CefAuthCallback> /*callback*/) {
-  CEF_REQUIRE_UI_THREAD();
+  CEF_REQUIRE_IO_THREAD();
   return false;
 }
 
@@ -384,6 +399,7 @@ bool ClientHandler::DoClose(CefRefPtr<CefBrowser> browser) {
 
 void ClientHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
   CEF_REQUIRE_UI_THREAD();
+  main_frame_addresses_.erase(browser->GetIdentifier());
   OnBeforePopupAborted(browser, -1);
   BaseClientHandler::OnBeforeClose(browser);
   NotifyBrowserClosed(browser);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,12 @@ class ClientHandler : public BaseClientHandler,
   bool ExecuteTestMenu(CefRefPtr<CefBrowser> browser, int command_id);
 
  private:
+  // Back and forward are refused in OnBeforeBrowse, which the engine skips for a move between
+  // entries of one document (the network-error address is the base address with a fragment).
+  // Such a move is undone here: the main frame goes back to the address it left. UI thread.
+  bool RefuseHistoryMoveInDocument(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                   const std::string& address);
+
   // Each runs on the main loop's thread, re-posting itself there from elsewhere; nothing when
   // there is no delegate.
   void NotifyBrowserCreated(CefRefPtr<CefBrowser> browser);
@@ -267,6 +274,8 @@ class ClientHandler : public BaseClientHandler,
   std::string console_log_file_;  // kept; console messages are not written
   bool focus_on_editable_field_ = false;
   Updater* updater_;  // not owned
+  // The last address each browser's main frame showed and kept (UI thread).
+  std::map<int, std::string> main_frame_addresses_;
 };
 
 }  // namespace client

@@ -1,7 +1,9 @@
 #include "lockdown/orvel_key_manager.h"
 
 #include <atomic>
+#include <future>
 #include <string>
+#include <utility>
 
 #include "config/orvel_configuration.h"
 #include "config/permissive_mode.h"
@@ -55,11 +57,33 @@ void RequestCloseAllWindows() {
   loop->PostClosure(base::BindOnce(&CloseAllWindowsNow));
 }
 
+struct HookThreadStart {
+  HHOOK hook;
+  DWORD thread_id;
+  DWORD error;
+};
+
+// The hook's thread: installs the hook, then only takes messages until WM_QUIT. Touches nothing
+// of the manager, which may be gone while the hook stays.
+void RunHookThread(HINSTANCE instance, std::promise<HookThreadStart> started) {
+  MSG msg;
+  PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // makes the thread's queue
+  HHOOK hook = SetWindowsHookExA(WH_KEYBOARD_LL, LowLevelKeyboardProc, instance, 0);
+  started.set_value(HookThreadStart{hook, GetCurrentThreadId(), hook ? 0 : GetLastError()});
+  if (!hook) return;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+}
+
 }  // namespace
 
 OrvelKeyManager::OrvelKeyManager(const HINSTANCE& instance) : instance(instance) {}
 
-OrvelKeyManager::~OrvelKeyManager() { LOG(INFO) << "OrvelKeyManager Teardown Complete"; }
+OrvelKeyManager::~OrvelKeyManager() {
+  // The hook stays until the process ends, and so does the thread it runs on.
+  std::lock_guard<std::mutex> lock(hook_lock);
+  if (hook_thread_.joinable()) hook_thread_.detach();
+  LOG(INFO) << "OrvelKeyManager Teardown Complete";
+}
 
 bool OrvelKeyManager::CheckKeys(bool enable) {
   LOG(INFO) << "CheckKeys: [" << (enable ? "True" : "False") << "]";
@@ -67,6 +91,10 @@ bool OrvelKeyManager::CheckKeys(bool enable) {
   if (!enable) {
     UnhookWindowsHookEx(hook);
     hook = nullptr;
+    if (hook_thread_.joinable()) {
+      PostThreadMessageW(hook_thread_id_, WM_QUIT, 0, 0);
+      hook_thread_.join();
+    }
     return true;
   }
   if (hook) {
@@ -75,8 +103,19 @@ bool OrvelKeyManager::CheckKeys(bool enable) {
               << "]";
     return true;
   }
-  hook = SetWindowsHookExA(WH_KEYBOARD_LL, LowLevelKeyboardProc, instance, 0);
-  return hook != nullptr;
+  std::promise<HookThreadStart> started;
+  std::future<HookThreadStart> result = started.get_future();
+  std::thread thread(&RunHookThread, instance, std::move(started));
+  const HookThreadStart start = result.get();
+  if (!start.hook) {
+    thread.join();
+    SetLastError(start.error);
+    return false;
+  }
+  hook = start.hook;
+  hook_thread_ = std::move(thread);
+  hook_thread_id_ = start.thread_id;
+  return true;
 }
 
 LRESULT CALLBACK LowLevelKeyboardProc(int nCode, WPARAM wParam, LPARAM lParam) {

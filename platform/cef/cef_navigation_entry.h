@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/cef/cef_base.h"
+#include "platform/cef/cef_handler_types.h"
 #include "platform/cef/cef_ssl_info.h"
 #include "platform/cef/cef_string.h"
 
@@ -20,6 +21,9 @@ class CefNavigationEntry : public virtual CefBaseRefCounted {
  public:
   virtual bool IsValid() = 0;
   virtual CefString GetURL() = 0;
+  // The transition of the entry's last load: TT_FORWARD_BACK_FLAG when it was reached by back or
+  // forward.
+  virtual cef_transition_type_t GetTransitionType() = 0;
   // Null when the entry has no security state.
   virtual CefRefPtr<CefSSLStatus> GetSSLStatus() = 0;
 };

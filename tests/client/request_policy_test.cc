@@ -38,6 +38,7 @@
 #include "tests/config/config_test_env.h"
 #include "shell/root_window.h"
 #include "tests/roots/root_window_fakes.h"
+#include "tests/support/process_temp_dir.h"
 #include "tests/support/system_state.h"
 #include "tests/support/win_sim_fixture.h"
 
@@ -387,6 +388,20 @@ TEST_F(RequestPolicyScenarioTest, EveryLoadStaysInsideTheAllowedAddresses) {
          EXPECT_EQ(cef_sim::HistoryIndex(id), 1);
          EXPECT_TRUE(cef_sim::SentRequests().empty());
        }},
+      // The network-error address is the base address with a fragment: going back from it stays
+      // in the document, and the engine does not ask OnBeforeBrowse.
+      {"back from the network-error address inside the page refused", {},
+       [](RequestPolicyTest* test, int id) {
+         test->Load(id, kBase);
+         test->Load(id, "https://evil.example/");
+         ASSERT_EQ(test->Address(id), kErrorUrl);
+         cef_sim::ClearSentRequests();
+         EXPECT_TRUE(cef_sim::GoBack(id));
+         test->Settle();
+       },
+       kErrorUrl, {}, {kBase, "https://evil.example/"},
+       {"URL is not valid and resource blocked, [https://evil.example/]",
+        "Back/forward inside the page refused: https://exam.example/app/"}},
       {"window.open from the page's click handler", {}, click("open"), kStart, {}, {kNext}, {}},
       {"window.open with features: a pop-up", {}, click("popup"), kStart, {}, {kNext}, {}},
       {"window.open while a page loads",
@@ -411,6 +426,19 @@ TEST_F(RequestPolicyScenarioTest, EveryLoadStaysInsideTheAllowedAddresses) {
        }},
       {"download refused before it starts", {}, click("answers"), kStart,
        {"https://exam.example/answers"}, {}, {"Download blocked: answers.pdf"}, {}, 0,
+       [](RequestPolicyTest*, int) {
+         ASSERT_EQ(cef_sim::Downloads().size(), 1u);
+         EXPECT_TRUE(cef_sim::Downloads()[0].canceled);
+         EXPECT_FALSE(cef_sim::Downloads()[0].complete);
+       }},
+      {"a type the engine cannot show is a download, refused too",
+       {{"https://exam.example/setup.exe", [] {
+           SiteResponse r = Html("MZ");
+           r.mime_type = "application/x-msdownload";
+           return r;
+         }()}},
+       load("https://exam.example/setup.exe"), kStart, {"https://exam.example/setup.exe"}, {},
+       {"Download blocked: setup.exe"}, {}, 0,
        [](RequestPolicyTest*, int) {
          ASSERT_EQ(cef_sim::Downloads().size(), 1u);
          EXPECT_TRUE(cef_sim::Downloads()[0].canceled);
@@ -469,8 +497,7 @@ TEST_F(RequestPolicyScenarioTest, EveryLoadStaysInsideTheAllowedAddresses) {
        },
        "data:", {}, {}, {}},
   };
-  const std::filesystem::path folder =
-      std::filesystem::path(testing::TempDir()) / "policy-downloads";
+  const std::filesystem::path folder = orvel_test::ProcessTempDir() / "policy-downloads";
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   cef_sim::SetDownloadFolder(folder.string());

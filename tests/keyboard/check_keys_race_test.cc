@@ -41,7 +41,7 @@ TEST(KeyPolicyRaceTest, HookReadsWhileTheUiThreadWrites) {
   win_sim::Reset();
   OrvelConfiguration::Instance();
   OrvelKeyManager keys(GetModuleHandleW(nullptr));
-  ASSERT_TRUE(keys.CheckKeys(true));  // the hook runs on this thread
+  ASSERT_TRUE(keys.CheckKeys(true));  // the hook runs on the filter's own thread
   std::atomic<bool> done{false};
   std::thread writer([&] {
     for (int i = 0; !done.load(); ++i) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
+#include <thread>
 #include <vector>
 
 #include "config/orvel_configuration.h"
@@ -176,6 +178,35 @@ TEST_F(KeyManagerTest, FilterGetsTheKeyWhenANewerHookAnswersLate) {
   EXPECT_TRUE(tab.swallowed);
   ASSERT_EQ(win_sim::Hooks().size(), 1u);
   EXPECT_NE(win_sim::Hooks()[0].hook, slow);
+}
+
+// Windows drops a hook that does not answer within its timeout (1,000 ms), without notice. The
+// thread that asked for the filter is busy for two seconds (a long page load, a modal box): the
+// filter still answers, so Alt+Tab stays swallowed then and afterwards.
+TEST_F(KeyManagerTest, FilterSurvivesABusyThreadThatInstalledIt) {
+  OrvelKeyManager keys(instance_);
+  std::promise<DWORD> installed;
+  std::thread ui([&] {
+    EXPECT_TRUE(keys.CheckKeys(true));
+    installed.set_value(GetCurrentThreadId());
+    win_sim::BusyFor(2000);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  });
+  const DWORD ui_thread = installed.get_future().get();
+  ASSERT_TRUE(win_sim::WaitUntilBusy(ui_thread));
+
+  const std::vector<win_sim::KeyRecord> chord = win_sim::TypeChord({VK_MENU, VK_TAB});
+  EXPECT_FALSE(DownPassed(chord, VK_TAB));
+  for (const win_sim::KeyRecord& key : chord) EXPECT_FALSE(key.timed_out);
+  win_sim::AdvanceClock(2000);
+  ui.join();
+
+  ASSERT_EQ(win_sim::Hooks().size(), 1u);
+  EXPECT_FALSE(DownPassed(win_sim::TypeChord({VK_MENU, VK_TAB}), VK_TAB)) << "and afterwards";
+  EXPECT_TRUE(keys.CheckKeys(false));
+  EXPECT_TRUE(win_sim::Hooks().empty());
+  EXPECT_TRUE(DownPassed(win_sim::TypeChord({VK_MENU, VK_TAB}), VK_TAB)) << "filter off";
 }
 
 TEST_F(KeyManagerTest, AltTappedThenSpaceLosesOnlyThatSpace) {

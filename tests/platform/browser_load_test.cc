@@ -13,6 +13,7 @@
 #include "platform/cef/sim/browser_sim.h"
 #include "platform/cef/sim/engine_sim.h"
 #include "platform/cef/sim/log_sink.h"
+#include "platform/cef/sim/network_log.h"
 #include "platform/cef/sim/page_actions_sim.h"
 #include "platform/cef/sim/site_map.h"
 #include "tests/platform/browser_test_support.h"
@@ -264,6 +265,23 @@ TEST_F(BrowserLoadTest, NavigationCancelledBeforeBrowseNeverLoads) {
   EXPECT_EQ(client->browser()->GetMainFrame()->GetURL().ToString(), "https://site.test/a");
 }
 
+// The engine asks for credentials on the IO thread; declined, the site's own 401 page is shown.
+TEST_F(BrowserLoadTest, AuthenticationIsAskedOnTheIoThread) {
+  RUN_IN_FRESH_PROCESS();
+  cef_sim::SiteResponse protected_page;
+  protected_page.status = 401;
+  protected_page.auth_realm = "exam";
+  protected_page.mime_type = "text/html";
+  protected_page.body = "<title>Sign in</title>";
+  cef_sim::SetSiteResponse("https://site.test/protected", protected_page);
+  CefRefPtr<RecordingClient> client(new RecordingClient);
+  Create(client, "https://site.test/protected");
+  EXPECT_TRUE(client->HasEvent("auth https://site.test/protected exam"));
+  EXPECT_TRUE(client->HasEvent("address https://site.test/protected"));
+  ASSERT_EQ(cef_sim::AuthChallenges().size(), 1u);
+  EXPECT_FALSE(cef_sim::AuthChallenges()[0].answered);
+}
+
 TEST_F(BrowserLoadTest, FragmentChangeStaysInThePage) {
   RUN_IN_FRESH_PROCESS();
   cef_sim::SetSitePage("https://site.test/app", "<title>App</title>");
@@ -275,10 +293,36 @@ TEST_F(BrowserLoadTest, FragmentChangeStaysInThePage) {
   std::vector<std::string> events = client->events();
   events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(before));
   const std::vector<std::string> expected = {
-      "before-browse https://site.test/app#network-error/x", "loading 1",
-      "address https://site.test/app#network-error/x", "loading 0"};
+      "loading 1", "address https://site.test/app#network-error/x", "loading 0"};
+  EXPECT_EQ(events, expected) << "the engine asks OnBeforeBrowse for no same-document move";
+  EXPECT_FALSE(client->HasReport("context-released https://site.test/app"));
+}
+
+// A fragment change makes a history entry of its own. Back and forward between such entries stay
+// in the document: no OnBeforeBrowse, only the address; the entry reached carries the flag.
+TEST_F(BrowserLoadTest, BackAndForwardBetweenFragmentEntriesStayInThePage) {
+  RUN_IN_FRESH_PROCESS();
+  cef_sim::SetSitePage("https://site.test/app", "<title>App</title>");
+  CefRefPtr<RecordingClient> client(new RecordingClient);
+  Create(client, "https://site.test/app");
+  client->browser()->GetMainFrame()->LoadURL("https://site.test/app#network-error/x");
+  ASSERT_TRUE(cef_sim::WaitForLoads());
+  const size_t before = client->events().size();
+  CefRefPtr<CefBrowserHost> host = client->browser()->GetHost();
+  ASSERT_TRUE(cef_sim::GoBack(client->browser_id()));
+  ASSERT_TRUE(cef_sim::WaitForLoads());
+  EXPECT_EQ(client->browser()->GetMainFrame()->GetURL().ToString(), "https://site.test/app");
+  EXPECT_NE(host->GetVisibleNavigationEntry()->GetTransitionType() & TT_FORWARD_BACK_FLAG, 0);
+  ASSERT_TRUE(cef_sim::GoForward(client->browser_id()));
+  ASSERT_TRUE(cef_sim::WaitForLoads());
+  std::vector<std::string> events = client->events();
+  events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(before));
+  const std::vector<std::string> expected = {
+      "loading 1", "address https://site.test/app", "loading 0",
+      "loading 1", "address https://site.test/app#network-error/x", "loading 0"};
   EXPECT_EQ(events, expected);
   EXPECT_FALSE(client->HasReport("context-released https://site.test/app"));
+  EXPECT_EQ(client->history_states().back(), "loaded back");
 }
 
 TEST_F(BrowserLoadTest, AnIframeBecomesAFrameWithANavigationOfItsOwn) {

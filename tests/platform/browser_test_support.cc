@@ -92,6 +92,14 @@ bool RecordingClient::OnBeforeBrowse(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> 
   return !cancelled_url_.empty() && request->GetURL().ToString() == cancelled_url_;
 }
 
+bool RecordingClient::GetAuthCredentials(CefRefPtr<CefBrowser>, const CefString& origin_url, bool,
+                                         const CefString&, int, const CefString& realm,
+                                         const CefString&, CefRefPtr<CefAuthCallback>) {
+  Record("auth " + origin_url.ToString() + " " + realm.ToString() +
+         (CefCurrentlyOn(TID_IO) ? "" : " OFF-IO"));
+  return false;
+}
+
 void RecordingClient::OnLoadingStateChange(CefRefPtr<CefBrowser>, bool is_loading,
                                            bool can_go_back, bool can_go_forward) {
   Record(std::string("loading ") + (is_loading ? "1" : "0") + OnUi());

@@ -51,6 +51,10 @@ class RecordingClient : public CefClient,
   bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                       CefRefPtr<CefRequest> request, bool user_gesture,
                       bool is_redirect) override;
+  // Declines, recording "auth <address> <realm>"; " OFF-IO" when not on the IO thread.
+  bool GetAuthCredentials(CefRefPtr<CefBrowser> browser, const CefString& origin_url,
+                          bool is_proxy, const CefString& host, int port, const CefString& realm,
+                          const CefString& scheme, CefRefPtr<CefAuthCallback> callback) override;
   void OnLoadingStateChange(CefRefPtr<CefBrowser> browser, bool is_loading, bool can_go_back,
                             bool can_go_forward) override;
   void OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,

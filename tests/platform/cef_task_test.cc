@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -114,12 +116,11 @@ TEST_F(CefTaskTest, RunUntilIdleFollowsChainsAcrossThreads) {
 
 TEST_F(CefTaskTest, RunUntilIdleGivesUpOnABusyThread) {
   cef_sim::StartEngineThreads();
-  std::atomic<bool> release{false};
-  CefPostTask(TID_IO, base::BindOnce([&] {
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }));
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  CefPostTask(TID_IO, base::BindOnce([released] { released.wait(); }));
   EXPECT_FALSE(cef_sim::RunUntilIdle(std::chrono::milliseconds(50)));
-  release = true;
+  release.set_value();
   EXPECT_TRUE(cef_sim::RunUntilIdle());
 }
 
@@ -181,10 +182,11 @@ TEST_F(CefTaskTest, RealClockRunsDelayedTasksByItself) {
   cef_sim::EngineThreadsOptions options;
   options.virtual_clock = false;
   cef_sim::StartEngineThreads(options);
-  std::atomic<bool> ran{false};
-  CefPostDelayedTask(TID_IO, base::BindOnce([&] { ran = true; }), 5);
-  for (int i = 0; i < 2000 && !ran; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_TRUE(ran);
+  std::promise<void> ran;
+  std::future<void> done = ran.get_future();
+  CefPostDelayedTask(TID_IO, base::BindOnce([&ran] { ran.set_value(); }), 5);
+  // Nobody moves a clock: the real one runs the task. The limit is a safety net only.
+  EXPECT_EQ(done.wait_for(std::chrono::seconds(30)), std::future_status::ready);
 }
 
 TEST(BindTest, BindsArgumentsAndMembers) {

@@ -16,6 +16,7 @@
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/sim/log_sink.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/process_temp_dir.h"
 
 namespace {
 
@@ -284,12 +285,13 @@ TEST_F(EngineTest, RequestContextsShareOrKeepTheirStorage) {
   auto global = CefRequestContext::GetGlobalContext();
   auto shared = CefRequestContext::CreateContext(global, handler.get());
   CefRequestContextSettings settings;
-  settings.cache_path = "/tmp/own";
+  const std::string own_path = (orvel_test::ProcessTempDir() / "own").string();
+  settings.cache_path = own_path;
   auto own = CefRequestContext::CreateContext(settings, nullptr);
   ASSERT_TRUE(shared && own);
   EXPECT_TRUE(shared->IsSharingWith(global));
   EXPECT_FALSE(own->IsSharingWith(global));
-  EXPECT_EQ(own->GetCachePath().ToString(), "/tmp/own");
+  EXPECT_EQ(own->GetCachePath().ToString(), own_path);
   EXPECT_TRUE(own->HasPreference("autofill.enabled"));  // the engine's defaults
 
   shared->SetContentSetting("https://exam.example/", "https://exam.example/",

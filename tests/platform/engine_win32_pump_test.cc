@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,6 +61,7 @@ class EngineWin32PumpTest : public testing::Test {
 };
 
 std::atomic<bool> g_timer_fired{false};
+std::promise<void> g_timer_signal;
 std::atomic<DWORD> g_hook_thread{0};
 
 TEST_F(EngineWin32PumpTest, RunMessageLoopServesMessagesTimersAndHooksBetweenTasks) {
@@ -74,7 +76,9 @@ TEST_F(EngineWin32PumpTest, RunMessageLoopServesMessagesTimersAndHooksBetweenTas
         return code == HC_ACTION ? 1 : CallNextHookEx(nullptr, code, wparam, lparam);
       },
       nullptr, 0));
-  ASSERT_NE(SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) { g_timer_fired = true; }),
+  ASSERT_NE(SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+                       if (!g_timer_fired.exchange(true)) g_timer_signal.set_value();
+                     }),
             0u);
   PostMessageW(hwnd_, kPing, 1, 0);
   PostMessageW(hwnd_, kPing, 2, 0);
@@ -86,8 +90,7 @@ TEST_F(EngineWin32PumpTest, RunMessageLoopServesMessagesTimersAndHooksBetweenTas
   std::thread typist([&key] {
     key = win_sim::KeyDown(VK_SNAPSHOT);  // waits for the UI thread to run the hook
     win_sim::AdvanceClock(100);
-    for (int i = 0; i < 1000 && !g_timer_fired; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    g_timer_signal.get_future().wait_for(std::chrono::seconds(30));  // a safety net only
     CefPostTask(TID_UI, base::BindOnce(&CefQuitMessageLoop));
   });
   CefRunMessageLoop();

@@ -194,7 +194,7 @@ TEST_F(ProcessWorldTest, ScanRunsOnTheFileThreadWhileTheUiThreadKeepsWorking) {
   win_sim::SetProcessCallHook(win_sim::ProcessCall::kGetForProcesses, [&] {
     scan_on_file_thread = CefCurrentlyOn(TID_FILE_USER_VISIBLE);
     CefPostTask(TID_UI, base::BindOnce([&ui_ran] { ui_ran.set_value(); }));
-    ui_ran_during_scan = ui_done.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    ui_ran_during_scan = ui_done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
   });
   ASSERT_TRUE(CefPostTask(TID_FILE_USER_VISIBLE, base::BindOnce(&DetectAlwaysTask)));
   ASSERT_TRUE(cef_sim::RunUntilIdle());

@@ -305,29 +305,49 @@ TEST_F(KeyboardTest, HookThatAnswersLateIsRemovedAndTheKeyGoesToTheNextHook) {
   }
 }
 
-TEST_F(KeyboardTest, HookOfAThreadThatTakesNoMessagesTimesOut) {
-  // The one real wait: keep it short.
+TEST_F(KeyboardTest, HookOfABusyThreadTimesOutOnTheClock) {
+  struct Case {
+    const char* name;
+    std::uint64_t busy_ms;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"busy past the timeout", 5000, true},
+      {"busy within the timeout", 300, false},
+  };
   win_sim::SetRegistryDword(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"LowLevelHooksTimeout",
-                            50);
-  SetWindowsHookExA(WH_KEYBOARD_LL, Recorder, nullptr, 0);
-  std::promise<void> installed;
-  std::promise<void> release;
-  std::thread busy([&] {
-    SetWindowsHookExA(WH_KEYBOARD_LL, SlowHook::Proc, nullptr, 0);
-    installed.set_value();
-    release.get_future().wait_for(std::chrono::seconds(10));  // takes no messages meanwhile
-  });
-  installed.get_future().wait();
-  ASSERT_EQ(win_sim::Hooks().size(), 2u);
-  SlowHook::calls() = 0;
-  const win_sim::KeyRecord key = win_sim::KeyDown('A');
-  release.set_value();
-  busy.join();
-  EXPECT_TRUE(key.timed_out);
-  EXPECT_FALSE(key.swallowed);
-  EXPECT_EQ(SlowHook::calls(), 0);
-  ASSERT_EQ(seen().size(), 1u) << "the next hook had the key";
-  EXPECT_EQ(win_sim::Hooks().size(), 1u);
+                            500);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    seen().clear();
+    SetWindowsHookExA(WH_KEYBOARD_LL, Recorder, nullptr, 0);
+    std::promise<DWORD> installed;
+    std::thread busy([&] {
+      SetWindowsHookExA(WH_KEYBOARD_LL, SlowHook::Proc, nullptr, 0);
+      installed.set_value(GetCurrentThreadId());
+      win_sim::BusyFor(c.busy_ms);  // takes no messages meanwhile
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    });
+    const DWORD busy_thread = installed.get_future().get();
+    ASSERT_TRUE(win_sim::WaitUntilBusy(busy_thread));
+    SlowHook::delay() = 0;
+    SlowHook::calls() = 0;
+    const std::uint64_t start = win_sim::ClockMs();
+    const win_sim::KeyRecord key = win_sim::KeyDown('A');
+    EXPECT_EQ(win_sim::ClockMs() - start, c.removed ? 500u : c.busy_ms) << "the key waited";
+    EXPECT_EQ(key.timed_out, c.removed);
+    EXPECT_EQ(key.swallowed, !c.removed);
+    EXPECT_EQ(SlowHook::calls(), c.removed ? 0 : 1);
+    EXPECT_EQ(seen().size(), c.removed ? 1u : 0u) << "the next hook had the key";
+    if (c.removed) {
+      EXPECT_EQ(win_sim::Hooks().size(), 1u) << "removed while its thread lives";
+    }
+    win_sim::AdvanceClock(c.busy_ms);  // ends the task, if the key did not
+    busy.join();
+    EXPECT_EQ(win_sim::Hooks().size(), 1u) << "the ended thread's hook is gone";
+    for (const win_sim::HookInfo& hook : win_sim::Hooks()) UnhookWindowsHookEx(hook.hook);
+  }
 }
 
 TEST_F(KeyboardTest, InstallationErrors) {
@@ -355,7 +375,7 @@ TEST_F(KeyboardTest, InstallationErrors) {
 }
 
 TEST_F(KeyboardTest, HookRunsOnTheThreadThatInstalledIt) {
-  std::atomic<bool> installed{false};
+  std::promise<void> installed;
   std::atomic<DWORD> loop_thread{0};
   static std::atomic<DWORD> ran_on{0};
   ran_on = 0;
@@ -370,11 +390,11 @@ TEST_F(KeyboardTest, HookRunsOnTheThreadThatInstalledIt) {
           return key->vkCode == VK_SNAPSHOT ? 1 : CallNextHookEx(nullptr, code, w, l);
         },
         nullptr, 0);
-    installed = true;
+    installed.set_value();
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
   });
-  while (!installed) std::this_thread::yield();
+  installed.get_future().wait();
   EXPECT_TRUE(win_sim::KeyDown(VK_SNAPSHOT).swallowed);
   EXPECT_EQ(ran_on.load(), loop_thread.load());
   EXPECT_FALSE(win_sim::KeyDown(VK_ESCAPE).swallowed);

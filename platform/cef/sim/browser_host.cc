@@ -358,7 +358,14 @@ class SimBrowserHost : public CefBrowserHost {
 
   CefRefPtr<CefNavigationEntry> GetVisibleNavigationEntry() override {
     CefRefPtr<SimFrame> frame = browser_->main_frame();
-    return MakeNavigationEntry(frame ? frame->GetURL().ToString() : std::string());
+    cef_transition_type_t transition = TT_EXPLICIT;
+    if (hosted_) {
+      std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+      const int index = hosted_->history_index;
+      if (index >= 0 && index < static_cast<int>(hosted_->history.size()))
+        transition = hosted_->history[static_cast<size_t>(index)].transition;
+    }
+    return MakeNavigationEntry(frame ? frame->GetURL().ToString() : std::string(), transition);
   }
 
   bool IsWindowRenderingDisabled() override { return Read(&BrowserRecord::windowless); }

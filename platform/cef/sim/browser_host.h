@@ -43,7 +43,8 @@ struct HostedBrowser {
   // entry a back/forward load in progress goes to (-1: a new entry).
   struct HistoryEntry {
     std::string url;
-    cef_transition_type_t transition;
+    cef_transition_type_t transition;  // of its last load; back or forward adds the flag
+    bool same_document_as_previous = false;  // made by a fragment change of the entry before
   };
   std::vector<HistoryEntry> history;
   int history_index = -1;

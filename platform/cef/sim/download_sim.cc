@@ -5,7 +5,9 @@
 #include <fstream>
 #include <mutex>
 
+#include <boost/algorithm/string/case_conv.hpp>
 #include <boost/algorithm/string/predicate.hpp>
+#include <boost/algorithm/string/trim.hpp>
 #include <boost/url.hpp>
 
 #include "platform/cef/cef_download_handler.h"
@@ -140,8 +142,29 @@ class SelectCallback : public CefSelectClientCertificateCallback {
 
 }  // namespace
 
+// Types the engine shows in a tab (its own viewers for PDF, pictures and media included); an
+// empty type is sniffed and shown.
+bool CanShow(const std::string& mime_type) {
+  std::string type = mime_type.substr(0, mime_type.find(';'));
+  boost::algorithm::trim(type);
+  boost::algorithm::to_lower(type);
+  if (type.empty()) return true;
+  for (const char* prefix : {"text/", "image/", "audio/", "video/"}) {
+    if (boost::algorithm::starts_with(type, prefix)) return true;
+  }
+  for (const char* shown : {"application/xhtml+xml", "application/xml", "application/json",
+                            "application/javascript", "application/pdf"}) {
+    if (type == shown) return true;
+  }
+  return false;
+}
+
 bool IsDownload(const SiteResponse& response) {
-  return boost::algorithm::istarts_with(HeaderOf(response, "Content-Disposition"), "attachment");
+  if (boost::algorithm::istarts_with(HeaderOf(response, "Content-Disposition"), "attachment")) {
+    return true;
+  }
+  // A successful answer of a type it cannot show is saved, whatever its disposition.
+  return response.status >= 200 && response.status < 300 && !CanShow(response.mime_type);
 }
 
 void RunDownload(CefRefPtr<CefBrowser> browser, CefRefPtr<CefClient> client, bool chrome_style,

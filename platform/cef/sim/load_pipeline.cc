@@ -6,12 +6,16 @@
 // its request, OnAddressChange, OnLoadStart, its scripts and images, OnLoadEnd, or OnLoadError),
 // the page committed in the renderer (its context created and its inline scripts run) and
 // OnLoadEnd; last OnLoadingStateChange (not loading).
-// A navigation that a newer one replaced is dropped at its next step.
+// A navigation that a newer one replaced is dropped at its next step. A same-document move (a
+// fragment change, or back and forward between its entries) asks no OnBeforeBrowse and fetches
+// nothing: OnLoadingStateChange, OnAddressChange, OnLoadingStateChange.
 #include "platform/cef/sim/load_pipeline.h"
 
 #include <atomic>
 #include <functional>
 #include <memory>
+
+#include <algorithm>
 
 #include <boost/url.hpp>
 
@@ -71,6 +75,19 @@ bool IsSameDocument(const std::string& current, const std::string& target) {
   return !current.empty() && target.find('#') != std::string::npos &&
          WithoutFragment(current) == WithoutFragment(target) &&
          current.rfind("data:", 0) != 0;
+}
+
+// Whether going to history entry `target` stays in the current entry's document: every entry
+// between them was made by a fragment change.
+bool IsSameDocumentEntry(const HostedBrowser& hosted, int target) {
+  std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+  const int current = hosted.history_index;
+  if (current < 0 || target == current || target >= static_cast<int>(hosted.history.size()))
+    return false;
+  for (int i = std::min(current, target) + 1; i <= std::max(current, target); ++i) {
+    if (!hosted.history[static_cast<size_t>(i)].same_document_as_previous) return false;
+  }
+  return true;
 }
 
 // Whether the main frame's history has entries before and after the current one. The caller
@@ -411,12 +428,22 @@ void FinishFetch(int browser_id, uint64_t navigation, std::string url, SiteRespo
       if (parsed->has_port()) port = parsed->port_number();
       else if (parsed->scheme() == "http") port = 80;
     }
-    if (l.request && l.request->GetAuthCredentials(l.browser.get(), url, false, host, port, realm,
-                                                   "basic", callback.get())) {
-      return;  // the callback goes on
-    }
-    if (callback->answered()) return;
-    RecordAuthChallenge({url, realm, false, std::string()});
+    // The engine asks on the IO thread; a handler that declines, or none, cancels: the 401 page
+    // is shown.
+    CefPostTask(TID_IO, base::BindOnce(
+                            [](CefRefPtr<CefRequestHandler> handler, CefRefPtr<CefBrowser> browser,
+                               CefRefPtr<NavigationCallback> callback, std::string url,
+                               std::string host, int port, std::string realm) {
+                              if (handler && handler->GetAuthCredentials(browser, url, false, host,
+                                                                         port, realm, "basic",
+                                                                         callback.get())) {
+                                return;  // the callback goes on
+                              }
+                              callback->Cancel();
+                            },
+                            l.request, CefRefPtr<CefBrowser>(l.browser.get()), callback, url, host,
+                            port, realm));
+    return;
   }
   const bool html = response.mime_type == "text/html";
   const PageDocument page = ParsePage(html ? response.body : std::string(), url);
@@ -430,6 +457,7 @@ void FinishFetch(int browser_id, uint64_t navigation, std::string url, SiteRespo
     if (l.hosted->pending_history_index >= 0 &&
         l.hosted->pending_history_index < static_cast<int>(history.size())) {
       l.hosted->history_index = l.hosted->pending_history_index;
+      history[static_cast<size_t>(l.hosted->history_index)].transition = transition;
     } else {
       history.resize(static_cast<size_t>(l.hosted->history_index + 1));
       history.push_back({url, transition});
@@ -559,15 +587,21 @@ void StartNavigation(int browser_id, const std::string& url, cef_transition_type
   }
   Loading l;
   if (!Current(browser_id, 0, l)) return;
-  CefRefPtr<CefRequest> request =
-      MakeRequest(url, "GET", RT_MAIN_FRAME, transition, g_next_request_id++);
-  SetReadOnly(request);
-  if (l.request &&
-      l.request->OnBeforeBrowse(l.browser.get(), l.frame.get(), request, false, false)) {
-    LOG(INFO) << "Navigation to " << url << " cancelled by the client";
-    return;
-  }
   const std::string current = l.frame->GetURL().ToString();
+  // A move inside the document (a fragment change, or back or forward between entries a fragment
+  // change made) reaches no navigation throttle: the engine does not ask OnBeforeBrowse.
+  const bool same_document = history_index >= 0 ? IsSameDocumentEntry(*l.hosted, history_index)
+                                                 : IsSameDocument(current, url);
+  if (!same_document) {
+    CefRefPtr<CefRequest> request =
+        MakeRequest(url, "GET", RT_MAIN_FRAME, transition, g_next_request_id++);
+    SetReadOnly(request);
+    if (l.request &&
+        l.request->OnBeforeBrowse(l.browser.get(), l.frame.get(), request, false, false)) {
+      LOG(INFO) << "Navigation to " << url << " cancelled by the client";
+      return;
+    }
+  }
   uint64_t navigation;
   bool can_go_back, can_go_forward;
   {
@@ -579,9 +613,21 @@ void StartNavigation(int browser_id, const std::string& url, cef_transition_type
     HistoryNeighboursLocked(*l.hosted, &can_go_back, &can_go_forward);
   }
   if (l.load) l.load->OnLoadingStateChange(l.browser.get(), true, can_go_back, can_go_forward);
-  if (IsSameDocument(current, url)) {
-    // A fragment change stays in the page: no fetch, no new context.
+  if (same_document) {
+    // It stays in the page: no fetch, no new context; a history entry of its own.
     if (!Current(browser_id, navigation, l)) return;
+    {
+      std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+      auto& history = l.hosted->history;
+      if (history_index >= 0 && history_index < static_cast<int>(history.size())) {
+        l.hosted->history_index = history_index;
+        history[static_cast<size_t>(history_index)].transition = transition;
+      } else {
+        history.resize(static_cast<size_t>(l.hosted->history_index + 1));
+        history.push_back({url, transition, true});
+        l.hosted->history_index = static_cast<int>(history.size()) - 1;
+      }
+    }
     l.frame->SetURL(url);
     if (l.display) l.display->OnAddressChange(l.browser.get(), l.frame.get(), url);
     EndLoad(l, navigation);

@@ -90,9 +90,11 @@ class SimSSLStatus : public CefSSLStatus {
 
 class SimNavigationEntry : public CefNavigationEntry {
  public:
-  explicit SimNavigationEntry(std::string url) : url_(std::move(url)) {}
+  SimNavigationEntry(std::string url, cef_transition_type_t transition)
+      : url_(std::move(url)), transition_(transition) {}
   bool IsValid() override { return true; }
   CefString GetURL() override { return url_; }
+  cef_transition_type_t GetTransitionType() override { return transition_; }
   CefRefPtr<CefSSLStatus> GetSSLStatus() override {
     // Pages that did not come over https have no security state.
     const bool secure = url_.rfind("https://", 0) == 0;
@@ -111,14 +113,16 @@ class SimNavigationEntry : public CefNavigationEntry {
 
  private:
   const std::string url_;
+  const cef_transition_type_t transition_;
   IMPLEMENT_REFCOUNTING(SimNavigationEntry);
 };
 
 }  // namespace
 
-CefRefPtr<CefNavigationEntry> MakeNavigationEntry(const std::string& committed_url) {
+CefRefPtr<CefNavigationEntry> MakeNavigationEntry(const std::string& committed_url,
+                                                  cef_transition_type_t transition) {
   if (committed_url.empty()) return nullptr;
-  return new SimNavigationEntry(committed_url);
+  return new SimNavigationEntry(committed_url, transition);
 }
 
 void SetSiteCertificate(const std::string& origin, const SiteCertificate& certificate) {

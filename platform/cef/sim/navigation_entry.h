@@ -9,6 +9,7 @@ namespace cef_sim {
 
 // The entry of the page at `committed_url`; null when nothing committed. Pages that came over
 // https have a secure connection.
-CefRefPtr<CefNavigationEntry> MakeNavigationEntry(const std::string& committed_url);
+CefRefPtr<CefNavigationEntry> MakeNavigationEntry(const std::string& committed_url,
+                                                  cef_transition_type_t transition = TT_EXPLICIT);
 
 }  // namespace cef_sim

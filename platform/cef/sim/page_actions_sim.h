@@ -17,7 +17,8 @@
 namespace cef_sim {
 
 // Back and forward: the history entry's own transition with TT_FORWARD_BACK_FLAG, through
-// OnBeforeBrowse like any navigation. False when there is no such entry.
+// OnBeforeBrowse like any navigation unless it stays in the document (entries a fragment change
+// made): then only the address changes. False when there is no such entry.
 bool GoBack(int browser_id);
 bool GoForward(int browser_id);
 // The main frame's history: addresses of the committed entries and the current index.

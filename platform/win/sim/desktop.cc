@@ -108,6 +108,8 @@ void ResetWindowsLocked() {
     queue.quit_code = 0;
   }
   desktop.timers.clear();
+  desktop.busy_until.clear();
+  desktop.busy_changed.notify_all();
   desktop.clock_ms = 0;
   desktop.advance_when_idle = false;
   desktop.next_handle = kFirstHandle;

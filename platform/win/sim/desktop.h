@@ -109,6 +109,9 @@ struct Desktop {
   ATOM next_atom = 0;
   UINT_PTR next_thread_timer_id = 0;
   std::unordered_map<DWORD, std::function<void()>> arrival_callbacks;  // kept across resets
+  // Threads inside win_sim::BusyFor, with the clock time their task ends.
+  std::unordered_map<DWORD, std::uint64_t> busy_until;
+  std::condition_variable busy_changed;
   std::vector<MessageRecord> procedure_calls;
   std::vector<MessageRecord> def_window_proc_calls;
   std::vector<DestroyedWindow> destroyed;
@@ -120,6 +123,9 @@ struct Desktop {
 };
 
 Desktop& GetDesktop();
+
+// The real-time limit of waits that the virtual clock cannot end; far above any normal run.
+inline constexpr int kSafetyNetMs = 30000;
 
 // Callers hold the desktop's mutex for these.
 Window* FindWindowLocked(HWND hwnd);
@@ -166,7 +172,10 @@ void CreateShellWindowsLocked();
 void ForgetShellWindowsLocked();
 
 // Runs `call` on `thread` the way a sent message runs there (directly when it is this thread);
-// false when the thread did not take it within `timeout_ms` (negative: no limit).
+// false when it did not answer within `timeout_ms` on the virtual clock (negative: no limit). A
+// thread inside BusyFor takes nothing until its task ends: the caller waits for it on the clock,
+// moving the clock on itself. A thread that takes no messages for another reason is given up on
+// after kSafetyNetMs of real time.
 bool CallOnThread(DWORD thread, std::function<LRESULT()> call, int timeout_ms, LRESULT* result);
 
 // Parts of the window manager reset by win_sim::Reset.

@@ -1,7 +1,6 @@
 // The keyboard: low-level hook chain, key state as the hooks see it, and key messages.
 #include <algorithm>
 #include <array>
-#include <filesystem>
 #include <memory>
 
 #include "platform/win/sim/desktop.h"
@@ -119,11 +118,6 @@ DWORD ScanCode(int vk) {
   }
 }
 
-bool ThreadAlive(DWORD thread) {
-  std::error_code error;
-  return std::filesystem::exists("/proc/self/task/" + std::to_string(thread), error);
-}
-
 bool DownLocked(int vk) {
   switch (vk) {
     case VK_SHIFT: return g_down[VK_LSHIFT] || g_down[VK_RSHIFT];
@@ -221,8 +215,6 @@ win_sim::KeyRecord Inject(int key, bool up, bool injected, DWORD scan_code = 0) 
     record.flags = (IsExtended(vk) ? LLKHF_EXTENDED : 0) | (injected ? LLKHF_INJECTED : 0) |
                    (up ? LLKHF_UP : 0) |
                    ((IsAlt(vk) ? !up : alt) ? LLKHF_ALTDOWN : 0);
-    // Windows removes the hooks of a thread that has ended.
-    std::erase_if(g_hooks, [](const Hook& hook) { return !ThreadAlive(hook.thread); });
     chain = std::make_shared<const Chain>(g_hooks);
   }
   auto record_struct = std::make_shared<KBDLLHOOKSTRUCT>();
@@ -277,6 +269,16 @@ win_sim::KeyRecord Press(int key, bool up, bool injected) {
   return Inject(key, up, injected);
 }
 
+// Windows removes a thread's hooks when the thread ends, so before anyone can join it.
+struct ThreadHooks {
+  ~ThreadHooks() {
+    const DWORD self = GetCurrentThreadId();
+    std::lock_guard<std::mutex> lock(g_mutex);
+    std::erase_if(g_hooks, [self](const Hook& hook) { return hook.thread == self; });
+  }
+};
+thread_local ThreadHooks t_thread_hooks;
+
 HHOOK Install(int id, HOOKPROC procedure, HINSTANCE module, DWORD thread_id) {
   std::lock_guard<std::mutex> lock(g_mutex);
   if (g_fail_next_install) {
@@ -296,6 +298,7 @@ HHOOK Install(int id, HOOKPROC procedure, HINSTANCE module, DWORD thread_id) {
     SetLastError(ERROR_GLOBAL_ONLY_HOOK);
     return nullptr;
   }
+  static_cast<void>(&t_thread_hooks);  // arms the removal at this thread's end
   g_next_hook += 0x1C;
   HHOOK handle = reinterpret_cast<HHOOK>(0x000A0000 + g_next_hook);
   g_hooks.insert(g_hooks.begin(), Hook{handle, id, procedure, module, GetCurrentThreadId()});

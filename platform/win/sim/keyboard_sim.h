@@ -27,8 +27,10 @@ struct KeyRecord {
 //   does not answer within the timeout (1,000 ms, or the "LowLevelHooksTimeout" DWORD under
 //   HKEY_CURRENT_USER\Control Panel\Desktop when set and smaller) is removed without notice and
 //   the event goes to the next hook. The time is the desktop's virtual clock from the event to
-//   the answer (a hook that calls Sleep or AdvanceClock takes that long), and a thread that takes
-//   no messages is waited for that long in real time.
+//   the answer (a hook that calls Sleep or AdvanceClock takes that long; a thread inside
+//   win_sim::BusyFor makes the key wait for it on that clock). A thread that takes no messages
+//   otherwise is given up on after a real-time safety net far above the timeout.
+// - A thread's hooks are removed when the thread ends.
 // - A Delete key-down (not injected) while a Ctrl and an Alt key are physically held is the
 //   secure attention sequence: no hook and no window sees it, and it changes no key state.
 // - On a layout with AltGr, the right Alt's down and up each come after a synthetic left Ctrl

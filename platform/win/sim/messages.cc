@@ -178,16 +178,37 @@ bool CallOnThread(DWORD thread, std::function<LRESULT()> call, int timeout_ms, L
   target.sent.push_back(sent);
   NotifyLocked(thread);
   ThreadQueue& own = QueueLocked(self);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  const std::uint64_t deadline = desktop.clock_ms + static_cast<std::uint64_t>(timeout_ms);
+  const auto safety_net =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kSafetyNetMs);
+  auto waiting = [&] {
+    return std::find(target.sent.begin(), target.sent.end(), sent) != target.sent.end();
+  };
   while (!sent->done) {
     if (RunSentMessagesLocked(own, lock)) continue;
-    if (timeout_ms < 0) {
+    if (timeout_ms >= 0) {
+      bool give_up = desktop.clock_ms >= deadline;
+      auto busy = desktop.busy_until.find(thread);
+      if (!give_up && busy != desktop.busy_until.end() && busy->second > desktop.clock_ms &&
+          waiting()) {
+        // Nothing runs there before its task ends: the caller waits that long, or its timeout.
+        const std::uint64_t step = std::min(busy->second, deadline) - desktop.clock_ms;
+        lock.unlock();
+        win_sim::AdvanceClock(step);
+        lock.lock();
+        continue;
+      }
+      if (!give_up && own.wake.wait_until(lock, safety_net) == std::cv_status::timeout) {
+        give_up = !sent->done;
+      }
+      if (give_up) {
+        // Not answered in time: withdraw it if it has not started; a late answer is dropped.
+        auto& queue = target.sent;
+        queue.erase(std::remove(queue.begin(), queue.end(), sent), queue.end());
+        return false;
+      }
+    } else {
       own.wake.wait(lock);
-    } else if (own.wake.wait_until(lock, deadline) == std::cv_status::timeout && !sent->done) {
-      // Not taken in time: withdraw it if it has not started.
-      auto& queue = target.sent;
-      queue.erase(std::remove(queue.begin(), queue.end(), sent), queue.end());
-      return false;
     }
   }
   *result = sent->result;
@@ -232,6 +253,17 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   }
   return PostLocked(target->thread_id,
                     MSG{window, message, wparam, lparam, TickCountLocked(), {0, 0}});
+}
+
+// A thread gets its queue with its first message call; posting to one without fails.
+BOOL PostThreadMessageW(DWORD thread_id, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto& desktop = GetDesktop();
+  std::unique_lock<std::mutex> lock(desktop.mutex);
+  if (!desktop.queues.count(thread_id)) {
+    SetLastError(ERROR_INVALID_THREAD_ID);
+    return FALSE;
+  }
+  return PostLocked(thread_id, MSG{nullptr, message, wparam, lparam, TickCountLocked(), {0, 0}});
 }
 
 void PostQuitMessage(int exit_code) {
@@ -359,6 +391,31 @@ void SetMessageArrivalCallback(DWORD thread_id, std::function<void()> callback) 
   } else {
     desktop.arrival_callbacks.erase(thread_id);
   }
+}
+
+void BusyFor(std::uint64_t milliseconds) {
+  const DWORD self = GetCurrentThreadId();
+  auto& desktop = GetDesktop();
+  std::unique_lock<std::mutex> lock(desktop.mutex);
+  const std::uint64_t until = desktop.clock_ms + milliseconds;
+  desktop.busy_until[self] = until;
+  desktop.busy_changed.notify_all();
+  WakeAllLocked();
+  ThreadQueue& own = QueueLocked(self);
+  const auto safety_net =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kSafetyNetMs);
+  while (desktop.busy_until.count(self) && desktop.clock_ms < until) {
+    if (own.wake.wait_until(lock, safety_net) == std::cv_status::timeout) break;
+  }
+  desktop.busy_until.erase(self);
+  desktop.busy_changed.notify_all();
+}
+
+bool WaitUntilBusy(DWORD thread_id) {
+  auto& desktop = GetDesktop();
+  std::unique_lock<std::mutex> lock(desktop.mutex);
+  return desktop.busy_changed.wait_for(lock, std::chrono::milliseconds(kSafetyNetMs),
+                                       [&] { return desktop.busy_until.count(thread_id) != 0; });
 }
 
 void SetClockAdvancesWhenIdle(bool on) {

@@ -90,6 +90,13 @@ std::vector<TimerInfo> Timers();
 std::uint64_t ClockMs();
 void AdvanceClock(std::uint64_t milliseconds);
 void SetClockAdvancesWhenIdle(bool on);
+// The calling thread works on one task for `milliseconds` of the virtual clock and takes no
+// messages meanwhile: a key whose hook runs there waits for it, moving the clock on, up to the
+// hook timeout. Returns when the clock reaches the task's end (moved by AdvanceClock, by such
+// waits, or by a reset), or after a real-time safety net.
+void BusyFor(std::uint64_t milliseconds);
+// Waits until the thread is inside BusyFor; false after the real-time safety net.
+bool WaitUntilBusy(DWORD thread_id);
 // Called (on the advancing thread, without locks) with the amount each time AdvanceClock or Sleep
 // moves the clock: a way to drive another virtual clock (the engine's) along. Not reset by Reset.
 void SetClockListener(std::function<void(std::uint64_t)> listener);
