@@ -8,6 +8,7 @@
 #include "bridge/page_bridge.h"
 #include "client/client_util.h"
 #include "client/request_policy.h"
+#include "common/win_error.h"
 #include "lockdown/gamebar_usage_page.h"
 #include "platform/cef/cef_closure_task.h"
 #include "platform/cef/cef_logging.h"
@@ -18,6 +19,8 @@
 #include "platform/win/windows.h"
 #include "platform/win/windows_gaming_ui.h"
 #include "platform/win/windows_media_capture.h"
+#include "platform/win/wrl/client.h"
+#include "platform/win/wrl/implements.h"
 
 using ABI::Windows::Gaming::UI::GameBarEventHandler;
 using ABI::Windows::Gaming::UI::IGameBarStatics;
@@ -26,6 +29,11 @@ using ABI::Windows::Media::Capture::AppCaptureChangedHandler;
 using ABI::Windows::Media::Capture::IAppCapture;
 using ABI::Windows::Media::Capture::IAppCaptureStatics;
 using ABI::Windows::Media::Capture::IID_IAppCaptureStatics;
+using Microsoft::WRL::ClassicCom;
+using Microsoft::WRL::ComPtr;
+using Microsoft::WRL::Make;
+using Microsoft::WRL::RuntimeClass;
+using Microsoft::WRL::RuntimeClassFlags;
 
 namespace {
 
@@ -37,65 +45,18 @@ constexpr DWORD kModulePathLength = 1024;
 
 std::atomic<AVDetectionWindows*> g_windows_for_testing{nullptr};
 
-// Holds one reference to a COM object and releases it when it goes.
-template <typename T>
-class ScopedComPtr {
- public:
-  ScopedComPtr() = default;
-  ~ScopedComPtr() {
-    if (ptr_) ptr_->Release();
-  }
-  ScopedComPtr(const ScopedComPtr&) = delete;
-  ScopedComPtr& operator=(const ScopedComPtr&) = delete;
-
-  T* get() const { return ptr_; }
-  T* operator->() const { return ptr_; }
-  T** Receive() { return &ptr_; }
-  void** ReceiveVoid() { return reinterpret_cast<void**>(&ptr_); }
-
- private:
-  T* ptr_ = nullptr;
-};
-
 // The activation factory (static members) of a runtime class.
 template <typename T>
-HRESULT GetStatics(const wchar_t* class_name, REFIID iid, ScopedComPtr<T>& statics) {
+HRESULT GetStatics(const wchar_t* class_name, REFIID iid, ComPtr<T>& statics) {
   HSTRING name = nullptr;
   HRESULT hr =
       WindowsCreateString(class_name, static_cast<std::uint32_t>(std::wcslen(class_name)), &name);
   if (FAILED(hr)) return hr;
-  hr = RoGetActivationFactory(name, iid, statics.ReceiveVoid());
+  hr =
+      RoGetActivationFactory(name, iid, reinterpret_cast<void**>(statics.ReleaseAndGetAddressOf()));
   WindowsDeleteString(name);
   return hr;
 }
-
-// COM reference counting for the event handlers.
-template <typename Interface>
-class RuntimeHandler : public Interface {
- public:
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown) {
-      AddRef();
-      *object = static_cast<Interface*>(this);
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- protected:
-  virtual ~RuntimeHandler() = default;
-
- private:
-  std::atomic<ULONG> refs_{1};
-};
 
 enum class GameBarState { kInputRedirected, kVisible };
 
@@ -142,28 +103,26 @@ HRESULT ReportCapture(IAppCapture* capture, const AVCaptureCallbacks& callbacks)
 }
 
 // Runs on a runtime thread when the game bar's input redirection or visibility changes.
-class GameBarChangedHandler : public RuntimeHandler<GameBarEventHandler> {
+class GameBarChangedHandler
+    : public RuntimeClass<RuntimeClassFlags<ClassicCom>, GameBarEventHandler> {
  public:
-  GameBarChangedHandler(GameBarState state, IGameBarStatics* statics,
+  GameBarChangedHandler(GameBarState state, ComPtr<IGameBarStatics> statics,
                         std::shared_ptr<const AVCaptureCallbacks> callbacks)
-      : state_(state), statics_(statics), callbacks_(std::move(callbacks)) {
-    statics_->AddRef();
-  }
+      : state_(state), statics_(std::move(statics)), callbacks_(std::move(callbacks)) {}
 
   HRESULT Invoke(IInspectable* /*sender*/, IInspectable* /*args*/) override {
-    return ReportGameBar(state_, statics_, *callbacks_);
+    return ReportGameBar(state_, statics_.Get(), *callbacks_);
   }
 
  private:
-  ~GameBarChangedHandler() override { statics_->Release(); }
-
   const GameBarState state_;
-  IGameBarStatics* const statics_;
+  const ComPtr<IGameBarStatics> statics_;
   const std::shared_ptr<const AVCaptureCallbacks> callbacks_;
 };
 
 // Runs on a runtime thread when the application capture state changes.
-class CapturingChangedHandler : public RuntimeHandler<AppCaptureChangedHandler> {
+class CapturingChangedHandler
+    : public RuntimeClass<RuntimeClassFlags<ClassicCom>, AppCaptureChangedHandler> {
  public:
   explicit CapturingChangedHandler(std::shared_ptr<const AVCaptureCallbacks> callbacks)
       : callbacks_(std::move(callbacks)) {}
@@ -192,13 +151,14 @@ void EnsureAppUserModelId() {
     return;
   }
   const HRESULT hr = SetCurrentProcessExplicitAppUserModelID(path);
-  if (FAILED(hr)) LOG(INFO) << "AVCaptureMonitor: setting the AppUserModelID failed: " << hr;
+  if (FAILED(hr)) {
+    LOG(INFO) << "AVCaptureMonitor: setting the AppUserModelID failed: " << client::HResultText(hr);
+  }
 }
 
 bool Failed(HRESULT hr, const char* what) {
   if (SUCCEEDED(hr)) return false;
-  LOG(INFO) << "AVCaptureMonitor: " << what << " failed: 0x" << std::hex
-            << static_cast<std::uint32_t>(hr);
+  LOG(INFO) << "AVCaptureMonitor: " << what << " failed: " << client::HResultText(hr);
   return true;
 }
 
@@ -223,7 +183,7 @@ AVCaptureMonitor::AVCaptureMonitor(AVCaptureCallbacks callbacks)
 
 AVCaptureMonitor::~AVCaptureMonitor() {
   if (input_redirected_token_ != 0 || visibility_token_ != 0) {
-    ScopedComPtr<IGameBarStatics> statics;
+    ComPtr<IGameBarStatics> statics;
     if (!Failed(GetStatics(RuntimeClass_Windows_Gaming_UI_GameBar, IID_IGameBarStatics, statics),
                 "GameBar activation")) {
       if (input_redirected_token_ != 0) {
@@ -237,12 +197,13 @@ AVCaptureMonitor::~AVCaptureMonitor() {
     }
   }
   if (capturing_token_ != 0) {
-    ScopedComPtr<IAppCaptureStatics> statics;
-    ScopedComPtr<IAppCapture> capture;
+    ComPtr<IAppCaptureStatics> statics;
+    ComPtr<IAppCapture> capture;
     if (!Failed(GetStatics(RuntimeClass_Windows_Media_Capture_AppCapture, IID_IAppCaptureStatics,
                            statics),
                 "AppCapture activation") &&
-        !Failed(statics->GetForCurrentView(capture.Receive()), "AppCapture::GetForCurrentView")) {
+        !Failed(statics->GetForCurrentView(capture.GetAddressOf()),
+                "AppCapture::GetForCurrentView")) {
       Failed(capture->remove_CapturingChanged({capturing_token_}), "removing CapturingChanged");
     }
   }
@@ -256,41 +217,39 @@ bool AVCaptureMonitor::Start() {
   const bool want_input = callbacks.on_any_change || callbacks.on_input_redirected;
   const bool want_visible = callbacks.on_any_change || callbacks.on_game_bar_visible;
   if (want_input || want_visible) {
-    ScopedComPtr<IGameBarStatics> statics;
+    ComPtr<IGameBarStatics> statics;
     if (Failed(GetStatics(RuntimeClass_Windows_Gaming_UI_GameBar, IID_IGameBarStatics, statics),
                "GameBar activation")) {
       return false;
     }
     // Each handler is registered before its state is read, so no change in between is lost.
     if (want_input) {
-      auto* handler =
-          new GameBarChangedHandler(GameBarState::kInputRedirected, statics.get(), callbacks_);
+      const auto handler =
+          Make<GameBarChangedHandler>(GameBarState::kInputRedirected, statics, callbacks_);
       EventRegistrationToken token{0};
-      const HRESULT hr = statics->add_IsInputRedirectedChanged(handler, &token);
-      handler->Release();
+      const HRESULT hr = statics->add_IsInputRedirectedChanged(handler.Get(), &token);
       if (Failed(hr, "adding IsInputRedirectedChanged")) return false;
       input_redirected_token_ = token.value;
       if (input_redirected_token_ == 0) {
         LOG(INFO) << "AVCaptureMonitor: IsInputRedirectedChanged gave no token";
         return false;
       }
-      if (Failed(ReportGameBar(GameBarState::kInputRedirected, statics.get(), callbacks),
+      if (Failed(ReportGameBar(GameBarState::kInputRedirected, statics.Get(), callbacks),
                  "reading IsInputRedirected")) {
         return false;
       }
     }
     if (want_visible) {
-      auto* handler = new GameBarChangedHandler(GameBarState::kVisible, statics.get(), callbacks_);
+      const auto handler = Make<GameBarChangedHandler>(GameBarState::kVisible, statics, callbacks_);
       EventRegistrationToken token{0};
-      const HRESULT hr = statics->add_VisibilityChanged(handler, &token);
-      handler->Release();
+      const HRESULT hr = statics->add_VisibilityChanged(handler.Get(), &token);
       if (Failed(hr, "adding VisibilityChanged")) return false;
       visibility_token_ = token.value;
       if (visibility_token_ == 0) {
         LOG(INFO) << "AVCaptureMonitor: VisibilityChanged gave no token";
         return false;
       }
-      if (Failed(ReportGameBar(GameBarState::kVisible, statics.get(), callbacks),
+      if (Failed(ReportGameBar(GameBarState::kVisible, statics.Get(), callbacks),
                  "reading Visible")) {
         return false;
       }
@@ -298,25 +257,25 @@ bool AVCaptureMonitor::Start() {
   }
 
   if (callbacks.on_any_change || callbacks.on_capturing_audio || callbacks.on_capturing_video) {
-    ScopedComPtr<IAppCaptureStatics> statics;
-    ScopedComPtr<IAppCapture> capture;
+    ComPtr<IAppCaptureStatics> statics;
+    ComPtr<IAppCapture> capture;
     if (Failed(GetStatics(RuntimeClass_Windows_Media_Capture_AppCapture, IID_IAppCaptureStatics,
                           statics),
                "AppCapture activation") ||
-        Failed(statics->GetForCurrentView(capture.Receive()), "AppCapture::GetForCurrentView")) {
+        Failed(statics->GetForCurrentView(capture.GetAddressOf()),
+               "AppCapture::GetForCurrentView")) {
       return false;
     }
-    auto* handler = new CapturingChangedHandler(callbacks_);
+    const auto handler = Make<CapturingChangedHandler>(callbacks_);
     EventRegistrationToken token{0};
-    const HRESULT hr = capture->add_CapturingChanged(handler, &token);
-    handler->Release();
+    const HRESULT hr = capture->add_CapturingChanged(handler.Get(), &token);
     if (Failed(hr, "adding CapturingChanged")) return false;
     capturing_token_ = token.value;
     if (capturing_token_ == 0) {
       LOG(INFO) << "AVCaptureMonitor: CapturingChanged gave no token";
       return false;
     }
-    if (Failed(ReportCapture(capture.get(), callbacks), "reading the capture state")) return false;
+    if (Failed(ReportCapture(capture.Get(), callbacks), "reading the capture state")) return false;
   }
   return true;
 }

@@ -1,13 +1,13 @@
 #include "lockdown/process_enumeration_win.h"
 
 #include <cwchar>
-#include <iomanip>
-#include <sstream>
+#include <string>
 
-#include "lockdown/scoped_com_ptr.h"
+#include "common/win_error.h"
 #include "platform/win/roapi.h"
 #include "platform/win/windows_system_diagnostics.h"
 #include "platform/win/winerror.h"
+#include "platform/win/wrl/client.h"
 
 using ABI::Windows::Foundation::Collections::IVectorView;
 using ABI::Windows::System::Diagnostics::IID_IProcessDiagnosticInfoStatics;
@@ -17,10 +17,7 @@ using ABI::Windows::System::Diagnostics::IProcessDiagnosticInfoStatics;
 namespace {
 
 std::string Describe(const char* call, HRESULT hresult) {
-  std::ostringstream text;
-  text << call << " failed: HRESULT=0x" << std::hex << std::setw(8) << std::setfill('0')
-       << static_cast<uint32_t>(hresult);
-  return text.str();
+  return std::string(call) + " failed: " + client::HResultText(hresult);
 }
 
 void Check(const char* call, HRESULT hresult) {
@@ -56,22 +53,24 @@ std::vector<RunningProcess> GetRunningProcesses() {
   Check("WindowsCreateString",
         WindowsCreateString(class_name, static_cast<std::uint32_t>(std::wcslen(class_name)),
                             &name));
-  ScopedComPtr<IProcessDiagnosticInfoStatics> statics;
+  Microsoft::WRL::ComPtr<IProcessDiagnosticInfoStatics> statics;
   const HRESULT activated =
-      RoGetActivationFactory(name, IID_IProcessDiagnosticInfoStatics, statics.ReceiveVoid());
+      RoGetActivationFactory(name, IID_IProcessDiagnosticInfoStatics,
+                             reinterpret_cast<void**>(statics.ReleaseAndGetAddressOf()));
   WindowsDeleteString(name);
   Check("RoGetActivationFactory(ProcessDiagnosticInfo)", activated);
 
-  ScopedComPtr<IVectorView<IProcessDiagnosticInfo*>> list;
-  Check("ProcessDiagnosticInfo::GetForProcesses", statics->GetForProcesses(list.Receive()));
+  Microsoft::WRL::ComPtr<IVectorView<IProcessDiagnosticInfo*>> list;
+  Check("ProcessDiagnosticInfo::GetForProcesses",
+        statics->GetForProcesses(list.ReleaseAndGetAddressOf()));
   std::uint32_t size = 0;
   Check("IVectorView::get_Size", list->get_Size(&size));
 
   std::vector<RunningProcess> processes;
   processes.reserve(size);
   for (std::uint32_t i = 0; i < size; ++i) {
-    ScopedComPtr<IProcessDiagnosticInfo> info;
-    Check("IVectorView::GetAt", list->GetAt(i, info.Receive()));
+    Microsoft::WRL::ComPtr<IProcessDiagnosticInfo> info;
+    Check("IVectorView::GetAt", list->GetAt(i, info.ReleaseAndGetAddressOf()));
     RunningProcess process;
     Check("ProcessDiagnosticInfo::ProcessId", info->get_ProcessId(&process.id));
     ScopedHString file_name;

@@ -1,5 +1,6 @@
 #include "lockdown/system_volume_win.h"
 
+#include "common/win_error.h"
 #include "platform/cef/cef_logging.h"
 #include "platform/win/endpointvolume.h"
 #include "platform/win/mmdeviceapi.h"
@@ -9,32 +10,33 @@
 SystemVolumeWin::SystemVolumeWin() {
   com_initialized_ = SUCCEEDED(CoInitialize(nullptr));
 
-  IMMDeviceEnumerator* enumerator = nullptr;
+  Microsoft::WRL::ComPtr<IMMDeviceEnumerator> enumerator;
   HRESULT hr = CoCreateInstance(CLSID_MMDeviceEnumerator, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_IMMDeviceEnumerator, reinterpret_cast<void**>(&enumerator));
-  IMMDevice* device = nullptr;
+                                IID_IMMDeviceEnumerator,
+                                reinterpret_cast<void**>(enumerator.GetAddressOf()));
+  Microsoft::WRL::ComPtr<IMMDevice> device;
   if (SUCCEEDED(hr) && enumerator) {
-    hr = enumerator->GetDefaultAudioEndpoint(eRender, eConsole, &device);
-    enumerator->Release();
+    hr = enumerator->GetDefaultAudioEndpoint(eRender, eConsole, device.GetAddressOf());
   }
   if (FAILED(hr) || !device) {
-    LOG(INFO) << "SystemVolumeWin: no default audio output (HRESULT " << hr << ")";
+    LOG(INFO) << "SystemVolumeWin: no default audio output (" << client::HResultText(hr) << ")";
     return;
   }
 
   hr = device->Activate(IID_IAudioEndpointVolume, CLSCTX_INPROC_SERVER, nullptr,
-                        reinterpret_cast<void**>(&endpoint_volume_));
-  device->Release();
+                        reinterpret_cast<void**>(endpoint_volume_.GetAddressOf()));
   if (FAILED(hr) || !endpoint_volume_) {
-    LOG(INFO) << "SystemVolumeWin: the endpoint volume is not available (HRESULT " << hr << ")";
-    endpoint_volume_ = nullptr;
+    LOG(INFO) << "SystemVolumeWin: the endpoint volume is not available ("
+              << client::HResultText(hr) << ")";
+    endpoint_volume_.Reset();
     return;
   }
 
   float level = 0.0f;
   hr = endpoint_volume_->GetMasterVolumeLevelScalar(&level);
   if (FAILED(hr)) {
-    LOG(INFO) << "SystemVolumeWin: the master volume cannot be read (HRESULT " << hr << ")";
+    LOG(INFO) << "SystemVolumeWin: the master volume cannot be read (" << client::HResultText(hr)
+              << ")";
     return;
   }
   startup_level_ = level;
@@ -44,10 +46,7 @@ SystemVolumeWin::SystemVolumeWin() {
 SystemVolumeWin::~SystemVolumeWin() {
   // A NaN level compares unequal, so it is replaced too.
   if (active_ && !(current_level_ == startup_level_)) ApplyLevel(startup_level_);
-  if (endpoint_volume_) {
-    endpoint_volume_->Release();
-    endpoint_volume_ = nullptr;
-  }
+  endpoint_volume_.Reset();
   if (com_initialized_) CoUninitialize();
   active_ = false;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "lockdown/orvel_cef_client.h"
+#include "platform/win/wrl/client.h"
 
 class IAudioEndpointVolume;
 
@@ -25,7 +26,7 @@ class SystemVolumeWin : public VolumeControl {
  private:
   bool ApplyLevel(float level);
 
-  IAudioEndpointVolume* endpoint_volume_ = nullptr;
+  Microsoft::WRL::ComPtr<IAudioEndpointVolume> endpoint_volume_;
   float current_level_ = 0.0f;
   float startup_level_ = 0.0f;
   bool active_ = false;

@@ -2,11 +2,12 @@
 
 #include <cstdint>
 
-#include "lockdown/scoped_com_ptr.h"
+#include "common/win_error.h"
 #include "platform/cef/cef_logging.h"
 #include "platform/win/objbase.h"
 #include "platform/win/uiautomation.h"
 #include "platform/win/winerror.h"
+#include "platform/win/wrl/client.h"
 
 using orvel_process_rules::MatchedProcess;
 
@@ -15,11 +16,11 @@ namespace {
 // The automation client, the root element and the search condition: not off-screen AND (process
 // id is one of the matched ids).
 struct UiaSearch {
-  ScopedComPtr<IUIAutomation> automation;
-  ScopedComPtr<IUIAutomationElement> root;
-  ScopedComPtr<IUIAutomationCondition> visible;
-  ScopedComPtr<IUIAutomationCondition> processes;
-  ScopedComPtr<IUIAutomationCondition> combined;
+  Microsoft::WRL::ComPtr<IUIAutomation> automation;
+  Microsoft::WRL::ComPtr<IUIAutomationElement> root;
+  Microsoft::WRL::ComPtr<IUIAutomationCondition> visible;
+  Microsoft::WRL::ComPtr<IUIAutomationCondition> processes;
+  Microsoft::WRL::ComPtr<IUIAutomationCondition> combined;
   bool valid = false;
 };
 
@@ -39,17 +40,18 @@ class ScopedApartment {
 
 UiaSearch BuildUiaSearch(const std::vector<MatchedProcess>& matched) {
   UiaSearch search;
-  if (FAILED(CoCreateInstance(CLSID_CUIAutomation, nullptr, CLSCTX_INPROC_SERVER,
-                              IID_IUIAutomation, search.automation.ReceiveVoid()))) {
+  if (FAILED(
+          CoCreateInstance(CLSID_CUIAutomation, nullptr, CLSCTX_INPROC_SERVER, IID_IUIAutomation,
+                           reinterpret_cast<void**>(search.automation.ReleaseAndGetAddressOf())))) {
     LOG(WARNING) << "PDW UIA: Failed to create automation client";
     return search;
   }
   VARIANT not_offscreen{};
   not_offscreen.vt = VT_BOOL;
   not_offscreen.boolVal = VARIANT_FALSE;
-  if (FAILED(search.automation->GetRootElement(search.root.Receive())) ||
+  if (FAILED(search.automation->GetRootElement(search.root.ReleaseAndGetAddressOf())) ||
       FAILED(search.automation->CreatePropertyCondition(UIA_IsOffscreenPropertyId, not_offscreen,
-                                                        search.visible.Receive()))) {
+                                                        search.visible.ReleaseAndGetAddressOf()))) {
     LOG(WARNING) << "PDW UIA: Failed to enumerate visible automation elements";
     return search;
   }
@@ -59,26 +61,26 @@ UiaSearch BuildUiaSearch(const std::vector<MatchedProcess>& matched) {
     VARIANT id{};
     id.vt = VT_I4;
     id.lVal = static_cast<LONG>(process.process_id);
-    ScopedComPtr<IUIAutomationCondition> condition;
+    Microsoft::WRL::ComPtr<IUIAutomationCondition> condition;
     if (FAILED(search.automation->CreatePropertyCondition(UIA_ProcessIdPropertyId, id,
-                                                          condition.Receive()))) {
+                                                          condition.ReleaseAndGetAddressOf()))) {
       continue;  // that process is left out of the search
     }
     if (!search.processes) {
       search.processes = std::move(condition);
       continue;
     }
-    ScopedComPtr<IUIAutomationCondition> joined;
-    if (FAILED(search.automation->CreateOrCondition(search.processes.get(), condition.get(),
-                                                    joined.Receive()))) {
+    Microsoft::WRL::ComPtr<IUIAutomationCondition> joined;
+    if (FAILED(search.automation->CreateOrCondition(search.processes.Get(), condition.Get(),
+                                                    joined.ReleaseAndGetAddressOf()))) {
       failed = true;
       break;
     }
     search.processes = std::move(joined);
   }
   if (!failed && search.processes &&
-      FAILED(search.automation->CreateAndCondition(search.processes.get(), search.visible.get(),
-                                                   search.combined.Receive()))) {
+      FAILED(search.automation->CreateAndCondition(search.processes.Get(), search.visible.Get(),
+                                                   search.combined.ReleaseAndGetAddressOf()))) {
     failed = true;
   }
   if (failed || !search.combined) {
@@ -111,8 +113,7 @@ const MatchedProcess* MatchUiaElement(IUIAutomationElement* element,
 std::optional<std::string> FindBlockedElementByUia(const std::vector<MatchedProcess>& matched) {
   const HRESULT initialised = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   if (FAILED(initialised) && initialised != RPC_E_CHANGED_MODE) {
-    LOG(WARNING) << "PDW UIA: CoInitializeEx failed: HRESULT=0x" << std::hex
-                 << static_cast<uint32_t>(initialised);
+    LOG(WARNING) << "PDW UIA: CoInitializeEx failed: " << client::HResultText(initialised);
     return std::nullopt;
   }
   ScopedApartment apartment(initialised);
@@ -121,26 +122,27 @@ std::optional<std::string> FindBlockedElementByUia(const std::vector<MatchedProc
   UiaSearch search = BuildUiaSearch(matched);
   if (!search.valid) return std::nullopt;
 
-  ScopedComPtr<IUIAutomationElement> first;
-  if (FAILED(search.root->FindFirst(TreeScope_Descendants, search.combined.get(),
-                                    first.Receive()))) {
+  Microsoft::WRL::ComPtr<IUIAutomationElement> first;
+  if (FAILED(search.root->FindFirst(TreeScope_Descendants, search.combined.Get(),
+                                    first.ReleaseAndGetAddressOf()))) {
     LOG(WARNING) << "PDW UIA: FindFirst failed for filtered automation search";
     return std::nullopt;
   }
   if (!first) return std::nullopt;
-  if (const MatchedProcess* found = MatchUiaElement(first.get(), matched)) return found->name;
+  if (const MatchedProcess* found = MatchUiaElement(first.Get(), matched)) return found->name;
 
-  ScopedComPtr<IUIAutomationElementArray> all;
-  if (FAILED(search.root->FindAll(TreeScope_Descendants, search.combined.get(), all.Receive()))) {
+  Microsoft::WRL::ComPtr<IUIAutomationElementArray> all;
+  if (FAILED(search.root->FindAll(TreeScope_Descendants, search.combined.Get(),
+                                  all.ReleaseAndGetAddressOf()))) {
     LOG(WARNING) << "PDW UIA: FindAll failed for filtered automation fallback search";
     return std::nullopt;
   }
   int length = 0;
   if (FAILED(all->get_Length(&length))) return std::nullopt;
   for (int i = 0; i < length; ++i) {
-    ScopedComPtr<IUIAutomationElement> element;
-    if (FAILED(all->GetElement(i, element.Receive())) || !element) continue;
-    if (const MatchedProcess* found = MatchUiaElement(element.get(), matched)) return found->name;
+    Microsoft::WRL::ComPtr<IUIAutomationElement> element;
+    if (FAILED(all->GetElement(i, element.ReleaseAndGetAddressOf())) || !element) continue;
+    if (const MatchedProcess* found = MatchUiaElement(element.Get(), matched)) return found->name;
   }
   return std::nullopt;
 }

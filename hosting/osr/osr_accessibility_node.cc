@@ -44,9 +44,9 @@ OsrAccessibilityNode::OsrAccessibilityNode(OsrAccessibilityModel* model, const C
 }
 
 OsrAccessibilityNode::~OsrAccessibilityNode() {
-  if (OsrAccessibleObject* object = std::exchange(platform_accessibility_, nullptr)) {
-    object->MakeDisconnected();
-    object->Release();
+  if (platform_accessibility_) {
+    platform_accessibility_->MakeDisconnected();
+    platform_accessibility_.Reset();
   }
 }
 
@@ -144,11 +144,10 @@ CefRect OsrAccessibilityNode::LocationOnWindow(int depth) const {
 
 OsrAccessibleObject* OsrAccessibilityNode::GetNativeAccessibleObject(OsrAccessibilityNode* parent) {
   if (!platform_accessibility_) {
-    platform_accessibility_ = new OsrAccessibleObject(this);
-    platform_accessibility_->AddRef();
+    platform_accessibility_ = Microsoft::WRL::Make<OsrAccessibleObject>(this);
     parent_ = parent;
   }
-  return platform_accessibility_;
+  return platform_accessibility_.Get();
 }
 
 void OsrAccessibilityNode::NotifyFocus() {

@@ -9,6 +9,7 @@
 #include "platform/cef/cef_types.h"
 #include "platform/cef/cef_values.h"
 #include "platform/win/windows.h"
+#include "platform/win/wrl/client.h"
 
 namespace client {
 
@@ -41,9 +42,9 @@ class OsrAccessibilityNode {
   // Created once, holding one reference of this node; `parent` becomes the node's parent then.
   OsrAccessibleObject* GetNativeAccessibleObject(OsrAccessibilityNode* parent);
   // Called by the object when its last reference goes.
-  void ForgetAccessibleObject() { platform_accessibility_ = nullptr; }
+  void ForgetAccessibleObject() { platform_accessibility_.Detach(); }
   // The object when it exists (no new one is made).
-  OsrAccessibleObject* accessible_object() const { return platform_accessibility_; }
+  OsrAccessibleObject* accessible_object() const { return platform_accessibility_.Get(); }
 
   // Tells accessibility clients that this node has the focus.
   void NotifyFocus();
@@ -79,7 +80,7 @@ class OsrAccessibilityNode {
   CefRect location_;
   CefPoint scroll_;
   std::vector<int> child_ids_;
-  OsrAccessibleObject* platform_accessibility_ = nullptr;
+  Microsoft::WRL::ComPtr<OsrAccessibleObject> platform_accessibility_;
   OsrAccessibilityNode* parent_ = nullptr;
   int offset_container_id_ = -1;
   OsrAccessibilityModel* const model_;

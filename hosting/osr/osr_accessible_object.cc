@@ -58,26 +58,8 @@ LONG AccessibilityRoleOf(const std::string& role) {
 
 OsrAccessibleObject::OsrAccessibleObject(OsrAccessibilityNode* node) : node_(node) {}
 
-HRESULT OsrAccessibleObject::QueryInterface(REFIID riid, void** object) {
-  if (!object) return E_INVALIDARG;
-  if (riid == IID_IAccessible || riid == IID_IDispatch || riid == IID_IUnknown) {
-    *object = static_cast<IAccessible*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG OsrAccessibleObject::AddRef() { return ++ref_count_; }
-
-ULONG OsrAccessibleObject::Release() {
-  const ULONG left = --ref_count_;
-  if (left == 0) {
-    if (node_) node_->ForgetAccessibleObject();
-    delete this;
-  }
-  return left;
+OsrAccessibleObject::~OsrAccessibleObject() {
+  if (node_) node_->ForgetAccessibleObject();
 }
 
 HRESULT OsrAccessibleObject::GetTypeInfoCount(UINT*) { return E_NOTIMPL; }

@@ -2,27 +2,23 @@
 // client holds it, and then answers as disconnected.
 #pragma once
 
-#include <atomic>
 #include <string>
 
 #include "platform/win/windows.h"
+#include "platform/win/wrl/implements.h"
 
 namespace client {
 
 class OsrAccessibilityNode;
 
-class OsrAccessibleObject : public IAccessible {
+class OsrAccessibleObject : public Microsoft::WRL::RuntimeClass<
+                                Microsoft::WRL::RuntimeClassFlags<Microsoft::WRL::ClassicCom>,
+                                Microsoft::WRL::ChainInterfaces<IAccessible, IDispatch>> {
  public:
-  // Starts with no reference; the node takes the first.
   explicit OsrAccessibleObject(OsrAccessibilityNode* node);
 
   // The node is gone.
   void MakeDisconnected() { node_ = nullptr; }
-
-  // IUnknown
-  HRESULT QueryInterface(REFIID riid, void** object) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
 
   // IDispatch
   HRESULT GetTypeInfoCount(UINT* count) override;
@@ -56,12 +52,12 @@ class OsrAccessibleObject : public IAccessible {
   HRESULT put_accValue(VARIANT child, BSTR value) override;
 
  private:
-  virtual ~OsrAccessibleObject() = default;
+  // Tells a node that still knows it that its last reference went.
+  ~OsrAccessibleObject() override;
 
   // The node's rectangle in screen coordinates (left, top, right, bottom).
   RECT ScreenRect() const;
 
-  std::atomic<ULONG> ref_count_{0};
   OsrAccessibilityNode* node_;
 };
 

@@ -2,6 +2,7 @@
 #include "hosting/osr/osr_d3d11_win.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/cef/cef_logging.h"
 
@@ -61,11 +62,11 @@ std::shared_ptr<Geometry> Layer::create_quad() {
   srd.pSysMem = vertices;
 
   ID3D11Device* device = *device_;
-  ID3D11Buffer* buffer = nullptr;
-  const HRESULT hr = device->CreateBuffer(&desc, &srd, &buffer);
+  ComPtr<ID3D11Buffer> buffer;
+  const HRESULT hr = device->CreateBuffer(&desc, &srd, buffer.GetAddressOf());
   if (FAILED(hr)) return nullptr;
   return std::make_shared<Geometry>(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP, 4,
-                                    static_cast<uint32_t>(sizeof(SimpleVertex)), buffer);
+                                    static_cast<uint32_t>(sizeof(SimpleVertex)), std::move(buffer));
 }
 
 void Layer::render_texture(const std::shared_ptr<Context>& ctx,

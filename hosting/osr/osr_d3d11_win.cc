@@ -2,7 +2,9 @@
 #include "hosting/osr/osr_d3d11_win.h"
 
 #include <cstdio>
+#include <utility>
 
+#include "common/win_error.h"
 #include "platform/cef/cef_logging.h"
 #include "platform/win/d3d11_1.h"
 #include "platform/win/dxgi1_2.h"
@@ -62,46 +64,46 @@ float4 main(VS_OUTPUT input) : SV_Target
 
 }  // namespace
 
-Context::Context(ID3D11DeviceContext* ctx) : ctx_(to_com_ptr(ctx)) {}
+Context::Context(ComPtr<ID3D11DeviceContext> ctx) : ctx_(std::move(ctx)) {}
 
 std::shared_ptr<Device> Device::create() {
   const D3D_FEATURE_LEVEL feature_levels[] = {D3D_FEATURE_LEVEL_11_1, D3D_FEATURE_LEVEL_11_0,
                                               D3D_FEATURE_LEVEL_10_1, D3D_FEATURE_LEVEL_10_0};
   const UINT level_count = sizeof(feature_levels) / sizeof(feature_levels[0]);
 
-  ID3D11Device* pdev = nullptr;
-  ID3D11DeviceContext* pctx = nullptr;
+  ComPtr<ID3D11Device> pdev;
+  ComPtr<ID3D11DeviceContext> pctx;
   D3D_FEATURE_LEVEL selected_level;
   HRESULT hr = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, feature_levels,
-                                 level_count, D3D11_SDK_VERSION, &pdev, &selected_level, &pctx);
+                                 level_count, D3D11_SDK_VERSION, pdev.GetAddressOf(),
+                                 &selected_level, pctx.GetAddressOf());
   if (hr == E_INVALIDARG) {
     // A runtime without feature level 11_1 refuses the whole list: try without it.
     hr = D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, &feature_levels[1],
-                           level_count - 1, D3D11_SDK_VERSION, &pdev, &selected_level, &pctx);
+                           level_count - 1, D3D11_SDK_VERSION, pdev.ReleaseAndGetAddressOf(),
+                           &selected_level, pctx.ReleaseAndGetAddressOf());
   }
   if (FAILED(hr)) return nullptr;
 
-  auto device = std::make_shared<Device>(pdev, pctx);
+  auto device = std::make_shared<Device>(std::move(pdev), std::move(pctx));
   LOG(INFO) << "d3d11: Selected adapter " << device->adapter_name() << " and feature level 0x"
             << Hex(selected_level);
   return device;
 }
 
-Device::Device(ID3D11Device* device, ID3D11DeviceContext* context)
-    : device_(to_com_ptr(device)), ctx_(std::make_shared<Context>(context)) {
+Device::Device(ComPtr<ID3D11Device> device, ComPtr<ID3D11DeviceContext> context)
+    : device_(std::move(device)), ctx_(std::make_shared<Context>(std::move(context))) {
   lib_compiler_ = LoadLibraryW(L"d3dcompiler_47.dll");
 }
 
 std::string Device::adapter_name() const {
-  IDXGIDevice* dxgi_dev = nullptr;
-  HRESULT hr = device_->QueryInterface(IID_IDXGIDevice, reinterpret_cast<void**>(&dxgi_dev));
+  ComPtr<IDXGIDevice> dxgi_device;
+  HRESULT hr = device_.As(&dxgi_device);
   if (FAILED(hr)) return "n/a";
-  auto dxgi_device = to_com_ptr(dxgi_dev);
 
-  IDXGIAdapter* dxgi_adapt = nullptr;
-  hr = dxgi_device->GetAdapter(&dxgi_adapt);
+  ComPtr<IDXGIAdapter> dxgi_adapter;
+  hr = dxgi_device->GetAdapter(dxgi_adapter.GetAddressOf());
   if (FAILED(hr)) return "n/a";
-  auto dxgi_adapter = to_com_ptr(dxgi_adapt);
 
   DXGI_ADAPTER_DESC desc;
   hr = dxgi_adapter->GetDesc(&desc);
@@ -109,26 +111,21 @@ std::string Device::adapter_name() const {
   return CefString(std::wstring(desc.Description)).ToString();
 }
 
-std::shared_ptr<ID3DBlob> Device::compile_shader(const std::string& source_code,
-                                                 const std::string& entry_point,
-                                                 const std::string& model) {
+ComPtr<ID3DBlob> Device::compile_shader(const std::string& source_code,
+                                        const std::string& entry_point, const std::string& model) {
   if (!lib_compiler_) return nullptr;
   auto compile = reinterpret_cast<pD3DCompile>(
       reinterpret_cast<void*>(GetProcAddress(lib_compiler_, "D3DCompile")));
   if (!compile) return nullptr;
 
-  ID3DBlob* blob = nullptr;
-  ID3DBlob* blob_err = nullptr;
-  const HRESULT hr = compile(source_code.c_str(), source_code.size() + 1, nullptr, nullptr,
-                             nullptr, entry_point.c_str(), model.c_str(),
-                             D3DCOMPILE_ENABLE_STRICTNESS, 0, &blob, &blob_err);
+  ComPtr<ID3DBlob> blob;
+  ComPtr<ID3DBlob> blob_err;
+  const HRESULT hr = compile(source_code.c_str(), source_code.size() + 1, nullptr, nullptr, nullptr,
+                             entry_point.c_str(), model.c_str(), D3DCOMPILE_ENABLE_STRICTNESS, 0,
+                             blob.GetAddressOf(), blob_err.GetAddressOf());
   // The messages are not read: a shader that does not compile is simply left out.
-  if (blob_err) blob_err->Release();
-  if (FAILED(hr)) {
-    if (blob) blob->Release();
-    return nullptr;
-  }
-  return to_com_ptr(blob);
+  if (FAILED(hr)) return nullptr;
+  return blob;
 }
 
 std::shared_ptr<Effect> Device::create_default_effect() {
@@ -142,21 +139,21 @@ std::shared_ptr<Effect> Device::create_effect(const std::string& vertex_code,
                                               const std::string& pixel_code,
                                               const std::string& pixel_entry,
                                               const std::string& pixel_model) {
-  ID3D11VertexShader* vshdr = nullptr;
-  ID3D11InputLayout* layout = nullptr;
+  ComPtr<ID3D11VertexShader> vshdr;
+  ComPtr<ID3D11InputLayout> layout;
   if (auto vs_blob = compile_shader(vertex_code, vertex_entry, vertex_model)) {
     device_->CreateVertexShader(vs_blob->GetBufferPointer(), vs_blob->GetBufferSize(), nullptr,
-                                &vshdr);
+                                vshdr.GetAddressOf());
     device_->CreateInputLayout(kVertexLayout, 2, vs_blob->GetBufferPointer(),
-                               vs_blob->GetBufferSize(), &layout);
+                               vs_blob->GetBufferSize(), layout.GetAddressOf());
   }
 
-  ID3D11PixelShader* pshdr = nullptr;
+  ComPtr<ID3D11PixelShader> pshdr;
   if (auto ps_blob = compile_shader(pixel_code, pixel_entry, pixel_model)) {
     device_->CreatePixelShader(ps_blob->GetBufferPointer(), ps_blob->GetBufferSize(), nullptr,
-                               &pshdr);
+                               pshdr.GetAddressOf());
   }
-  return std::make_shared<Effect>(vshdr, pshdr, layout);
+  return std::make_shared<Effect>(std::move(vshdr), std::move(pshdr), std::move(layout));
 }
 
 std::shared_ptr<SwapChain> Device::create_swapchain(HWND window, int width, int height) {
@@ -166,27 +163,23 @@ std::shared_ptr<SwapChain> Device::create_swapchain(HWND window, int width, int 
   if (width <= 0) width = rc_bounds.right - rc_bounds.left;
   if (height <= 0) height = rc_bounds.bottom - rc_bounds.top;
 
-  IDXGIDevice* dxgi_dev = nullptr;
-  HRESULT hr = device_->QueryInterface(IID_IDXGIDevice, reinterpret_cast<void**>(&dxgi_dev));
+  ComPtr<IDXGIDevice> dxgi_device;
+  HRESULT hr = device_.As(&dxgi_device);
   if (FAILED(hr)) return nullptr;
-  auto dxgi_device = to_com_ptr(dxgi_dev);
 
-  IDXGIAdapter* dxgi_adapt = nullptr;
-  hr = dxgi_device->GetAdapter(&dxgi_adapt);
+  ComPtr<IDXGIAdapter> adapter;
+  hr = dxgi_device->GetAdapter(adapter.GetAddressOf());
   if (FAILED(hr)) return nullptr;
-  auto adapter = to_com_ptr(dxgi_adapt);
 
-  IDXGIFactory1* dxgi_factory = nullptr;
-  hr = adapter->GetParent(IID_IDXGIFactory1, reinterpret_cast<void**>(&dxgi_factory));
+  ComPtr<IDXGIFactory1> factory;
+  hr = adapter->GetParent(IID_IDXGIFactory1, reinterpret_cast<void**>(factory.GetAddressOf()));
   if (FAILED(hr)) return nullptr;
-  auto factory = to_com_ptr(dxgi_factory);
 
-  IDXGISwapChain* swapchain = nullptr;
+  ComPtr<IDXGISwapChain> swapchain;
 
-  IDXGIFactory2* dxgi_factory2 = nullptr;
-  hr = factory->QueryInterface(IID_IDXGIFactory2, reinterpret_cast<void**>(&dxgi_factory2));
-  if (SUCCEEDED(hr) && dxgi_factory2) {
-    auto factory2 = to_com_ptr(dxgi_factory2);
+  ComPtr<IDXGIFactory2> factory2;
+  hr = factory.As(&factory2);
+  if (SUCCEEDED(hr) && factory2) {
     DXGI_SWAP_CHAIN_DESC1 sd = {};
     sd.Width = width;
     sd.Height = height;
@@ -201,13 +194,10 @@ std::shared_ptr<SwapChain> Device::create_swapchain(HWND window, int width, int 
     sd.AlphaMode = DXGI_ALPHA_MODE_UNSPECIFIED;
     sd.Flags = 0;
 
-    IDXGISwapChain1* swapchain1 = nullptr;
-    hr = factory2->CreateSwapChainForHwnd(device_.get(), window, &sd, nullptr, nullptr,
-                                          &swapchain1);
-    if (SUCCEEDED(hr)) {
-      hr = swapchain1->QueryInterface(IID_IDXGISwapChain, reinterpret_cast<void**>(&swapchain));
-      swapchain1->Release();
-    }
+    ComPtr<IDXGISwapChain1> swapchain1;
+    hr = factory2->CreateSwapChainForHwnd(device_.Get(), window, &sd, nullptr, nullptr,
+                                          swapchain1.GetAddressOf());
+    if (SUCCEEDED(hr)) hr = swapchain1.As(&swapchain);
   } else {
     DXGI_SWAP_CHAIN_DESC sd = {};
     sd.BufferDesc.Width = width;
@@ -223,25 +213,24 @@ std::shared_ptr<SwapChain> Device::create_swapchain(HWND window, int width, int 
     sd.Windowed = TRUE;
     sd.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
     sd.Flags = 0;
-    hr = factory->CreateSwapChain(device_.get(), &sd, &swapchain);
+    hr = factory->CreateSwapChain(device_.Get(), &sd, swapchain.GetAddressOf());
   }
 
   // No switch to full screen on Alt+Enter.
   factory->MakeWindowAssociation(window, DXGI_MWA_NO_ALT_ENTER);
 
   if (!swapchain) return nullptr;
-  auto chain = to_com_ptr(swapchain);
 
-  ID3D11Texture2D* back_buffer = nullptr;
-  hr = chain->GetBuffer(0, IID_ID3D11Texture2D, reinterpret_cast<void**>(&back_buffer));
+  ComPtr<ID3D11Texture2D> back_buffer;
+  hr = swapchain->GetBuffer(0, IID_ID3D11Texture2D,
+                            reinterpret_cast<void**>(back_buffer.GetAddressOf()));
   if (FAILED(hr)) return nullptr;
-  ID3D11RenderTargetView* rtv = nullptr;
-  hr = device_->CreateRenderTargetView(back_buffer, nullptr, &rtv);
-  back_buffer->Release();
+  ComPtr<ID3D11RenderTargetView> rtv;
+  hr = device_->CreateRenderTargetView(back_buffer.Get(), nullptr, rtv.GetAddressOf());
   if (FAILED(hr)) return nullptr;
 
   ID3D11DeviceContext* dx_ctx = *ctx_;
-  dx_ctx->OMSetRenderTargets(1, &rtv, nullptr);
+  dx_ctx->OMSetRenderTargets(1, rtv.GetAddressOf(), nullptr);
 
   D3D11_VIEWPORT vp;
   vp.Width = static_cast<float>(width);
@@ -252,7 +241,7 @@ std::shared_ptr<SwapChain> Device::create_swapchain(HWND window, int width, int 
   vp.TopLeftY = 0;
   dx_ctx->RSSetViewports(1, &vp);
 
-  ID3D11SamplerState* sampler = nullptr;
+  ComPtr<ID3D11SamplerState> sampler;
   {
     D3D11_SAMPLER_DESC desc = {};
     desc.Filter = D3D11_FILTER_MIN_MAG_MIP_LINEAR;
@@ -262,10 +251,10 @@ std::shared_ptr<SwapChain> Device::create_swapchain(HWND window, int width, int 
     desc.ComparisonFunc = D3D11_COMPARISON_NEVER;
     desc.MinLOD = 0.0f;
     desc.MaxLOD = D3D11_FLOAT32_MAX;
-    device_->CreateSamplerState(&desc, &sampler);
+    device_->CreateSamplerState(&desc, sampler.GetAddressOf());
   }
 
-  ID3D11BlendState* blender = nullptr;
+  ComPtr<ID3D11BlendState> blender;
   {
     D3D11_BLEND_DESC desc = {};
     desc.AlphaToCoverageEnable = FALSE;
@@ -280,46 +269,42 @@ std::shared_ptr<SwapChain> Device::create_swapchain(HWND window, int width, int 
       target.BlendOpAlpha = D3D11_BLEND_OP_ADD;
       target.RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
     }
-    device_->CreateBlendState(&desc, &blender);
+    device_->CreateBlendState(&desc, blender.GetAddressOf());
   }
 
-  swapchain->AddRef();  // the new owner's reference; `chain` drops its own
-  return std::make_shared<SwapChain>(swapchain, rtv, sampler, blender);
+  return std::make_shared<SwapChain>(std::move(swapchain), std::move(rtv), std::move(sampler),
+                                     std::move(blender));
 }
 
 std::shared_ptr<Texture2D> Device::open_shared_texture(HANDLE handle) {
-  ID3D11Device1* dev1 = nullptr;
-  HRESULT hr = device_->QueryInterface(IID_ID3D11Device1, reinterpret_cast<void**>(&dev1));
+  ComPtr<ID3D11Device1> device1;
+  HRESULT hr = device_.As(&device1);
   if (FAILED(hr)) {
-    LOG(ERROR) << "Failed to open D3D11_1 device. hr=" << Hex(static_cast<uint32_t>(hr));
+    LOG(ERROR) << "Failed to open D3D11_1 device. hr=" << HResultHex(hr);
     return nullptr;
   }
-  auto device1 = to_com_ptr(dev1);
-
-  ID3D11Texture2D* tex = nullptr;
-  hr = device1->OpenSharedResource1(handle, IID_ID3D11Texture2D, reinterpret_cast<void**>(&tex));
+  ComPtr<ID3D11Texture2D> tex;
+  hr = device1->OpenSharedResource1(handle, IID_ID3D11Texture2D,
+                                    reinterpret_cast<void**>(tex.GetAddressOf()));
   if (FAILED(hr)) {
-    LOG(ERROR) << "Failed to open shared texture. hr=" << Hex(static_cast<uint32_t>(hr));
+    LOG(ERROR) << "Failed to open shared texture. hr=" << HResultHex(hr);
     return nullptr;
   }
 
   D3D11_TEXTURE2D_DESC td;
   tex->GetDesc(&td);
 
-  ID3D11ShaderResourceView* srv = nullptr;
+  ComPtr<ID3D11ShaderResourceView> srv;
   if (td.BindFlags & D3D11_BIND_SHADER_RESOURCE) {
     D3D11_SHADER_RESOURCE_VIEW_DESC srv_desc = {};
     srv_desc.Format = td.Format;
     srv_desc.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
     srv_desc.Texture2D.MostDetailedMip = 0;
     srv_desc.Texture2D.MipLevels = 1;
-    hr = device_->CreateShaderResourceView(tex, &srv_desc, &srv);
-    if (FAILED(hr)) {
-      tex->Release();
-      return nullptr;
-    }
+    hr = device_->CreateShaderResourceView(tex.Get(), &srv_desc, srv.GetAddressOf());
+    if (FAILED(hr)) return nullptr;
   }
-  return std::make_shared<Texture2D>(tex, srv, handle);
+  return std::make_shared<Texture2D>(std::move(tex), std::move(srv), handle);
 }
 
 }  // namespace client::d3d11

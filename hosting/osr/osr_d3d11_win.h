@@ -1,7 +1,7 @@
 // A thin object layer over Direct3D 11 and DXGI for drawing the textures that the engine shares in
 // off-screen mode: the device, a swap chain for the window, shaders compiled at run time, textured
-// quads and a composition of layers drawn in order. Every COM object is held by a shared owner
-// that releases it; all of it runs on the engine's UI thread.
+// quads and a composition of layers drawn in order. Every COM object is held by a ComPtr; all of
+// it runs on the engine's UI thread.
 #pragma once
 
 #include <memory>
@@ -11,6 +11,7 @@
 #include "platform/win/d3d11.h"
 #include "platform/win/d3dcompiler.h"
 #include "platform/win/windef.h"
+#include "platform/win/wrl/client.h"
 
 namespace client::d3d11 {
 
@@ -20,13 +21,7 @@ class Geometry;
 class SwapChain;
 class Texture2D;
 
-// A shared owner of a COM object (null stays null); the last owner releases it.
-template <class T>
-std::shared_ptr<T> to_com_ptr(T* object) {
-  return std::shared_ptr<T>(object, [](T* p) {
-    if (p) p->Release();
-  });
-}
+using Microsoft::WRL::ComPtr;
 
 struct Rect {
   float x = 0;
@@ -38,11 +33,11 @@ struct Rect {
 // The device's immediate context.
 class Context {
  public:
-  explicit Context(ID3D11DeviceContext* ctx);
-  operator ID3D11DeviceContext*() const { return ctx_.get(); }
+  explicit Context(ComPtr<ID3D11DeviceContext> ctx);
+  operator ID3D11DeviceContext*() const { return ctx_.Get(); }
 
  private:
-  const std::shared_ptr<ID3D11DeviceContext> ctx_;
+  const ComPtr<ID3D11DeviceContext> ctx_;
 };
 
 class Device {
@@ -50,8 +45,8 @@ class Device {
   // A hardware device at the best feature level from 11_1 down to 10_0; null when none.
   static std::shared_ptr<Device> create();
 
-  Device(ID3D11Device* device, ID3D11DeviceContext* context);
-  operator ID3D11Device*() const { return device_.get(); }
+  Device(ComPtr<ID3D11Device> device, ComPtr<ID3D11DeviceContext> context);
+  operator ID3D11Device*() const { return device_.Get(); }
 
   // The adapter's description, "n/a" when it cannot be read.
   std::string adapter_name() const;
@@ -70,20 +65,19 @@ class Device {
                                         const std::string& pixel_entry,
                                         const std::string& pixel_model);
   // Compiled code, or null (no compiler, or the source does not compile).
-  std::shared_ptr<ID3DBlob> compile_shader(const std::string& source_code,
-                                           const std::string& entry_point,
-                                           const std::string& model);
+  ComPtr<ID3DBlob> compile_shader(const std::string& source_code, const std::string& entry_point,
+                                  const std::string& model);
 
  private:
   HMODULE lib_compiler_ = nullptr;
-  const std::shared_ptr<ID3D11Device> device_;
+  const ComPtr<ID3D11Device> device_;
   const std::shared_ptr<Context> ctx_;
 };
 
 class SwapChain {
  public:
-  SwapChain(IDXGISwapChain* swapchain, ID3D11RenderTargetView* rtv, ID3D11SamplerState* sampler,
-            ID3D11BlendState* blender);
+  SwapChain(ComPtr<IDXGISwapChain> swapchain, ComPtr<ID3D11RenderTargetView> rtv,
+            ComPtr<ID3D11SamplerState> sampler, ComPtr<ID3D11BlendState> blender);
 
   void bind(const std::shared_ptr<Context>& ctx);
   void clear(float red, float green, float blue, float alpha);
@@ -97,10 +91,10 @@ class SwapChain {
   bool has_render_target() const { return rtv_ != nullptr; }
 
  private:
-  const std::shared_ptr<ID3D11SamplerState> sampler_;
-  const std::shared_ptr<ID3D11BlendState> blender_;
-  const std::shared_ptr<IDXGISwapChain> swapchain_;
-  std::shared_ptr<ID3D11RenderTargetView> rtv_;
+  const ComPtr<ID3D11SamplerState> sampler_;
+  const ComPtr<ID3D11BlendState> blender_;
+  const ComPtr<IDXGISwapChain> swapchain_;
+  ComPtr<ID3D11RenderTargetView> rtv_;
   std::shared_ptr<Context> ctx_;
   int width_ = 0;
   int height_ = 0;
@@ -109,7 +103,7 @@ class SwapChain {
 class Texture2D {
  public:
   // `opened_with`: the shared handle the texture was opened by (null for others).
-  Texture2D(ID3D11Texture2D* tex, ID3D11ShaderResourceView* srv, HANDLE opened_with);
+  Texture2D(ComPtr<ID3D11Texture2D> tex, ComPtr<ID3D11ShaderResourceView> srv, HANDLE opened_with);
 
   uint32_t width() const;
   uint32_t height() const;
@@ -121,27 +115,28 @@ class Texture2D {
 
  private:
   HANDLE share_handle_;
-  const std::shared_ptr<ID3D11Texture2D> texture_;
-  const std::shared_ptr<ID3D11ShaderResourceView> srv_;
+  const ComPtr<ID3D11Texture2D> texture_;
+  const ComPtr<ID3D11ShaderResourceView> srv_;
   std::shared_ptr<Context> ctx_;
 };
 
 class Effect {
  public:
-  Effect(ID3D11VertexShader* vsh, ID3D11PixelShader* psh, ID3D11InputLayout* layout);
+  Effect(ComPtr<ID3D11VertexShader> vsh, ComPtr<ID3D11PixelShader> psh,
+         ComPtr<ID3D11InputLayout> layout);
   void bind(const std::shared_ptr<Context>& ctx);
 
  private:
-  const std::shared_ptr<ID3D11VertexShader> vsh_;
-  const std::shared_ptr<ID3D11PixelShader> psh_;
-  const std::shared_ptr<ID3D11InputLayout> layout_;
+  const ComPtr<ID3D11VertexShader> vsh_;
+  const ComPtr<ID3D11PixelShader> psh_;
+  const ComPtr<ID3D11InputLayout> layout_;
   std::shared_ptr<Context> ctx_;
 };
 
 class Geometry {
  public:
   Geometry(D3D_PRIMITIVE_TOPOLOGY primitive, uint32_t vertices, uint32_t stride,
-           ID3D11Buffer* buffer);
+           ComPtr<ID3D11Buffer> buffer);
   void bind(const std::shared_ptr<Context>& ctx);
   void draw();
 
@@ -149,7 +144,7 @@ class Geometry {
   const D3D_PRIMITIVE_TOPOLOGY primitive_;
   const uint32_t vertices_;
   const uint32_t stride_;
-  const std::shared_ptr<ID3D11Buffer> buffer_;
+  const ComPtr<ID3D11Buffer> buffer_;
   std::shared_ptr<Context> ctx_;
 };
 

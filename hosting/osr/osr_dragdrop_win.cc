@@ -124,33 +124,14 @@ CefRenderHandler::DragOperationsMask DropEffectToDragOperation(DWORD effect) {
 
 // --- OleDropTarget ---
 
-OleDropTarget* OleDropTarget::Create(OsrDragEvents* callback, HWND hwnd) {
-  auto* target = new OleDropTarget(callback, hwnd);
-  target->AddRef();
+Microsoft::WRL::ComPtr<OleDropTarget> OleDropTarget::Create(OsrDragEvents* callback, HWND hwnd) {
+  Microsoft::WRL::ComPtr<OleDropTarget> target;
+  target.Attach(new OleDropTarget(callback, hwnd));
   return target;
 }
 
 OleDropTarget::OleDropTarget(OsrDragEvents* callback, HWND hwnd)
     : callback_(callback), hwnd_(hwnd) {}
-
-HRESULT OleDropTarget::QueryInterface(REFIID riid, void** object) {
-  if (!object) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IDropTarget) {
-    *object = static_cast<IDropTarget*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG OleDropTarget::AddRef() { return ++ref_count_; }
-
-ULONG OleDropTarget::Release() {
-  const ULONG left = --ref_count_;
-  if (left == 0) delete this;
-  return left;
-}
 
 CefMouseEvent OleDropTarget::ToMouseEvent(POINTL cursor_position, DWORD key_state) const {
   POINT point = {cursor_position.x, cursor_position.y};
@@ -202,46 +183,25 @@ HRESULT OleDropTarget::Drop(IDataObject*, DWORD key_state, POINTL cursor_positio
 CefRenderHandler::DragOperationsMask OleDropTarget::StartDragging(
     CefRefPtr<CefBrowser>, CefRefPtr<CefDragData> drag_data,
     CefRenderHandler::DragOperationsMask allowed_ops, int, int) {
-  OleDataObject* data_object = DragDataToDataObject(drag_data);
-  OleDropSource* drop_source = OleDropSource::Create();
+  const Microsoft::WRL::ComPtr<OleDataObject> data_object = DragDataToDataObject(drag_data);
+  const Microsoft::WRL::ComPtr<OleDropSource> drop_source = OleDropSource::Create();
   // A drag over this same window uses the engine's own data, not the OLE conversion.
   current_drag_data_ = drag_data->Clone();
   current_drag_data_->ResetFileContents();
   DWORD effect = DROPEFFECT_NONE;
-  const HRESULT result = DoDragDrop(data_object, drop_source,
+  const HRESULT result = DoDragDrop(data_object.Get(), drop_source.Get(),
                                     DragOperationToDropEffect(allowed_ops), &effect);
   if (result != DRAGDROP_S_DROP) effect = DROPEFFECT_NONE;
   current_drag_data_ = nullptr;
-  drop_source->Release();
-  data_object->Release();
   return DropEffectToDragOperation(effect);
 }
 
 // --- OleDropSource ---
 
-OleDropSource* OleDropSource::Create() {
-  auto* source = new OleDropSource;
-  source->AddRef();
+Microsoft::WRL::ComPtr<OleDropSource> OleDropSource::Create() {
+  Microsoft::WRL::ComPtr<OleDropSource> source;
+  source.Attach(new OleDropSource);
   return source;
-}
-
-HRESULT OleDropSource::QueryInterface(REFIID riid, void** object) {
-  if (!object) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IDropSource) {
-    *object = static_cast<IDropSource*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG OleDropSource::AddRef() { return ++ref_count_; }
-
-ULONG OleDropSource::Release() {
-  const ULONG left = --ref_count_;
-  if (left == 0) delete this;
-  return left;
 }
 
 HRESULT OleDropSource::QueryContinueDrag(BOOL escape_pressed, DWORD key_state) {
@@ -254,10 +214,10 @@ HRESULT OleDropSource::GiveFeedback(DWORD) { return DRAGDROP_S_USEDEFAULTCURSORS
 
 // --- OleDataObject ---
 
-OleDataObject* OleDataObject::Create(const std::vector<FORMATETC>& formats,
-                                     const std::vector<STGMEDIUM>& media) {
-  auto* object = new OleDataObject(formats, media);
-  object->AddRef();
+Microsoft::WRL::ComPtr<OleDataObject> OleDataObject::Create(const std::vector<FORMATETC>& formats,
+                                                            const std::vector<STGMEDIUM>& media) {
+  Microsoft::WRL::ComPtr<OleDataObject> object;
+  object.Attach(new OleDataObject(formats, media));
   return object;
 }
 
@@ -267,25 +227,6 @@ OleDataObject::OleDataObject(const std::vector<FORMATETC>& formats,
 
 OleDataObject::~OleDataObject() {
   for (STGMEDIUM& medium : media_) ReleaseStgMedium(&medium);
-}
-
-HRESULT OleDataObject::QueryInterface(REFIID riid, void** object) {
-  if (!object) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IDataObject) {
-    *object = static_cast<IDataObject*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG OleDataObject::AddRef() { return ++ref_count_; }
-
-ULONG OleDataObject::Release() {
-  const ULONG left = --ref_count_;
-  if (left == 0) delete this;
-  return left;
 }
 
 int OleDataObject::Find(const FORMATETC* format) const {
@@ -336,10 +277,10 @@ HRESULT OleDataObject::EnumDAdvise(IEnumSTATDATA**) { return E_NOTIMPL; }
 HRESULT OleFormatEnumerator::CreateEnumFormatEtc(UINT count, const FORMATETC* formats,
                                                  IEnumFORMATETC** enumerator) {
   if (count == 0 || !formats || !enumerator) return E_INVALIDARG;
-  auto* created = new (std::nothrow) OleFormatEnumerator(formats, count, 0);
+  Microsoft::WRL::ComPtr<OleFormatEnumerator> created;
+  created.Attach(new (std::nothrow) OleFormatEnumerator(formats, count, 0));
   if (!created) return E_OUTOFMEMORY;
-  created->AddRef();
-  *enumerator = created;
+  *enumerator = created.Detach();
   return S_OK;
 }
 
@@ -353,25 +294,6 @@ OleFormatEnumerator::~OleFormatEnumerator() {
   for (FORMATETC& format : formats_) {
     if (format.ptd) CoTaskMemFree(format.ptd);
   }
-}
-
-HRESULT OleFormatEnumerator::QueryInterface(REFIID riid, void** object) {
-  if (!object) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IEnumFORMATETC) {
-    *object = static_cast<IEnumFORMATETC*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG OleFormatEnumerator::AddRef() { return ++ref_count_; }
-
-ULONG OleFormatEnumerator::Release() {
-  const ULONG left = --ref_count_;
-  if (left == 0) delete this;
-  return left;
 }
 
 HRESULT OleFormatEnumerator::Next(ULONG count, FORMATETC* formats, ULONG* fetched) {
@@ -397,16 +319,16 @@ HRESULT OleFormatEnumerator::Reset() {
 
 HRESULT OleFormatEnumerator::Clone(IEnumFORMATETC** clone) {
   if (!clone) return E_INVALIDARG;
-  auto* copy = new (std::nothrow) OleFormatEnumerator(formats_.data(), count_, cursor_);
+  Microsoft::WRL::ComPtr<OleFormatEnumerator> copy;
+  copy.Attach(new (std::nothrow) OleFormatEnumerator(formats_.data(), count_, cursor_));
   if (!copy) return E_OUTOFMEMORY;
-  copy->AddRef();
-  *clone = copy;
+  *clone = copy.Detach();
   return S_OK;
 }
 
 // --- Conversions ---
 
-OleDataObject* DragDataToDataObject(CefRefPtr<CefDragData> drag_data) {
+Microsoft::WRL::ComPtr<OleDataObject> DragDataToDataObject(CefRefPtr<CefDragData> drag_data) {
   std::vector<FORMATETC> formats;
   std::vector<STGMEDIUM> media;
   const DragFormats& registered = Formats();
@@ -453,8 +375,8 @@ OleDataObject* DragDataToDataObject(CefRefPtr<CefDragData> drag_data) {
 CefRefPtr<CefDragData> DataObjectToDragData(IDataObject* data_object) {
   CefRefPtr<CefDragData> drag_data = CefDragData::Create();
   if (!data_object) return drag_data;
-  IEnumFORMATETC* enumerator = nullptr;
-  if (FAILED(data_object->EnumFormatEtc(DATADIR_GET, &enumerator)) || !enumerator) {
+  Microsoft::WRL::ComPtr<IEnumFORMATETC> enumerator;
+  if (FAILED(data_object->EnumFormatEtc(DATADIR_GET, enumerator.GetAddressOf())) || !enumerator) {
     return drag_data;
   }
   const DragFormats& registered = Formats();
@@ -523,7 +445,6 @@ CefRefPtr<CefDragData> DataObjectToDragData(IDataObject* data_object) {
     }
     if (next != S_OK) break;
   }
-  enumerator->Release();
   return drag_data;
 }
 

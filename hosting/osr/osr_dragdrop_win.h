@@ -9,6 +9,8 @@
 #include "platform/cef/cef_browser.h"
 #include "platform/cef/cef_drag_data.h"
 #include "platform/win/windows.h"
+#include "platform/win/wrl/client.h"
+#include "platform/win/wrl/implements.h"
 
 namespace client {
 
@@ -17,10 +19,12 @@ namespace client {
 DWORD DragOperationToDropEffect(CefRenderHandler::DragOperationsMask operation);
 CefRenderHandler::DragOperationsMask DropEffectToDragOperation(DWORD effect);
 
-class OleDropTarget : public IDropTarget {
+class OleDropTarget
+    : public Microsoft::WRL::RuntimeClass<
+          Microsoft::WRL::RuntimeClassFlags<Microsoft::WRL::ClassicCom>, IDropTarget> {
  public:
-  // With one reference. `callback` may be null (every drag event then answers E_UNEXPECTED).
-  static OleDropTarget* Create(OsrDragEvents* callback, HWND hwnd);
+  // `callback` may be null (every drag event then answers E_UNEXPECTED).
+  static Microsoft::WRL::ComPtr<OleDropTarget> Create(OsrDragEvents* callback, HWND hwnd);
 
   // Runs the OLE drag loop for a drag the browser started; the operation that ended it (none
   // when it did not end in a drop).
@@ -28,11 +32,6 @@ class OleDropTarget : public IDropTarget {
                                                      CefRefPtr<CefDragData> drag_data,
                                                      CefRenderHandler::DragOperationsMask allowed_ops,
                                                      int x, int y);
-
-  // IUnknown
-  HRESULT QueryInterface(REFIID riid, void** object) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
 
   // IDropTarget
   HRESULT DragEnter(IDataObject* data_object, DWORD key_state, POINTL cursor_position,
@@ -44,42 +43,36 @@ class OleDropTarget : public IDropTarget {
 
  private:
   OleDropTarget(OsrDragEvents* callback, HWND hwnd);
-  virtual ~OleDropTarget() = default;
+  ~OleDropTarget() override = default;
   CefMouseEvent ToMouseEvent(POINTL cursor_position, DWORD key_state) const;
 
-  ULONG ref_count_ = 0;
   OsrDragEvents* callback_;
   HWND hwnd_;
   // The data of the drag this window started itself, while it runs.
   CefRefPtr<CefDragData> current_drag_data_;
 };
 
-class OleDropSource : public IDropSource {
+class OleDropSource
+    : public Microsoft::WRL::RuntimeClass<
+          Microsoft::WRL::RuntimeClassFlags<Microsoft::WRL::ClassicCom>, IDropSource> {
  public:
-  static OleDropSource* Create();  // with one reference
-
-  HRESULT QueryInterface(REFIID riid, void** object) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
+  static Microsoft::WRL::ComPtr<OleDropSource> Create();
 
   HRESULT QueryContinueDrag(BOOL escape_pressed, DWORD key_state) override;
   HRESULT GiveFeedback(DWORD effect) override;
 
  private:
   OleDropSource() = default;
-  virtual ~OleDropSource() = default;
-  ULONG ref_count_ = 0;
+  ~OleDropSource() override = default;
 };
 
-class OleDataObject : public IDataObject {
+class OleDataObject
+    : public Microsoft::WRL::RuntimeClass<
+          Microsoft::WRL::RuntimeClassFlags<Microsoft::WRL::ClassicCom>, IDataObject> {
  public:
-  // With one reference; the object owns the media (all TYMED_HGLOBAL).
-  static OleDataObject* Create(const std::vector<FORMATETC>& formats,
-                               const std::vector<STGMEDIUM>& media);
-
-  HRESULT QueryInterface(REFIID riid, void** object) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
+  // The object owns the media (all TYMED_HGLOBAL).
+  static Microsoft::WRL::ComPtr<OleDataObject> Create(const std::vector<FORMATETC>& formats,
+                                                      const std::vector<STGMEDIUM>& media);
 
   HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override;
   HRESULT GetDataHere(FORMATETC* format, STGMEDIUM* medium) override;
@@ -93,25 +86,22 @@ class OleDataObject : public IDataObject {
 
  private:
   OleDataObject(const std::vector<FORMATETC>& formats, const std::vector<STGMEDIUM>& media);
-  virtual ~OleDataObject();
+  ~OleDataObject() override;
   // The index of the first entry that matches the request, or -1.
   int Find(const FORMATETC* format) const;
 
-  ULONG ref_count_ = 0;
   ULONG num_formats_;
   std::vector<FORMATETC> formats_;
   std::vector<STGMEDIUM> media_;
 };
 
-class OleFormatEnumerator : public IEnumFORMATETC {
+class OleFormatEnumerator
+    : public Microsoft::WRL::RuntimeClass<
+          Microsoft::WRL::RuntimeClassFlags<Microsoft::WRL::ClassicCom>, IEnumFORMATETC> {
  public:
   // E_INVALIDARG for no formats or no out pointer, E_OUTOFMEMORY when it cannot be made.
   static HRESULT CreateEnumFormatEtc(UINT count, const FORMATETC* formats,
                                      IEnumFORMATETC** enumerator);
-
-  HRESULT QueryInterface(REFIID riid, void** object) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
 
   HRESULT Next(ULONG count, FORMATETC* formats, ULONG* fetched) override;
   HRESULT Skip(ULONG count) override;
@@ -120,16 +110,15 @@ class OleFormatEnumerator : public IEnumFORMATETC {
 
  private:
   OleFormatEnumerator(const FORMATETC* formats, ULONG count, ULONG cursor);
-  virtual ~OleFormatEnumerator();
+  ~OleFormatEnumerator() override;
 
-  ULONG ref_count_ = 0;
   ULONG cursor_;
   ULONG count_;
   std::vector<FORMATETC> formats_;  // target devices in CoTaskMemAlloc memory of their own
 };
 
-// A new OleDataObject (one reference) with the drag data's text, link, HTML and file contents.
-OleDataObject* DragDataToDataObject(CefRefPtr<CefDragData> drag_data);
+// A new OleDataObject with the drag data's text, link, HTML and file contents.
+Microsoft::WRL::ComPtr<OleDataObject> DragDataToDataObject(CefRefPtr<CefDragData> drag_data);
 // New drag data from what the data object offers in the formats the browser understands.
 CefRefPtr<CefDragData> DataObjectToDragData(IDataObject* data_object);
 

@@ -208,7 +208,7 @@ void OsrWindowWin::Create(HWND parent_hwnd, const RECT& rect) {
   accessibility_root_ = nullptr;
 
   drop_target_ = OleDropTarget::Create(this, hwnd_);
-  if (FAILED(RegisterDragDrop(hwnd_, drop_target_))) {
+  if (FAILED(RegisterDragDrop(hwnd_, drop_target_.Get()))) {
     LOG(ERROR) << "The off-screen window could not register its drop target";
   }
 
@@ -225,8 +225,7 @@ void OsrWindowWin::Destroy() {
   render_handler_.reset();
   if (drop_target_) {
     if (hwnd_) RevokeDragDrop(hwnd_);
-    drop_target_->Release();
-    drop_target_ = nullptr;
+    drop_target_.Reset();
   }
   if (hwnd_) {
     DestroyWindow(hwnd_);  // WM_NCDESTROY clears the handle

@@ -131,7 +131,7 @@ class OsrWindowWin : public virtual CefBaseRefCounted, public OsrDelegate, publi
   RECT client_rect_ = {};
   float device_scale_factor_ = 1.0f;
   CefRefPtr<CefBrowser> browser_;
-  OleDropTarget* drop_target_ = nullptr;  // one reference
+  Microsoft::WRL::ComPtr<OleDropTarget> drop_target_;
   CefRenderHandler::DragOperation current_drag_op_ = DRAG_OPERATION_NONE;
   std::unique_ptr<OsrAccessibilityModel> accessibility_handler_;
   IAccessible* accessibility_root_ = nullptr;  // owned by the model

@@ -222,5 +222,9 @@ HRESULT D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driver_type, HM
 
 inline constexpr IID IID_ID3D11Device = {
     0xdb6f6ddb, 0xac77, 0x4e88, {0x82, 0x53, 0x81, 0x9d, 0xf9, 0xbb, 0xf1, 0x40}};
+template <>
+inline constexpr const IID* kInterfaceId<ID3D11Device> = &IID_ID3D11Device;
 inline constexpr IID IID_ID3D11Texture2D = {
     0x6f15aaf2, 0xd208, 0x4e89, {0x9a, 0xb4, 0x48, 0x95, 0x35, 0xd3, 0x4f, 0x9c}};
+template <>
+inline constexpr const IID* kInterfaceId<ID3D11Texture2D> = &IID_ID3D11Texture2D;

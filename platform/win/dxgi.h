@@ -119,15 +119,29 @@ class IDXGIResource : public IDXGIObject {
 
 inline constexpr IID IID_IDXGIObject = {
     0xaec22fb8, 0x76f3, 0x4639, {0x9b, 0xe0, 0x28, 0xeb, 0x43, 0xa6, 0x7a, 0x2e}};
+template <>
+inline constexpr const IID* kInterfaceId<IDXGIObject> = &IID_IDXGIObject;
 inline constexpr IID IID_IDXGIAdapter = {
     0x2411e7e1, 0x12ac, 0x4ccf, {0xbd, 0x14, 0x97, 0x98, 0xe8, 0x53, 0x4d, 0xc0}};
+template <>
+inline constexpr const IID* kInterfaceId<IDXGIAdapter> = &IID_IDXGIAdapter;
 inline constexpr IID IID_IDXGIDevice = {
     0x54ec77fa, 0x1377, 0x44e6, {0x8c, 0x32, 0x88, 0xfd, 0x5f, 0x44, 0xc8, 0x4c}};
+template <>
+inline constexpr const IID* kInterfaceId<IDXGIDevice> = &IID_IDXGIDevice;
 inline constexpr IID IID_IDXGISwapChain = {
     0x310d36a0, 0xd2e7, 0x4c0a, {0xaa, 0x04, 0x6a, 0x9d, 0x23, 0xb8, 0x88, 0x6a}};
+template <>
+inline constexpr const IID* kInterfaceId<IDXGISwapChain> = &IID_IDXGISwapChain;
 inline constexpr IID IID_IDXGIFactory = {
     0x7b7166ec, 0x21c7, 0x44ae, {0xb2, 0x1a, 0xc9, 0xae, 0x32, 0x1a, 0xe3, 0x69}};
+template <>
+inline constexpr const IID* kInterfaceId<IDXGIFactory> = &IID_IDXGIFactory;
 inline constexpr IID IID_IDXGIFactory1 = {
     0x770aae78, 0xf26f, 0x4dba, {0xa8, 0x29, 0x25, 0x3c, 0x83, 0xd1, 0xb3, 0x87}};
+template <>
+inline constexpr const IID* kInterfaceId<IDXGIFactory1> = &IID_IDXGIFactory1;
 inline constexpr IID IID_IDXGIResource = {
     0x035f3ab4, 0x482e, 0x4e50, {0xb4, 0x1f, 0x8a, 0x7f, 0x8b, 0xd8, 0x96, 0x0b}};
+template <>
+inline constexpr const IID* kInterfaceId<IDXGIResource> = &IID_IDXGIResource;

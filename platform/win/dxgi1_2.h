@@ -43,5 +43,9 @@ class IDXGIFactory2 : public IDXGIFactory1 {
 
 inline constexpr IID IID_IDXGIFactory2 = {
     0x50c83a1c, 0xe072, 0x4c48, {0x87, 0xb0, 0x36, 0x30, 0xfa, 0x36, 0xa6, 0xd0}};
+template <>
+inline constexpr const IID* kInterfaceId<IDXGIFactory2> = &IID_IDXGIFactory2;
 inline constexpr IID IID_IDXGISwapChain1 = {
     0x790a45f7, 0x0d42, 0x4876, {0x98, 0x3a, 0x0a, 0x55, 0xcf, 0xe6, 0xf4, 0xaa}};
+template <>
+inline constexpr const IID* kInterfaceId<IDXGISwapChain1> = &IID_IDXGISwapChain1;

@@ -15,3 +15,5 @@ class IAudioEndpointVolume : public IUnknown {
 // {5CDF2C82-841E-4546-9722-0CF74078229A}
 inline constexpr IID IID_IAudioEndpointVolume = {
     0x5CDF2C82, 0x841E, 0x4546, {0x97, 0x22, 0x0C, 0xF7, 0x40, 0x78, 0x22, 0x9A}};
+template <>
+inline constexpr const IID* kInterfaceId<IAudioEndpointVolume> = &IID_IAudioEndpointVolume;

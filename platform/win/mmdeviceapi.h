@@ -30,3 +30,5 @@ inline constexpr CLSID CLSID_MMDeviceEnumerator = {
 // {A95664D2-9614-4F35-A746-DE8DB63617E6}
 inline constexpr IID IID_IMMDeviceEnumerator = {
     0xA95664D2, 0x9614, 0x4F35, {0xA7, 0x46, 0xDE, 0x8D, 0xB6, 0x36, 0x17, 0xE6}};
+template <>
+inline constexpr const IID* kInterfaceId<IMMDeviceEnumerator> = &IID_IMMDeviceEnumerator;

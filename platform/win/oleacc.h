@@ -64,9 +64,13 @@ class IAccessible : public IDispatch {
 // {00020400-0000-0000-C000-000000000046}
 inline constexpr IID IID_IDispatch = {
     0x00020400, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+template <>
+inline constexpr const IID* kInterfaceId<IDispatch> = &IID_IDispatch;
 // {618736E0-3C3D-11CF-810C-00AA00389B71}
 inline constexpr IID IID_IAccessible = {
     0x618736E0, 0x3C3D, 0x11CF, {0x81, 0x0C, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+template <>
+inline constexpr const IID* kInterfaceId<IAccessible> = &IID_IAccessible;
 
 constexpr LONG CHILDID_SELF = 0;
 constexpr HRESULT CO_E_OBJNOTCONNECTED = static_cast<HRESULT>(0x800401FDu);

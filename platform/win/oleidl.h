@@ -133,12 +133,20 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD ok_effects, DWO
 // {0000010E-0000-0000-C000-000000000046}
 inline constexpr IID IID_IDataObject = {
     0x0000010E, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+template <>
+inline constexpr const IID* kInterfaceId<IDataObject> = &IID_IDataObject;
 // {00000103-0000-0000-C000-000000000046}
 inline constexpr IID IID_IEnumFORMATETC = {
     0x00000103, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+template <>
+inline constexpr const IID* kInterfaceId<IEnumFORMATETC> = &IID_IEnumFORMATETC;
 // {00000121-0000-0000-C000-000000000046}
 inline constexpr IID IID_IDropSource = {
     0x00000121, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+template <>
+inline constexpr const IID* kInterfaceId<IDropSource> = &IID_IDropSource;
 // {00000122-0000-0000-C000-000000000046}
 inline constexpr IID IID_IDropTarget = {
     0x00000122, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+template <>
+inline constexpr const IID* kInterfaceId<IDropTarget> = &IID_IDropTarget;

@@ -60,3 +60,5 @@ inline constexpr CLSID CLSID_CUIAutomation = {
 // {30CBE57D-D9D0-452A-AB13-7AC5AC4825EE}
 inline constexpr IID IID_IUIAutomation = {
     0x30CBE57D, 0xD9D0, 0x452A, {0xAB, 0x13, 0x7A, 0xC5, 0xAC, 0x48, 0x25, 0xEE}};
+template <>
+inline constexpr const IID* kInterfaceId<IUIAutomation> = &IID_IUIAutomation;

@@ -27,3 +27,7 @@ inline constexpr IID IID_IGameBarStatics = {
     0x1DB9A292, 0xCC78, 0x4173, {0xBE, 0x45, 0xB6, 0x1E, 0x67, 0x28, 0x3E, 0xA7}};
 
 }  // namespace ABI::Windows::Gaming::UI
+
+template <>
+inline constexpr const IID* kInterfaceId<ABI::Windows::Gaming::UI::IGameBarStatics> =
+    &ABI::Windows::Gaming::UI::IID_IGameBarStatics;

@@ -34,3 +34,10 @@ inline constexpr IID IID_IAppCapture = {
     0x9749D453, 0xA29A, 0x45ED, {0x8F, 0x29, 0x22, 0xD0, 0x99, 0x42, 0xCF, 0xF7}};
 
 }  // namespace ABI::Windows::Media::Capture
+
+template <>
+inline constexpr const IID* kInterfaceId<ABI::Windows::Media::Capture::IAppCaptureStatics> =
+    &ABI::Windows::Media::Capture::IID_IAppCaptureStatics;
+template <>
+inline constexpr const IID* kInterfaceId<ABI::Windows::Media::Capture::IAppCapture> =
+    &ABI::Windows::Media::Capture::IID_IAppCapture;

@@ -30,3 +30,8 @@ inline constexpr IID IID_IProcessDiagnosticInfoStatics = {
     0x2F41B260, 0xB49F, 0x428C, {0xAA, 0x0E, 0x84, 0x74, 0x4F, 0x49, 0xCA, 0x95}};
 
 }  // namespace ABI::Windows::System::Diagnostics
+
+template <>
+inline constexpr const IID*
+    kInterfaceId<ABI::Windows::System::Diagnostics::IProcessDiagnosticInfoStatics> =
+        &ABI::Windows::System::Diagnostics::IID_IProcessDiagnosticInfoStatics;

@@ -163,9 +163,7 @@ TEST_F(DragDropTest, TheBrowsersDragDataBecomesTheFormatsOtherProgramsRead) {
   drag->SetLinkTitle("Help");
   drag->SetFragmentHtml("<a>Help</a>");
   cef_sim::SetDragFileContents(drag, "notes.txt", "file bytes");
-  client::OleDataObject* object = client::DragDataToDataObject(drag);
-  const std::vector<win_sim::DragFormat> read = ReadAll(object);
-  object->Release();
+  const std::vector<win_sim::DragFormat> read = ReadAll(client::DragDataToDataObject(drag).Get());
 
   ASSERT_EQ(read.size(), 5u);
   EXPECT_EQ(read[0].format, CF_UNICODETEXT);
@@ -285,7 +283,7 @@ TEST_F(DragDropTest, TheFormatEnumeratorCopiesSkipsAndClones) {
 }
 
 TEST_F(DragDropTest, TheDataObjectAnswersOnlyItsOwnFormats) {
-  client::OleDataObject* object = client::DragDataToDataObject([] {
+  Microsoft::WRL::ComPtr<client::OleDataObject> object = client::DragDataToDataObject([] {
     CefRefPtr<CefDragData> drag = CefDragData::Create();
     drag->SetFragmentText("t");
     return drag;
@@ -303,7 +301,6 @@ TEST_F(DragDropTest, TheDataObjectAnswersOnlyItsOwnFormats) {
   canonical.ptd = reinterpret_cast<DVTARGETDEVICE*>(&medium);
   EXPECT_EQ(object->GetCanonicalFormatEtc(&text, &canonical), E_NOTIMPL);
   EXPECT_EQ(canonical.ptd, nullptr);
-  object->Release();
 }
 
 TEST_F(DragDropTest, TheMemoryStreamGrowsSeeksAndNeverShowsOldMemory) {

@@ -9,6 +9,7 @@
 
 #include "platform/win/sim/accessibility_sim.h"
 #include "platform/win/sim/desktop.h"
+#include "platform/win/wrl/implements.h"
 
 using namespace win_sim::internal;
 
@@ -31,26 +32,12 @@ BSTR NewString(const std::wstring& text) { return SysAllocString(text.c_str()); 
 
 // The system's object for a window whose procedure answers no object of its own: the window's
 // client area with the window's title as its name and no children.
-class StandardWindowObject : public IAccessible {
+class StandardWindowObject : public Microsoft::WRL::RuntimeClass<
+                                 Microsoft::WRL::RuntimeClassFlags<Microsoft::WRL::ClassicCom>,
+                                 Microsoft::WRL::ChainInterfaces<IAccessible, IDispatch>> {
  public:
   explicit StandardWindowObject(HWND hwnd) : hwnd_(hwnd) {}
 
-  HRESULT QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IAccessible) {
-      *object = static_cast<IAccessible*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
   HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
   HRESULT GetIDsOfNames(REFIID, WCHAR**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
@@ -148,9 +135,8 @@ class StandardWindowObject : public IAccessible {
   HRESULT put_accValue(VARIANT, BSTR) override { return E_NOTIMPL; }
 
  private:
-  virtual ~StandardWindowObject() = default;
+  ~StandardWindowObject() override = default;
   HWND hwnd_;
-  std::atomic<ULONG> refs_{1};
 };
 
 }  // namespace
@@ -209,10 +195,7 @@ HRESULT AccessibleObjectFromWindow(HWND window, DWORD object_id, REFIID riid, vo
   const LRESULT answer =
       SendMessageW(window, WM_GETOBJECT, 0, static_cast<LPARAM>(static_cast<LONG>(object_id)));
   if (answer > 0) return ObjectFromLresult(answer, riid, 0, object);
-  auto* standard = new StandardWindowObject(window);
-  const HRESULT hr = standard->QueryInterface(riid, object);
-  standard->Release();
-  return hr;
+  return Microsoft::WRL::Make<StandardWindowObject>(window)->QueryInterface(riid, object);
 }
 
 void NotifyWinEvent(DWORD event, HWND window, LONG object_id, LONG child_id) {

@@ -8,6 +8,7 @@
 #include "platform/win/sim/audio_internal.h"
 #include "platform/win/sim/audio_sim.h"
 #include "platform/win/winerror.h"
+#include "platform/win/wrl/implements.h"
 
 namespace {
 
@@ -26,35 +27,13 @@ std::mutex g_mutex;
 AudioState g_state;
 std::atomic<int> g_live{0};
 
-// Reference counting shared by the simulated audio objects.
+// A simulated audio object, counted while it lives.
 template <typename Interface>
-class AudioObject : public Interface {
+class AudioObject : public Microsoft::WRL::RuntimeClass<
+                        Microsoft::WRL::RuntimeClassFlags<Microsoft::WRL::ClassicCom>, Interface> {
  public:
   AudioObject() { ++g_live; }
-  virtual ~AudioObject() { --g_live; }
-
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == OwnIid()) {
-      AddRef();
-      *object = static_cast<Interface*>(this);
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- protected:
-  virtual const IID& OwnIid() const = 0;
-
- private:
-  std::atomic<ULONG> refs_{1};
+  ~AudioObject() override { --g_live; }
 };
 
 class EndpointVolume : public AudioObject<IAudioEndpointVolume> {
@@ -74,9 +53,6 @@ class EndpointVolume : public AudioObject<IAudioEndpointVolume> {
     *level = g_state.volume;
     return S_OK;
   }
-
- private:
-  const IID& OwnIid() const override { return IID_IAudioEndpointVolume; }
 };
 
 class Device : public AudioObject<IMMDevice> {
@@ -93,10 +69,6 @@ class Device : public AudioObject<IMMDevice> {
     *interface_object = static_cast<IAudioEndpointVolume*>(new EndpointVolume());
     return S_OK;
   }
-
- private:
-  // Devices are reached through the enumerator only; no interface id of their own is asked for.
-  const IID& OwnIid() const override { return IID_IUnknown; }
 };
 
 class DeviceEnumerator : public AudioObject<IMMDeviceEnumerator> {
@@ -110,9 +82,6 @@ class DeviceEnumerator : public AudioObject<IMMDeviceEnumerator> {
     *endpoint = new Device();
     return S_OK;
   }
-
- private:
-  const IID& OwnIid() const override { return IID_IMMDeviceEnumerator; }
 };
 
 }  // namespace
@@ -121,10 +90,7 @@ namespace win_sim {
 
 namespace internal {
 HRESULT CreateDeviceEnumerator(REFIID iid, void** object) {
-  auto* enumerator = new DeviceEnumerator();
-  const HRESULT hr = enumerator->QueryInterface(iid, object);
-  enumerator->Release();
-  return hr;
+  return Microsoft::WRL::Make<DeviceEnumerator>()->QueryInterface(iid, object);
 }
 }  // namespace internal
 

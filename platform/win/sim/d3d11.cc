@@ -14,6 +14,7 @@
 #include "platform/win/dxgi1_2.h"
 #include "platform/win/sim/d3d11_sim.h"
 #include "platform/win/sim/sim_internal.h"
+#include "platform/win/wrl/implements.h"
 #include "platform/win/winuser.h"
 
 namespace {
@@ -59,23 +60,20 @@ std::optional<HRESULT> Injected(const char* function) {
   return std::nullopt;
 }
 
-// COM reference counting for one interface chain; QueryInterface answers the listed IIDs.
+// A simulated graphics object, counted while it lives. QueryInterface answers IUnknown and the
+// IIDs that Supports lists, which may depend on the simulated adapter (so not every interface the
+// class derives from is answered).
 template <class Interface>
-class Com : public Interface {
+class Com : public Microsoft::WRL::RuntimeClass<
+                Microsoft::WRL::RuntimeClassFlags<Microsoft::WRL::ClassicCom>, Interface> {
  public:
   Com() { ++g_live; }
-  virtual ~Com() { --g_live; }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
+  ~Com() override { --g_live; }
   HRESULT QueryInterface(REFIID riid, void** object) override {
     if (!object) return E_POINTER;
     *object = nullptr;
     if (riid == IID_IUnknown || Supports(riid)) {
-      AddRef();
+      this->AddRef();
       *object = static_cast<Interface*>(this);
       return S_OK;
     }
@@ -85,15 +83,16 @@ class Com : public Interface {
     }
     return E_NOINTERFACE;
   }
-  ULONG refs() const { return refs_; }
+  // The references held now.
+  ULONG refs() {
+    this->AddRef();
+    return this->Release();
+  }
 
  protected:
   virtual bool Supports(REFIID) { return false; }
   // Another object standing for another interface of this one (referenced), or null.
   virtual IUnknown* Other(REFIID) { return nullptr; }
-
- private:
-  std::atomic<ULONG> refs_{1};
 };
 
 template <class T>

@@ -10,6 +10,7 @@
 #include "platform/win/sim/desktop.h"
 #include "platform/win/sim/ole_sim.h"
 #include "platform/win/sim/sim_internal.h"
+#include "platform/win/wrl/implements.h"
 
 using namespace win_sim::internal;
 
@@ -39,41 +40,16 @@ std::map<std::wstring, UINT>& Formats() {  // kept across resets, like atoms
   return *formats;
 }
 
-// Plain COM reference counting for the objects of other programs.
+// The objects of other programs.
 template <class Interface>
-class SimComObject : public Interface {
- public:
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- protected:
-  virtual ~SimComObject() = default;
-  HRESULT Answer(REFIID riid, const IID& own, void** object) {
-    if (!object) return E_POINTER;
-    if (riid == IID_IUnknown || riid == own) {
-      *object = static_cast<Interface*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-
- private:
-  std::atomic<ULONG> refs_{1};
-};
+using SimComObject =
+    Microsoft::WRL::RuntimeClass<Microsoft::WRL::RuntimeClassFlags<Microsoft::WRL::ClassicCom>,
+                                 Interface>;
 
 class SimFormatEnumerator : public SimComObject<IEnumFORMATETC> {
  public:
   SimFormatEnumerator(std::vector<FORMATETC> formats, ULONG cursor)
       : formats_(std::move(formats)), cursor_(cursor) {}
-  HRESULT QueryInterface(REFIID riid, void** object) override {
-    return Answer(riid, IID_IEnumFORMATETC, object);
-  }
   HRESULT Next(ULONG count, FORMATETC* out, ULONG* fetched) override {
     if (!out) return E_POINTER;
     ULONG n = 0;
@@ -122,11 +98,7 @@ class SimMediumOwner : public SimComObject<IUnknown> {
 
 class SimDataObject : public SimComObject<IDataObject> {
  public:
-  explicit SimDataObject(std::vector<win_sim::DragFormat> formats)
-      : formats_(std::move(formats)) {}
-  HRESULT QueryInterface(REFIID riid, void** object) override {
-    return Answer(riid, IID_IDataObject, object);
-  }
+  explicit SimDataObject(std::vector<win_sim::DragFormat> formats) : formats_(std::move(formats)) {}
   HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override {
     const win_sim::DragFormat* found = Find(format);
     if (!found || !medium) return DV_E_FORMATETC;
@@ -226,9 +198,6 @@ std::vector<win_sim::DragFormat> ReadAll(IDataObject* data) {
 class ReceivingProgramTarget : public SimComObject<IDropTarget> {
  public:
   ReceivingProgramTarget(HWND window, DWORD effect) : window_(window), effect_(effect) {}
-  HRESULT QueryInterface(REFIID riid, void** object) override {
-    return Answer(riid, IID_IDropTarget, object);
-  }
   HRESULT DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override { return Take(effect); }
   HRESULT DragOver(DWORD, POINTL, DWORD* effect) override { return Take(effect); }
   HRESULT DragLeave() override { return S_OK; }
@@ -426,10 +395,7 @@ void ScriptDragSteps(std::vector<DragStep> steps) {
 
 DragResult DragFromOtherProgram(const std::vector<DragFormat>& formats, DWORD ok_effects,
                                 const std::vector<DragStep>& steps) {
-  SimDataObject* data = new SimDataObject(formats);
-  const DragResult result = RunDrag(data, nullptr, ok_effects, steps);
-  data->Release();
-  return result;
+  return RunDrag(Microsoft::WRL::Make<SimDataObject>(formats).Get(), nullptr, ok_effects, steps);
 }
 
 std::vector<BYTE> MakeHDropBytes(const std::vector<std::wstring>& files) {
@@ -487,9 +453,7 @@ std::wstring TextFromUtf16Bytes(const std::vector<BYTE>& bytes) {
 }
 
 void AcceptDropsIn(HWND window, DWORD effect) {
-  auto* target = new ReceivingProgramTarget(window, effect);
-  RegisterDragDrop(window, target);
-  target->Release();
+  RegisterDragDrop(window, Microsoft::WRL::Make<ReceivingProgramTarget>(window, effect).Get());
 }
 
 std::vector<ReceivedDrop> ReceivedDrops() {

@@ -15,6 +15,7 @@
 #include "platform/win/sim/windows_sim.h"
 #include "platform/win/windows_system_diagnostics.h"
 #include "platform/win/winerror.h"
+#include "platform/win/wrl/implements.h"
 
 namespace {
 
@@ -22,6 +23,9 @@ using ABI::Windows::Foundation::Collections::IVectorView;
 using ABI::Windows::System::Diagnostics::IID_IProcessDiagnosticInfoStatics;
 using ABI::Windows::System::Diagnostics::IProcessDiagnosticInfo;
 using ABI::Windows::System::Diagnostics::IProcessDiagnosticInfoStatics;
+using Microsoft::WRL::ClassicCom;
+using Microsoft::WRL::RuntimeClass;
+using Microsoft::WRL::RuntimeClassFlags;
 using win_sim::ProcessCall;
 
 constexpr DWORD kErrorGenFailure = 31;
@@ -75,31 +79,12 @@ ProcessRecord* FindLocked(DWORD id) {
   return nullptr;
 }
 
+// A simulated runtime object, counted while it lives.
 template <typename Interface>
-class CountedObject : public Interface {
+class CountedObject : public RuntimeClass<RuntimeClassFlags<ClassicCom>, Interface> {
  public:
   CountedObject() { ++g_outstanding; }
-  virtual ~CountedObject() { --g_outstanding; }
-
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown) {
-      AddRef();
-      *object = static_cast<Interface*>(this);
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- private:
-  std::atomic<ULONG> refs_{1};
+  ~CountedObject() override { --g_outstanding; }
 };
 
 // One entry of a process list: what the process was when the list was taken.
@@ -155,21 +140,18 @@ class ProcessList : public CountedObject<IVectorView<IProcessDiagnosticInfo*>> {
   std::vector<IProcessDiagnosticInfo*> items_;
 };
 
-// The factory is process-wide and lives for the whole run; its references are only counted.
-class Statics : public IProcessDiagnosticInfoStatics {
+// The factory is process-wide and lives for the whole run: its first reference is never released,
+// and every other one is counted as outstanding.
+class Statics : public RuntimeClass<RuntimeClassFlags<ClassicCom>, IProcessDiagnosticInfoStatics> {
  public:
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IProcessDiagnosticInfoStatics) {
-      AddRef();
-      *object = static_cast<IProcessDiagnosticInfoStatics*>(this);
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+  ULONG AddRef() override {
+    ++g_outstanding;
+    return RuntimeClass::AddRef();
   }
-  ULONG AddRef() override { return static_cast<ULONG>(++g_outstanding); }
-  ULONG Release() override { return static_cast<ULONG>(--g_outstanding); }
+  ULONG Release() override {
+    --g_outstanding;
+    return RuntimeClass::Release();
+  }
 
   HRESULT GetForProcesses(IVectorView<IProcessDiagnosticInfo*>** processes) override {
     if (!processes) return E_POINTER;

@@ -19,6 +19,7 @@
 #include "platform/win/windows_media_capture.h"
 #include "platform/win/windows_system_diagnostics.h"
 #include "platform/win/winerror.h"
+#include "platform/win/wrl/implements.h"
 
 struct HSTRING__ {
   std::wstring text;
@@ -32,8 +33,10 @@ using ABI::Windows::Gaming::UI::IID_IGameBarStatics;
 using ABI::Windows::Media::Capture::AppCaptureChangedHandler;
 using ABI::Windows::Media::Capture::IAppCapture;
 using ABI::Windows::Media::Capture::IAppCaptureStatics;
-using ABI::Windows::Media::Capture::IID_IAppCapture;
 using ABI::Windows::Media::Capture::IID_IAppCaptureStatics;
+using Microsoft::WRL::ClassicCom;
+using Microsoft::WRL::RuntimeClass;
+using Microsoft::WRL::RuntimeClassFlags;
 using win_sim::RuntimeCall;
 using win_sim::RuntimeEvent;
 
@@ -135,33 +138,25 @@ HRESULT ReadFlag(RuntimeCall call, bool RuntimeState::*flag, boolean* value) {
   return AfterCall(call, S_OK);
 }
 
-// Runtime objects here are process-wide and live for the whole run; references are only counted.
+// Runtime objects here are process-wide and live for the whole run: the first reference is never
+// released, and every other one is counted as outstanding.
 template <typename Interface>
-class StaticObject : public Interface {
+class StaticObject : public RuntimeClass<RuntimeClassFlags<ClassicCom>, Interface> {
+  using Base = RuntimeClass<RuntimeClassFlags<ClassicCom>, Interface>;
+
  public:
-  explicit StaticObject(const IID& iid) : iid_(iid) {}
-
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == iid_) {
-      AddRef();
-      *object = static_cast<Interface*>(this);
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+  ULONG AddRef() override {
+    ++g_outstanding;
+    return Base::AddRef();
   }
-  ULONG AddRef() override { return static_cast<ULONG>(++g_outstanding); }
-  ULONG Release() override { return static_cast<ULONG>(--g_outstanding); }
-
- private:
-  const IID& iid_;
+  ULONG Release() override {
+    --g_outstanding;
+    return Base::Release();
+  }
 };
 
 class GameBarStatics : public StaticObject<IGameBarStatics> {
  public:
-  GameBarStatics() : StaticObject(IID_IGameBarStatics) {}
-
   HRESULT add_VisibilityChanged(GameBarEventHandler* handler,
                                 EventRegistrationToken* token) override {
     return AddHandler(RuntimeCall::kAddVisibilityChanged, RuntimeEvent::kVisibilityChanged,
@@ -192,8 +187,6 @@ class GameBarStatics : public StaticObject<IGameBarStatics> {
 
 class AppCapture : public StaticObject<IAppCapture> {
  public:
-  AppCapture() : StaticObject(IID_IAppCapture) {}
-
   HRESULT get_IsCapturingAudio(boolean* value) override {
     return ReadFlag(RuntimeCall::kGetIsCapturingAudio, &RuntimeState::capturing_audio, value);
   }
@@ -218,8 +211,6 @@ AppCapture& TheAppCapture() {
 
 class AppCaptureStatics : public StaticObject<IAppCaptureStatics> {
  public:
-  AppCaptureStatics() : StaticObject(IID_IAppCaptureStatics) {}
-
   HRESULT GetForCurrentView(IAppCapture** value) override {
     if (!value) return E_POINTER;
     *value = nullptr;

@@ -12,6 +12,7 @@
 #include "platform/win/sim/ui_automation_sim.h"
 #include "platform/win/uiautomation.h"
 #include "platform/win/winerror.h"
+#include "platform/win/wrl/implements.h"
 
 namespace {
 
@@ -99,31 +100,14 @@ void CollectLocked(const Node& node, const ConditionData& condition, bool first_
   }
 }
 
+// A simulated automation object, counted while it lives.
 template <typename Interface>
-class CountedObject : public Interface {
+class CountedObject
+    : public Microsoft::WRL::RuntimeClass<
+          Microsoft::WRL::RuntimeClassFlags<Microsoft::WRL::ClassicCom>, Interface> {
  public:
   CountedObject() { ++g_outstanding; }
-  virtual ~CountedObject() { --g_outstanding; }
-
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown) {
-      AddRef();
-      *object = static_cast<Interface*>(this);
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- private:
-  std::atomic<ULONG> refs_{1};
+  ~CountedObject() override { --g_outstanding; }
 };
 
 class Condition : public CountedObject<IUIAutomationCondition> {
@@ -229,15 +213,6 @@ class Element : public CountedObject<IUIAutomationElement> {
 
 class Automation : public CountedObject<IUIAutomation> {
  public:
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (object && iid == IID_IUIAutomation) {
-      AddRef();
-      *object = static_cast<IUIAutomation*>(this);
-      return S_OK;
-    }
-    return CountedObject<IUIAutomation>::QueryInterface(iid, object);
-  }
-
   HRESULT GetRootElement(IUIAutomationElement** root) override {
     if (!root) return E_POINTER;
     *root = nullptr;
@@ -298,10 +273,7 @@ void RemoveLocked(Node& node, DWORD process_id) {
 namespace win_sim::internal {
 
 HRESULT CreateUiAutomation(REFIID iid, void** object) {
-  auto* automation = new Automation();
-  const HRESULT hr = automation->QueryInterface(iid, object);
-  automation->Release();
-  return hr;
+  return Microsoft::WRL::Make<Automation>()->QueryInterface(iid, object);
 }
 
 void RemoveAutomationElementsOf(DWORD process_id) {
