@@ -84,9 +84,6 @@ class SimMediumOwner : public SimComObject<IUnknown> {
     source_->AddRef();
     ++g_medium_references;
   }
-  HRESULT QueryInterface(REFIID riid, void** object) override {
-    return Answer(riid, IID_IUnknown, object);
-  }
 
  private:
   ~SimMediumOwner() override {
