@@ -341,9 +341,13 @@ TEST_F(OsrWindowEntryTest, TheMainWindowHostsItsBrowserOffScreen) {
           DROPEFFECT_COPY, {{over, MK_LBUTTON}, {over, 0}});
       EXPECT_EQ(lent.result, DRAGDROP_S_DROP);
       record = cef_sim::GetWindowlessRecord(id);
-      ASSERT_TRUE(record->drag_target.back().data);
+      CefRefPtr<CefDragData> entered;  // what the page got when the files came in
+      for (const auto& call : record->drag_target) {
+        if (call.kind == cef_sim::DragTargetCall::kEnter) entered = call.data;
+      }
+      ASSERT_TRUE(entered);
       std::vector<CefString> dropped;
-      record->drag_target.back().data->GetFilePaths(dropped);
+      entered->GetFilePaths(dropped);
       ASSERT_EQ(dropped.size(), 1u);
       EXPECT_EQ(dropped[0].ToString(), "C:\\Users\\student\\essay.txt");
       // Every medium went back to its source, which freed its own blocks.
