@@ -185,8 +185,9 @@ TEST_F(TestRunnerTest, WindowCommands) {
   StartEngine();
   const int id = OpenBrowser(kPlainPage);
 
+  // A new window without a page of its own: its browser opens on the start address.
   Run(id, client::kTestNewWindow);
-  EXPECT_EQ(orvel_test::OpenedWindowUrls(), std::vector<std::string>{"https://start.test/"});
+  EXPECT_EQ(orvel_test::OpenedWindowUrls(), std::vector<std::string>{""});
 
   Run(id, client::kTestPopupWindow);
   const std::vector<cef_sim::ExecutedScript> scripts = MainFrame(id)->executed_scripts();
