@@ -7,7 +7,9 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "config/orvel_configuration.h"
 #include "lockdown/orvel_cef_client.h"
