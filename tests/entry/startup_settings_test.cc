@@ -3,11 +3,15 @@
 // the test looks around at that moment and then closes every window.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "config/orvel_configuration.h"
 #include "lockdown/orvel_cef_client.h"
@@ -113,6 +117,31 @@ TEST_F(StartupSettingsTest, KeyboardFilterIsOnBeforeDetectionInTheNativeTopMostW
   EXPECT_FALSE(uses_views) << "the start-up must ask for native hosting (\"use-native\")";
   EXPECT_EQ(native_windows.size(), 1u);
   EXPECT_TRUE(topmost);
+}
+
+// The application's command line always carries "use-alloy-style" and "use-native". Without the
+// second the main window becomes a Views window that does not exist yet when the test closes every
+// window, so the program would run on: the test names the missing switch and ends at once.
+TEST_F(StartupSettingsTest, CommandLineAsksForAlloyStyleAndNativeHosting) {
+  RUN_IN_FRESH_PROCESS();
+  std::vector<std::string> missing;
+  EXPECT_EQ(RunUntilDetection(nullptr,
+                              [&] {
+                                CefRefPtr<CefCommandLine> command_line =
+                                    client::MainContext::Get()->GetCommandLine();
+                                for (const char* name : {"use-alloy-style", "use-native"}) {
+                                  if (!command_line->HasSwitch(name)) missing.push_back(name);
+                                }
+                                if (missing.empty()) return;
+                                for (const std::string& name : missing) {
+                                  ADD_FAILURE() << "the start-up does not append \"" << name
+                                                << "\" to the application's command line";
+                                }
+                                std::fflush(stdout);
+                                std::_Exit(1);
+                              }),
+            0);
+  EXPECT_TRUE(missing.empty());
 }
 
 // The store's volume control is the system's: a level set through it reaches the output device.
