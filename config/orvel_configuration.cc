@@ -61,8 +61,7 @@ void OrvelConfiguration::ResetInstanceForTesting() {
 }
 
 OrvelConfiguration::OrvelConfiguration()
-    : logger(log4cxx::Logger::getLogger("com.orvel.oc.OrvelConfiguration")),
-      valid_url_prefixes(std::make_shared<AddressPrefixList>()),
+    : valid_url_prefixes(std::make_shared<AddressPrefixList>()),
       authorized_header_prefixes(std::make_shared<AddressPrefixList>()),
       whitelist{"toolkitUrl",
                 "ouIds",
@@ -94,6 +93,8 @@ OrvelConfiguration::OrvelConfiguration()
                    "externalIp", "groupIds",        "internalIp", "joinType",
                    "lastSeenDate", "latitude",      "longitude"},
       volume_control(new VolumeControl()) {
+  // The store's logger exists from construction on; nothing is written through it.
+  log4cxx::Logger::getLogger("com.orvel.oc.OrvelConfiguration");
   SetUpRootAppender();
   LoadDefaultPermissions();
 }
@@ -238,11 +239,6 @@ std::vector<std::string> OrvelConfiguration::GetValidUrlPrefixes() {
 std::vector<std::string> OrvelConfiguration::GetOwnValidUrlPrefixes() {
   std::lock_guard<std::mutex> lock(lock_);
   return valid_url_prefixes->own_entries();
-}
-
-std::vector<std::string> OrvelConfiguration::GetAuthorizedHeaderPrefixes() {
-  std::lock_guard<std::mutex> lock(lock_);
-  return authorized_header_prefixes->entries();
 }
 
 std::vector<std::string> OrvelConfiguration::GetOuIds() {

@@ -113,7 +113,6 @@ class OrvelConfiguration {
   std::vector<std::string> GetValidUrlPrefixes();
   // The valid prefixes as last given, without the entries the store adds.
   std::vector<std::string> GetOwnValidUrlPrefixes();
-  std::vector<std::string> GetAuthorizedHeaderPrefixes();
   std::vector<std::string> GetOuIds();
 
   // --- Change callbacks ---
@@ -138,7 +137,6 @@ class OrvelConfiguration {
 
   std::string raw_text;
   Json::Value document;
-  log4cxx::LoggerPtr logger;  // "com.orvel.oc.OrvelConfiguration"; nothing is written through it
   std::map<std::string, bool, std::less<>> permissions;
   std::map<std::string, std::string> strings;
   std::shared_ptr<const AddressPrefixList> valid_url_prefixes;

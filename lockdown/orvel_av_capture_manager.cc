@@ -280,11 +280,6 @@ bool AVCaptureMonitor::Start() {
   return true;
 }
 
-void AVCaptureMonitor::CheckCapture(IAppCapture* capture) {
-  if (!capture) return;
-  Failed(ReportCapture(capture, *callbacks_), "reading the capture state");
-}
-
 bool OrvelAVCaptureManager::InitAVDetection() {
   LOG(ERROR) << "InitAVDetection on UI Thread: [" << (CefCurrentlyOn(TID_UI) ? "True" : "False")
              << "]";

@@ -10,10 +10,6 @@
 #include "platform/cef/cef_browser.h"
 #include "platform/win/windef.h"
 
-namespace ABI::Windows::Media::Capture {
-class IAppCapture;
-}
-
 using AVStateCallback = std::function<void(bool)>;
 
 // The callbacks of a monitor. They are set before any handler is registered and never change, and
@@ -41,8 +37,6 @@ class AVCaptureMonitor {
   // Registers the change handlers and reports the current states at once. False when a runtime
   // call fails or a registration gives no token; handlers registered until then stay registered.
   bool Start();
-  // Reports the capture state of `capture` to the callbacks.
-  void CheckCapture(ABI::Windows::Media::Capture::IAppCapture* capture);
 
  private:
   std::shared_ptr<const AVCaptureCallbacks> callbacks_;
@@ -62,7 +56,6 @@ class OrvelAVCaptureManager {
   bool InitAVDetection();
   // Ends detection (the handlers are removed). Called before the engine shuts down.
   void StopAVDetection();
-  bool IsDetecting() const { return monitor_ != nullptr; }
 
  private:
   std::unique_ptr<AVCaptureMonitor> monitor_;

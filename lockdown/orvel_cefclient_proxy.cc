@@ -5,8 +5,7 @@
 
 OrvelCefClientProxy::OrvelCefClientProxy(const HINSTANCE& instance,
                                          const std::shared_ptr<OrvelScreenManager>& screen_manager)
-    : instance_(instance),
-      key_manager_(std::make_unique<OrvelKeyManager>(instance)),
+    : key_manager_(std::make_unique<OrvelKeyManager>(instance)),
       screen_manager_(screen_manager) {}
 
 OrvelCefClientProxy::~OrvelCefClientProxy() {

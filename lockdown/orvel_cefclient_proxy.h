@@ -25,7 +25,6 @@ class OrvelCefClientProxy : public OrvelCefClient {
   void ShowMessage(const std::wstring& text) override;
 
  private:
-  [[maybe_unused]] HINSTANCE instance_;  // kept for the life of the facade
   std::unique_ptr<OrvelKeyManager> key_manager_;
   std::shared_ptr<OrvelScreenManager> screen_manager_;
 };

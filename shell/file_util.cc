@@ -19,14 +19,6 @@ boost::filesystem::path PathFromUtf8(const std::string& utf8) {
 #endif
 }
 
-std::string PathToUtf8(const boost::filesystem::path& path) {
-#if defined(_WIN32)
-  return boost::locale::conv::utf_to_utf<char>(path.wstring());
-#else
-  return path.string();
-#endif
-}
-
 std::string FileExtensionOf(const std::string& path) {
   const auto dot = path.rfind('.');
   if (dot == std::string::npos)

@@ -10,8 +10,6 @@ namespace client {
 
 // A file-system path from UTF-8 text (non-ASCII folder names included).
 boost::filesystem::path PathFromUtf8(const std::string& utf8);
-// The UTF-8 text of a file-system path.
-std::string PathToUtf8(const boost::filesystem::path& path);
 
 // The text after the last "." of the path; empty when there is none.
 std::string FileExtensionOf(const std::string& path);

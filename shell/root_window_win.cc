@@ -18,12 +18,15 @@
 #include "platform/cef/views/cef_display.h"
 #include "platform/win/winuser_enum.h"
 #include "platform/cef/wrapper/cef_helpers.h"
+#include "shell/about_dialog_win.h"
+#include "shell/draggable_region_win.h"
 #include "shell/geometry_util.h"
 #include "shell/main_context.h"
 #include "shell/main_message_loop.h"
 #include "shell/root_window_manager.h"
 #include "shell/temp_window_win.h"
 #include "shell/util_win.h"
+#include "shell/window_scale_win.h"
 #include "shell/window_restore_prefs.h"
 
 namespace client {
@@ -46,8 +49,6 @@ constexpr UINT kIdFind = 32501;
 constexpr UINT kIdTestFirst = 32700;
 constexpr UINT kIdTestLast = 32718;
 
-constexpr WORD kAboutDialog = 103;
-
 // Tool-bar measures in logical units.
 constexpr int kButtonWidth = 72;
 constexpr int kBarHeight = 24;
@@ -56,106 +57,15 @@ constexpr DWORD kButtonStyle = WS_CHILD | WS_VISIBLE | WS_DISABLED;
 constexpr DWORD kEditStyle =
     WS_CHILD | WS_VISIBLE | WS_DISABLED | WS_BORDER | ES_AUTOVSCROLL | ES_AUTOHSCROLL;
 
-// Subclassed children keep their own procedure and the draggable region here.
-constexpr wchar_t kParentWndProc[] = L"CefParentWndProc";
-constexpr wchar_t kDraggableRegion[] = L"CefDraggableRegion";
-
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 
 static_assert(sizeof(FINDREPLACEW) == 80, "the find dialog checks the record's size");
 
-using GetProcessDpiAwarenessPtr = HRESULT(WINAPI*)(HANDLE, PROCESS_DPI_AWARENESS*);
-using GetDpiForWindowPtr = UINT(WINAPI*)(HWND);
 using EnableNonClientDpiScalingPtr = BOOL(WINAPI*)(HWND);
 using EnableChildWindowDpiMessagePtr = BOOL(WINAPI*)(HWND, BOOL);
 
-// A function of user32.dll by name, or null where this Windows lacks it.
-template <typename Function>
-Function FindUser32Function(const char* name) {
-  HMODULE user32 = GetModuleHandleW(L"user32.dll");
-  return user32 ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(user32, name)))
-                : nullptr;
-}
-
-// Whether the process is per-monitor DPI aware; asked once.
-bool IsProcessPerMonitorDpiAware() {
-  static const bool aware = [] {
-    HMODULE shcore = LoadLibraryW(L"shcore.dll");
-    if (!shcore) return false;
-    auto get_awareness = reinterpret_cast<GetProcessDpiAwarenessPtr>(
-        reinterpret_cast<void*>(GetProcAddress(shcore, "GetProcessDpiAwareness")));
-    PROCESS_DPI_AWARENESS awareness = PROCESS_DPI_UNAWARE;
-    return get_awareness && SUCCEEDED(get_awareness(nullptr, &awareness)) &&
-           awareness == PROCESS_PER_MONITOR_DPI_AWARE;
-  }();
-  return aware;
-}
-
-// The window's DPI scale when the process follows each monitor's DPI, else the screen's.
-float GetWindowScaleFactor(HWND hwnd) {
-  if (hwnd && IsProcessPerMonitorDpiAware()) {
-    static const auto get_dpi = FindUser32Function<GetDpiForWindowPtr>("GetDpiForWindow");
-    if (get_dpi) return static_cast<float>(get_dpi(hwnd)) / 96.0f;
-  }
-  return GetScreenScaleFactor();
-}
-
 CefRect ToCefRect(const RECT& rect) {
   return CefRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-}
-
-// The point of a mouse message's LPARAM (signed screen coordinates).
-POINT PointOf(LPARAM lparam) {
-  return POINT{static_cast<short>(LOWORD(static_cast<DWORD_PTR>(lparam))),
-               static_cast<short>(HIWORD(static_cast<DWORD_PTR>(lparam)))};
-}
-
-INT_PTR CALLBACK AboutWndProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
-  switch (message) {
-    case WM_INITDIALOG:
-      return TRUE;
-    case WM_COMMAND:
-      if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) {
-        EndDialog(dialog, LOWORD(wparam));
-        return TRUE;
-      }
-      break;
-    default:
-      break;
-  }
-  return FALSE;
-}
-
-LRESULT CALLBACK SubclassedWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto old_proc = reinterpret_cast<WNDPROC>(GetPropW(hwnd, kParentWndProc));
-  auto region = reinterpret_cast<HRGN>(GetPropW(hwnd, kDraggableRegion));
-  const LRESULT result = CallWindowProcW(old_proc, hwnd, message, wparam, lparam);
-  if (message == WM_NCHITTEST && result == HTCLIENT) {
-    POINT point = PointOf(lparam);
-    ScreenToClient(hwnd, &point);
-    // Let the root window answer: it says HTCAPTION for its draggable region.
-    if (region && PtInRegion(region, point.x, point.y)) return HTTRANSPARENT;
-  }
-  return result;
-}
-
-BOOL CALLBACK SubclassWindow(HWND hwnd, LPARAM region) {
-  if (GetPropW(hwnd, kParentWndProc)) return TRUE;
-  SetLastError(0);
-  const LONG_PTR old_proc =
-      SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SubclassedWindowProc));
-  if (old_proc == 0 && GetLastError() != 0) return TRUE;
-  SetPropW(hwnd, kParentWndProc, reinterpret_cast<HANDLE>(old_proc));
-  SetPropW(hwnd, kDraggableRegion, reinterpret_cast<HANDLE>(region));
-  return TRUE;
-}
-
-BOOL CALLBACK UnsubclassWindow(HWND hwnd, LPARAM) {
-  auto old_proc = reinterpret_cast<LONG_PTR>(GetPropW(hwnd, kParentWndProc));
-  if (old_proc) SetWindowLongPtrW(hwnd, GWLP_WNDPROC, old_proc);
-  RemovePropW(hwnd, kParentWndProc);
-  RemovePropW(hwnd, kDraggableRegion);
-  return TRUE;
 }
 
 // Commands of the tool bar, the find dialog, the tests and exit: only a window with controls has
@@ -840,7 +750,7 @@ bool RootWindowWin::OnCommand(UINT id) {
 }
 
 void RootWindowWin::OnAbout() {
-  DialogBoxParamW(GetCodeModuleHandle(), MAKEINTRESOURCEW(kAboutDialog), hwnd_, AboutWndProc, 0);
+  ShowAboutDialog(hwnd_);
 }
 
 void RootWindowWin::OnFind() {

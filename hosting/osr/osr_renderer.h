@@ -37,8 +37,6 @@ class OsrRenderer {
   void SetSpin(float spin_x, float spin_y);
   void IncrementSpin(float spin_dx, float spin_dy);
 
-  int GetViewWidth() const { return view_width_; }
-  int GetViewHeight() const { return view_height_; }
   const CefRect& popup_rect() const { return popup_rect_; }
   const CefRect& original_popup_rect() const { return original_popup_rect_; }
   void ClearPopupRects();
