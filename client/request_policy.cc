@@ -1,25 +1,11 @@
 #include "client/request_policy.h"
 
-#include <mutex>
-#include <unordered_set>
-
 #include <boost/algorithm/string/predicate.hpp>
 
 #include "config/orvel_configuration.h"
 #include "platform/cef/cef_logging.h"
 
 namespace client {
-
-namespace {
-
-// Only the few pages the system generates are kept; each is remembered once.
-std::mutex g_system_pages_mutex;
-std::unordered_set<std::string>& SystemPages() {
-  static std::unordered_set<std::string> pages;
-  return pages;
-}
-
-}  // namespace
 
 bool AddAuthorizationHeader(CefRefPtr<CefRequest> request) {
   CefRequest::HeaderMap headers;
@@ -50,17 +36,6 @@ void LoadNetworkErrorAddress(CefRefPtr<CefFrame> frame) {
     return;
   }
   frame->LoadURL(error_url);
-}
-
-void RememberSystemPage(const std::string& url) {
-  std::lock_guard<std::mutex> lock(g_system_pages_mutex);
-  SystemPages().insert(url);
-}
-
-bool IsSystemPage(const std::string& url) {
-  if (url.rfind("data:", 0) != 0) return false;
-  std::lock_guard<std::mutex> lock(g_system_pages_mutex);
-  return SystemPages().count(url) != 0;
 }
 
 bool IsAddressAllowed(const std::string& url) {

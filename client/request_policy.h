@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "config/system_pages.h"  // RememberSystemPage, IsSystemPage
 #include "platform/cef/cef_browser.h"
 #include "platform/cef/cef_request.h"
 
@@ -25,11 +26,6 @@ bool AddAuthorizationHeader(CefRefPtr<CefRequest> request);
 // configuration has no base address, or when the network-error address is refused itself (it would
 // be refused again on every attempt).
 void LoadNetworkErrorAddress(CefRefPtr<CefFrame> frame);
-
-// The system's own generated pages (network-error page and the like): remembered when the system
-// makes one, never refused by the address checks. Any thread.
-void RememberSystemPage(const std::string& url);
-bool IsSystemPage(const std::string& url);
 
 // Address check with the system's own pages admitted.
 bool IsAddressAllowed(const std::string& url);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win/windows.h"
+#include "shell/util_win.h"  // GetPrimaryWorkArea
 
 class OrvelScreenManager final {
  public:
@@ -48,8 +49,6 @@ class OrvelScreenManager final {
 
 // The active root window's window, or null.
 HWND GetMainWindowHandle();
-// The primary monitor's work area; the virtual screen when the monitor cannot be read.
-RECT GetPrimaryWorkArea();
 void SetTopMost();
 void RemoveMenuBar();
 // Excludes the window from screen capture (or ends that). True when it was applied.

@@ -8,7 +8,6 @@
 #include <iterator>
 #include <optional>
 
-#include "lockdown/orvel_screen_manager.h"
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_browser_host.h"
 #include "platform/cef/cef_closure_task.h"

@@ -16,6 +16,7 @@
 #include "shell/browser_process_app.h"
 #include "shell/orvel_browser_delegate.h"
 #include "shell/orvel_command_line_win.h"
+#include "startup/program_shell_delegate.h"
 #include "tests/support/system_state.h"
 
 #include "tests/support/fresh_process.h"
@@ -162,6 +163,7 @@ TEST_F(CommandLineSwitchesTest, EngineStartsWithTheProductsSwitches) {
   const char* argv[] = {"OrvelCorvane.exe", "--remote-debugging-port=9222",
                         "--url=https://a.example/"};
   CefMainArgs args(3, const_cast<char**>(argv));
+  client::InstallProgramShellDelegate();
   CefRefPtr<client::BrowserProcessApp> app = new client::BrowserProcessApp();
   CefSettings settings;
   ASSERT_TRUE(CefInitialize(args, settings, app, nullptr));
