@@ -6,13 +6,13 @@
 #include <string>
 
 #include "bridge/orvel_update_win.h"
-#include "bridge/page_bridge.h"
 #include "bridge/page_text_log.h"
 #include "bridge/platform_info_win.h"
+#include "common/page_bridge.h"
+#include "config/lockdown_delegate.h"
 #include "config/log_proxy_appender.h"
 #include "config/orvel_configuration.h"
 #include "config/permissive_mode.h"
-#include "lockdown/orvel_cef_client.h"
 #include "lockdown/orvel_process_detector.h"
 #include "platform/cef/cef_closure_task.h"
 #include "platform/cef/cef_logging.h"
@@ -121,7 +121,7 @@ void OnMode(const std::string& payload) {
   }
   const bool after = ReadFlag(flag);
   if (after == before) return;
-  if (OrvelCefClient* delegate = OrvelConfiguration::Instance().GetDelegate())
+  if (LockdownDelegate* delegate = OrvelConfiguration::Instance().GetDelegate())
     delegate->SetCaptureAffinity(!after);
   if (!after) CefPostTask(TID_FILE_USER_VISIBLE, base::BindOnce(&DetectStandardModeTask));
 }
@@ -254,7 +254,7 @@ void RunUpdateStep(Updater* updater, CefRefPtr<CefBrowser> browser) {
     if (frame) frame->LoadURL(configuration.GetNetworkErrorUrl(kUpdateProcessFailed));
   } else {
     LOG(INFO) << "Update Initiated - Setting Externally Closable State";
-    if (OrvelCefClient* delegate = configuration.GetDelegate()) delegate->ShowCaptionedMaximized();
+    if (LockdownDelegate* delegate = configuration.GetDelegate()) delegate->ShowCaptionedMaximized();
   }
 }
 

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "bridge/page_bridge.h"
+#include "common/page_bridge.h"
 #include "platform/cef/cef_crash_util.h"
 #include "platform/cef/cef_dom.h"
 #include "platform/cef/cef_logging.h"

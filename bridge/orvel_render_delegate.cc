@@ -5,8 +5,8 @@
 
 #include <json/value.h>
 
-#include "bridge/page_bridge.h"
 #include "bridge/trigger_handler.h"
+#include "common/page_bridge.h"
 #include "config/json_text_parse.h"
 #include "config/log_proxy_appender.h"
 #include "config/orvel_configuration.h"

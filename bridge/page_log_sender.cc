@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "bridge/page_bridge.h"
+#include "common/page_bridge.h"
 #include "config/log_proxy_appender.h"
 
 using client::PageBridge;

@@ -4,10 +4,10 @@
 #include <sstream>
 
 #include "bridge/app_code.h"
-#include "bridge/page_bridge.h"
 #include "bridge/page_log_sender.h"
 #include "bridge/page_text_log.h"
 #include "bridge/v8_argument_transfer.h"
+#include "common/page_bridge.h"
 #include "config/orvel_configuration.h"
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/cef_process_message.h"

@@ -10,7 +10,6 @@
 #include "platform/cef/cef_command_line.h"
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/wrapper/cef_helpers.h"
-#include "shell/main_context.h"
 #include "shell/root_window_manager.h"
 
 namespace client {
@@ -20,11 +19,6 @@ namespace {
 bool GlobalSwitch(const char* name) {
   CefRefPtr<CefCommandLine> command_line = CefCommandLine::GetGlobalCommandLine();
   return command_line && command_line->HasSwitch(name);
-}
-
-RootWindowManager* GetRootWindowManager() {
-  MainContext* context = MainContext::Get();
-  return context ? context->GetRootWindowManager() : nullptr;
 }
 
 int OpenerIdentifier(CefRefPtr<CefBrowser> browser) {
@@ -99,7 +93,7 @@ void BaseClientHandler::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
     message_router_ = CefMessageRouterBrowserSide::Create(config);
   }
   if (track_as_other_browser_) {
-    if (RootWindowManager* manager = GetRootWindowManager())
+    if (RootWindowManager* manager = CurrentRootWindowManager())
       manager->AddUnownedBrowser(browser->GetIdentifier(), OpenerIdentifier(browser));
   }
 }
@@ -115,7 +109,7 @@ void BaseClientHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
     message_router_ = nullptr;
   }
   if (track_as_other_browser_) {
-    if (RootWindowManager* manager = GetRootWindowManager())
+    if (RootWindowManager* manager = CurrentRootWindowManager())
       manager->RemoveUnownedBrowser(browser->GetIdentifier(), OpenerIdentifier(browser));
   }
 }

@@ -7,12 +7,12 @@
 #include <utility>
 
 #include "bridge/orvel_update_win.h"
-#include "bridge/page_bridge.h"
 #include "client/client_util.h"
 #include "client/network_error_page.h"
 #include "client/orvel_media_permission_handler.h"
 #include "client/request_policy.h"
 #include "client/test_runner.h"
+#include "common/page_bridge.h"
 #include "config/log_proxy_appender.h"
 #include "config/log_redaction.h"
 #include "config/orvel_configuration.h"
@@ -62,11 +62,6 @@ std::vector<uint8_t> BuildEchoAnswer(const void* record, size_t incoming_size,
   std::vector<uint8_t> answer(std::max(incoming_size, kEchoAnswerSize), 0);
   std::memcpy(answer.data(), fields, kEchoAnswerSize);
   return answer;
-}
-
-RootWindowManager* GetRootWindowManager() {
-  MainContext* context = MainContext::Get();
-  return context ? context->GetRootWindowManager() : nullptr;
 }
 
 // Receives the favicon the handler asked for.
@@ -257,10 +252,8 @@ bool ClientHandler::OnOpenURLFromTab(CefRefPtr<CefBrowser> /*browser*/,
   config->with_osr = is_osr_;
   config->url = target_url.ToString();
   config->open_url = true;
-  if (MainContext* context = MainContext::Get()) {
-    if (RootWindowManager* manager = context->GetRootWindowManager())
-      manager->CreateRootWindow(std::move(config));
-  }
+  if (RootWindowManager* manager = CurrentRootWindowManager())
+    manager->CreateRootWindow(std::move(config));
   return true;
 }
 
@@ -361,7 +354,7 @@ void ClientHandler::OnProtocolExecution(CefRefPtr<CefBrowser> /*browser*/,
 
 void ClientHandler::OnBeforePopupAborted(CefRefPtr<CefBrowser> browser, int popup_id) {
   CEF_REQUIRE_UI_THREAD();
-  if (RootWindowManager* manager = GetRootWindowManager())
+  if (RootWindowManager* manager = CurrentRootWindowManager())
     manager->AbortOrClosePopup(browser->GetIdentifier(), popup_id);
 }
 

@@ -5,7 +5,6 @@
 #include "client/client_handler.h"
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/wrapper/cef_helpers.h"
-#include "shell/main_context.h"
 #include "shell/root_window_manager.h"
 
 namespace client {
@@ -59,9 +58,7 @@ void ClientHandler::UpdateClient() {
 }
 
 void ClientHandler::CloseAllOnQuit(CefRefPtr<CefBrowser> /*browser*/, int /*exit_code*/) {
-  MainContext* context = MainContext::Get();
-  RootWindowManager* manager = context ? context->GetRootWindowManager() : nullptr;
-  if (manager) manager->CloseAllWindows(false);
+  if (RootWindowManager* manager = CurrentRootWindowManager()) manager->CloseAllWindows(false);
 }
 
 }  // namespace client

@@ -45,13 +45,6 @@ std::string GetOrigin(const std::string& url) {
   return SplitOrigin(url);
 }
 
-std::string GetDataUri(const std::string& data, const std::string& mime_type) {
-  const CefString base64 = CefBase64Encode(data.data(), data.size());
-  const std::string encoded =
-      base64.empty() ? std::string() : CefURIEncode(base64, false).ToString();
-  return "data:" + mime_type + ";base64," + encoded;
-}
-
 std::string TerminationStatusToString(int status) {
   switch (status) {
     case 0:

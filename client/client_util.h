@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/data_uri.h"  // GetDataUri, used with these helpers
+
 namespace client {
 
 // The testing service's own registered domain. Only its "www." host and its "cdn-app-*" hosts
@@ -13,9 +15,6 @@ inline constexpr char kServiceDomain[] = "orvelcorvane.com";
 // Scheme + "://" + host (+ ":" + port) of an address; for text that does not parse as an address
 // with scheme and host, the part before the first "/" or "?" (with its scheme, when it has one).
 std::string GetOrigin(const std::string& url);
-
-// "data:" + mime_type + ";base64," + the URI-escaped Base64 of `data`.
-std::string GetDataUri(const std::string& data, const std::string& mime_type);
 
 // "NAME: description" for a network error code, or the code in decimal when it is not known.
 std::string NetErrorToString(int error_code);

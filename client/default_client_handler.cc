@@ -14,11 +14,6 @@ bool GlobalAlloyStyle() {
   return context && context->UseAlloyStyleGlobal();
 }
 
-RootWindowManager* GetRootWindowManager() {
-  MainContext* context = MainContext::Get();
-  return context ? context->GetRootWindowManager() : nullptr;
-}
-
 }  // namespace
 
 const char DefaultClientHandler::kTypeKey = 0;
@@ -45,7 +40,7 @@ bool DefaultClientHandler::OnBeforePopup(
     client = nullptr;  // the engine's own picture-in-picture window
     return false;
   }
-  RootWindowManager* manager = GetRootWindowManager();
+  RootWindowManager* manager = CurrentRootWindowManager();
   if (!manager) return false;
   auto config = RootWindowConfigPtr(new RootWindowConfig());
   // The manager may fill in the window info, client and settings of the new window; the window
@@ -59,7 +54,7 @@ bool DefaultClientHandler::OnBeforePopup(
 
 void DefaultClientHandler::OnBeforePopupAborted(CefRefPtr<CefBrowser> browser, int popup_id) {
   CEF_REQUIRE_UI_THREAD();
-  if (RootWindowManager* manager = GetRootWindowManager())
+  if (RootWindowManager* manager = CurrentRootWindowManager())
     manager->AbortOrClosePopup(browser->GetIdentifier(), popup_id);
 }
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "config/orvel_configuration.h"
+#include "config/system_pages.h"  // RememberSystemPage, IsSystemPage
 #include "platform/cef/cef_browser.h"
 #include "platform/cef/cef_request.h"
 
@@ -25,13 +25,6 @@ bool AddAuthorizationHeader(CefRefPtr<CefRequest> request);
 // configuration has no base address, or when the network-error address is refused itself (it would
 // be refused again on every attempt).
 void LoadNetworkErrorAddress(CefRefPtr<CefFrame> frame);
-
-// The system's own generated pages (network-error page and the like): remembered when the system
-// makes one, never refused by the address checks. Only the 16 most recent are remembered, so that
-// memory stays flat however many pages are made; an older one is refused like any address. Any
-// thread.
-void RememberSystemPage(const std::string& url);
-bool IsSystemPage(const std::string& url);
 
 // Address check with the system's own pages admitted.
 bool IsAddressAllowed(const std::string& url);

@@ -6,12 +6,11 @@
 
 #include "client/client_handler.h"
 #include "client/client_util.h"
-#include "client/request_policy.h"
 #include "client/html_escape.h"
+#include "client/request_policy.h"
 #include "platform/cef/cef_browser_host.h"
 #include "platform/cef/cef_parser.h"
 #include "platform/cef/wrapper/cef_helpers.h"
-#include "shell/main_context.h"
 #include "shell/root_window_manager.h"
 
 namespace client {
@@ -175,9 +174,8 @@ void ClientHandler::ShowSslInfoPage(CefRefPtr<CefBrowser> browser) {
   config->url = GetDataUri(page, "text/html");
   config->open_url = true;
   RememberSystemPage(config->url);
-  MainContext* context = MainContext::Get();
-  RootWindowManager* manager = context ? context->GetRootWindowManager() : nullptr;
-  if (manager) manager->CreateRootWindow(std::move(config));
+  if (RootWindowManager* manager = CurrentRootWindowManager())
+    manager->CreateRootWindow(std::move(config));
 }
 
 }  // namespace client

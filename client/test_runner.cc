@@ -48,11 +48,6 @@ constexpr char kPdfFooterTemplate[] =
 
 constexpr long long kOneDayMilliseconds = 86400000;
 
-RootWindowManager* GetRootWindowManager() {
-  MainContext* context = MainContext::Get();
-  return context ? context->GetRootWindowManager() : nullptr;
-}
-
 // The main context's download path for `file_name`, or the bare name when there is none.
 std::string DefaultSavePath(const std::string& file_name) {
   MainContext* context = MainContext::Get();
@@ -93,7 +88,7 @@ void NewWindow(CefRefPtr<CefBrowser> browser) {
   auto config = RootWindowConfigPtr(new RootWindowConfig());
   config->with_controls = true;
   config->with_osr = browser->GetHost()->IsWindowRenderingDisabled();
-  if (RootWindowManager* manager = GetRootWindowManager())
+  if (RootWindowManager* manager = CurrentRootWindowManager())
     manager->CreateRootWindow(std::move(config));
 }
 
@@ -110,7 +105,7 @@ void DialogWindow(CefRefPtr<CefBrowser> browser) {
   auto config = RootWindowConfigPtr(new RootWindowConfig());
   config->window_type = 1;
   config->parent_window = browser_view->GetWindow();
-  if (RootWindowManager* manager = GetRootWindowManager())
+  if (RootWindowManager* manager = CurrentRootWindowManager())
     manager->CreateRootWindow(std::move(config));
 }
 

@@ -1,11 +1,11 @@
-# The system's folders, lowest first. Each is one static library, orvel_NAME, linked only with the
-# folders that cmake/folder_rules.txt allows it; the application library holds them all.
-set(ORVEL_SUBSYSTEM_NAMES common config shell client lockdown bridge hosting)
+# The system's folders, lowest layer first. Each is one static library, orvel_NAME, linked with
+# exactly the folders that cmake/folder_rules.txt lets it use, all of them below it; the application
+# library holds them all.
+set(ORVEL_SUBSYSTEM_NAMES common config shell lockdown bridge client hosting startup)
 set(ORVEL_FOLDER_RULES "${CMAKE_SOURCE_DIR}/cmake/folder_rules.txt")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ORVEL_FOLDER_RULES}")
 
-# Reads the folder rules: ORVEL_ALLOWED_<folder> (whole folders it may link), and
-# ORVEL_MUTUAL_<a>_<b> (set for a pair that calls each other by design).
+# Reads the folder rules: ORVEL_ALLOWED_<folder> (whole folders it uses and links).
 file(STRINGS "${ORVEL_FOLDER_RULES}" orvel_rule_lines)
 foreach(line IN LISTS orvel_rule_lines)
   if(line MATCHES "^([a-z_]+)[ ]+->(.*)$")
@@ -17,15 +17,12 @@ foreach(line IN LISTS orvel_rule_lines)
         list(APPEND ORVEL_ALLOWED_${folder} ${target})
       endif()
     endforeach()
-  elseif(line MATCHES "^mutual ([a-z_]+) ([a-z_]+):")
-    set(ORVEL_MUTUAL_${CMAKE_MATCH_1}_${CMAKE_MATCH_2} TRUE)
-    set(ORVEL_MUTUAL_${CMAKE_MATCH_2}_${CMAKE_MATCH_1} TRUE)
   endif()
 endforeach()
 
 # orvel_subsystem(NAME SOURCES ... [DEPS ...]): one folder of the system, the static library
-# orvel_NAME. DEPS are outside libraries and the sibling folders (orvel_config, ...) it uses; a
-# sibling must be allowed by the folder rules.
+# orvel_NAME. DEPS are outside libraries and the sibling folders (orvel_config, ...) it uses: the
+# same folders as its line in the folder rules, no more and no fewer.
 function(orvel_subsystem name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   set(deps)
@@ -44,10 +41,16 @@ function(orvel_subsystem name)
     endif()
     list(APPEND deps ${dep})
   endforeach()
+  foreach(allowed IN LISTS ORVEL_ALLOWED_${name})
+    if(NOT allowed IN_LIST folders)
+      message(FATAL_ERROR "cmake/folder_rules.txt lets ${name}/ use ${allowed}, but its DEPS do not "
+                          "name orvel_${allowed}")
+    endif()
+  endforeach()
   add_library(orvel_${name}_objects OBJECT ${ARG_SOURCES})
   target_include_directories(orvel_${name}_objects PUBLIC "${CMAKE_SOURCE_DIR}")
-  # Sibling folders are not linked to the objects (folders may use each other, and a cycle through
-  # an object library is not allowed); orvel_link_system adds their outside libraries instead.
+  # Sibling folders are not linked to the objects (the application library takes every folder's
+  # objects once); orvel_link_system adds their outside libraries instead.
   target_link_libraries(orvel_${name}_objects PUBLIC ${outside})
   set_property(GLOBAL PROPERTY ORVEL_FOLDER_OUTSIDE_${name} ${outside})
   add_library(orvel_${name} STATIC $<TARGET_OBJECTS:orvel_${name}_objects>)
@@ -58,8 +61,8 @@ function(orvel_subsystem name)
   set_property(GLOBAL PROPERTY ORVEL_FOLDER_USES_${name} ${folders})
 endfunction()
 
-# After every folder: checks that folders naming each other are a declared mutual pair, and makes
-# the application library (and orvel_system, every folder at once).
+# After every folder: checks that no folders use each other, and makes the application library
+# (and orvel_system, every folder at once).
 function(orvel_link_system)
   foreach(name IN LISTS ORVEL_SUBSYSTEM_NAMES)
     # The objects compile against the headers of every folder they reach, so they take those
@@ -82,13 +85,9 @@ function(orvel_link_system)
     get_property(uses GLOBAL PROPERTY ORVEL_FOLDER_USES_${name})
     foreach(other IN LISTS uses)
       get_property(back GLOBAL PROPERTY ORVEL_FOLDER_USES_${other})
-      if(name IN_LIST back AND NOT ORVEL_MUTUAL_${name}_${other})
-        message(FATAL_ERROR "${name}/ and ${other}/ use each other; declare the pair with its "
-                            "reason as a mutual line in cmake/folder_rules.txt, or cut one edge")
-      endif()
       if(name IN_LIST back)
-        # Mutually dependent static libraries: the linker needs the pair repeated.
-        set_property(TARGET orvel_${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 3)
+        message(FATAL_ERROR "${name}/ and ${other}/ use each other; the folders are layers: cut "
+                            "one edge (a lower folder declares an interface, startup/ wires it)")
       endif()
     endforeach()
   endforeach()

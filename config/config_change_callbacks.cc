@@ -2,14 +2,14 @@
 #include <array>
 #include <string_view>
 
+#include "common/text_util.h"
+#include "config/lockdown_delegate.h"
 #include "config/log_redaction.h"
 #include "config/orvel_configuration.h"
 #include "config/permissive_mode.h"
-#include "lockdown/orvel_cef_client.h"
 #include "platform/cef/cef_command_line.h"
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/wrapper/cef_helpers.h"
-#include "common/text_util.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ void OnConfigKeyChanged(std::string key, std::string value) {
   const bool volume = key == "mutevolume" || key == "unmutevolume" || key == "testexit";
   if (!lockdown && !volume) return;
 
-  OrvelCefClient* delegate = config.GetDelegate();
+  LockdownDelegate* delegate = config.GetDelegate();
   if (lockdown && !delegate) {
     LOG(ERROR) << "No lockdown delegate, change of " << key << " not applied";
     return;

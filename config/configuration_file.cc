@@ -36,7 +36,7 @@ bool IsScalar(const Json::Value& value) {
 
 }  // namespace
 
-int OrvelConfiguration::Init(OrvelCefClient* new_delegate) {
+int OrvelConfiguration::Init(LockdownDelegate* new_delegate) {
   bool first_call;
   {
     std::lock_guard<std::mutex> lock(lock_);

@@ -5,12 +5,12 @@
 
 #include <boost/interprocess/sync/file_lock.hpp>
 
+#include "common/text_util.h"
 #include "config/json_text_parse.h"
+#include "config/lockdown_delegate.h"
 #include "config/log_redaction.h"
 #include "config/log_setup.h"
-#include "lockdown/orvel_cef_client.h"
 #include "platform/cef/cef_logging.h"
-#include "common/text_util.h"
 
 const char kDefaultPermissions[] = R"({
   "AllowAltKeys": false,
@@ -216,7 +216,7 @@ VolumeControl* OrvelConfiguration::GetVolumeControl() {
   return volume_control;
 }
 
-OrvelCefClient* OrvelConfiguration::GetDelegate() {
+LockdownDelegate* OrvelConfiguration::GetDelegate() {
   std::lock_guard<std::mutex> lock(lock_);
   return delegate;
 }

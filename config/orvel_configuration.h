@@ -24,7 +24,7 @@ namespace boost::interprocess {
 class file_lock;
 }
 
-class OrvelCefClient;
+class LockdownDelegate;
 class VolumeControl;
 
 using ConfigChangeCallback = void (*)(std::string key, std::string value);
@@ -68,7 +68,7 @@ class OrvelConfiguration {
   // Takes ownership; deletes the one held before.
   void SetVolumeControl(VolumeControl* volume_control);
   VolumeControl* GetVolumeControl();
-  OrvelCefClient* GetDelegate();
+  LockdownDelegate* GetDelegate();
   // How many string values and permissions are stored (reading a missing key adds none).
   size_t StringCount() {
     std::lock_guard<std::mutex> lock(lock_);
@@ -82,7 +82,7 @@ class OrvelConfiguration {
   // --- Configuration file and texts ---
   // Browser process start-up: loads the file (once per process), keeps the delegate, registers the
   // change callbacks and takes the single-instance lock. 0 on success, -1 otherwise.
-  int Init(OrvelCefClient* delegate);
+  int Init(LockdownDelegate* delegate);
   // Reads the file and applies it. Throws std::runtime_error.
   void Load();
   // Applies a whole configuration text as the file's content. Throws std::runtime_error.
@@ -144,7 +144,7 @@ class OrvelConfiguration {
   std::shared_ptr<const AddressPrefixList> authorized_header_prefixes;
   std::unordered_set<std::string> whitelist;
   std::unordered_set<std::string> ignored_keys;
-  OrvelCefClient* delegate = nullptr;
+  LockdownDelegate* delegate = nullptr;
   std::unique_ptr<boost::interprocess::file_lock> instance_lock;
   std::map<std::string, ConfigChangeCallback> callbacks;
   // Owned. One handed over by SetVolumeControl outlives the store (it is never deleted at exit);

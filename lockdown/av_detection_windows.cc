@@ -1,14 +1,8 @@
 // The root-window manager as the place where a capture or game-bar detection shows itself.
 #include "lockdown/orvel_av_capture_manager.h"
-#include "shell/main_context.h"
 #include "shell/root_window_manager.h"
 
 namespace {
-
-client::RootWindowManager* GetManager() {
-  client::MainContext* context = client::MainContext::Get();
-  return context ? context->GetRootWindowManager() : nullptr;
-}
 
 class RootWindowManagerWindows : public AVDetectionWindows {
  public:
@@ -21,14 +15,14 @@ class RootWindowManagerWindows : public AVDetectionWindows {
     return window ? window->GetWindowHandle() : nullptr;
   }
   void CloseAllWindows(bool force) override {
-    if (client::RootWindowManager* manager = GetManager()) manager->CloseAllWindows(force);
+    if (client::RootWindowManager* manager = client::CurrentRootWindowManager()) manager->CloseAllWindows(force);
   }
 
  private:
   // The test's window, whichever window is active: the blocking page replaces the test the
   // student sees.
   static CefRefPtr<client::RootWindow> ActiveWindow() {
-    client::RootWindowManager* manager = GetManager();
+    client::RootWindowManager* manager = client::CurrentRootWindowManager();
     return manager ? manager->GetMainRootWindow() : nullptr;
   }
 };

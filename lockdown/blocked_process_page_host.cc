@@ -1,6 +1,5 @@
 // The root-window manager as the place where the blocked-process page is shown.
 #include "lockdown/orvel_process_detector.h"
-#include "shell/main_context.h"
 #include "shell/root_window_manager.h"
 
 namespace {
@@ -9,8 +8,7 @@ class RootWindowManagerHost : public BlockedProcessPageHost {
  public:
   // The test's window, whichever window is active: the page replaces the test the student sees.
   CefRefPtr<CefBrowser> GetActiveBrowser() override {
-    client::MainContext* context = client::MainContext::Get();
-    client::RootWindowManager* manager = context ? context->GetRootWindowManager() : nullptr;
+    client::RootWindowManager* manager = client::CurrentRootWindowManager();
     CefRefPtr<client::RootWindow> window = manager ? manager->GetMainRootWindow() : nullptr;
     return window ? window->GetBrowser() : nullptr;
   }

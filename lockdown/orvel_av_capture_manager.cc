@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
-#include "bridge/page_bridge.h"
-#include "client/client_util.h"
-#include "client/request_policy.h"
+#include "common/data_uri.h"
+#include "common/page_bridge.h"
+#include "config/system_pages.h"
 #include "common/win_error.h"
 #include "lockdown/gamebar_usage_page.h"
 #include "platform/cef/cef_closure_task.h"

@@ -1,13 +1,15 @@
 // The lockdown facade: the operations through which the configuration, the start-up and the page
-// events reach the lockdown monitors, and the volume interface the configuration store owns.
+// events reach the lockdown monitors (the configuration's LockdownDelegate), and the engine
+// settings built on its cache folder.
 #pragma once
 
 #include <string>
 
+#include "config/lockdown_delegate.h"
 #include "platform/cef/cef_scoped_temp_dir.h"
 #include "platform/cef/cef_types.h"
 
-class OrvelCefClient {
+class OrvelCefClient : public LockdownDelegate {
  public:
   OrvelCefClient();
   // Deletes the cache folder that root_cache_dir holds, if any.
@@ -16,14 +18,14 @@ class OrvelCefClient {
   OrvelCefClient(const OrvelCefClient&) = delete;
   OrvelCefClient& operator=(const OrvelCefClient&) = delete;
 
-  virtual void SetSingleWindow(bool single) = 0;
+  void SetSingleWindow(bool single) override = 0;
   // True when the keyboard filter is in the requested state.
-  virtual bool CheckKeys(bool enable) = 0;
-  virtual void SetMaximized(bool maximized) = 0;
+  bool CheckKeys(bool enable) override = 0;
+  void SetMaximized(bool maximized) override = 0;
   // True when the display affinity was applied.
-  virtual bool SetCaptureAffinity(bool exclude) = 0;
-  virtual void ShowCaptionedMaximized() = 0;
-  virtual void ShowMessage(const std::wstring& text) = 0;
+  bool SetCaptureAffinity(bool exclude) override = 0;
+  void ShowCaptionedMaximized() override = 0;
+  void ShowMessage(const std::wstring& text) override = 0;
 
   // The engine settings every run starts from: a new, empty cache folder (root_cache_dir) and
   // the log severity WARNING. Throws std::runtime_error when the folder cannot be made, also on a
@@ -32,20 +34,4 @@ class OrvelCefClient {
 
   // The engine's cache root: empty until the engine settings are built.
   CefScopedTempDir root_cache_dir;
-};
-
-// Volume of the default audio output. This base does nothing and reports success. Defined here in
-// full, so that the configuration store, which makes the default one, needs only this header.
-class VolumeControl {
- public:
-  VolumeControl() = default;
-  virtual ~VolumeControl() = default;
-
-  VolumeControl(const VolumeControl&) = delete;
-  VolumeControl& operator=(const VolumeControl&) = delete;
-
-  // level from 0.0 to 1.0.
-  virtual bool SetLevel(float /*level*/) { return true; }
-  virtual bool Mute() { return true; }
-  virtual bool Restore() { return true; }
 };

@@ -9,7 +9,6 @@
 #include "config/permissive_mode.h"
 #include "lockdown/orvel_key_rules.h"
 #include "platform/cef/cef_logging.h"
-#include "shell/main_context.h"
 #include "shell/main_message_loop.h"
 #include "shell/root_window_manager.h"
 
@@ -41,9 +40,8 @@ bool IsHeld(int vk) { return (GetAsyncKeyState(vk) & 0x8000) != 0; }
 void CloseAllWindowsNow() {
   REQUIRE_MAIN_THREAD();
   g_closePending.store(false);
-  client::MainContext* context = client::MainContext::Get();
-  client::RootWindowManager* manager = context ? context->GetRootWindowManager() : nullptr;
-  if (manager) manager->CloseAllWindows(true);
+  if (client::RootWindowManager* manager = client::CurrentRootWindowManager())
+    manager->CloseAllWindows(true);
 }
 
 // The hook returns at once; the windows close on the main loop, after the key.

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "client/client_util.h"
-#include "client/request_policy.h"
+#include "common/data_uri.h"
+#include "config/system_pages.h"
 #include "lockdown/blocked_process_page.h"
 #include "lockdown/orvel_process_list.h"
 #include "platform/cef/cef_closure_task.h"

@@ -4,7 +4,6 @@
 
 #include "lockdown/root_window_lockdown.h"
 #include "platform/cef/cef_logging.h"
-#include "shell/main_context.h"
 #include "shell/main_message_loop.h"
 #include "shell/root_window_manager.h"
 #include "shell/util_win.h"
@@ -297,23 +296,9 @@ void OrvelScreenManager::AddCoverWindow(HWND window) {
 }
 
 HWND GetMainWindowHandle() {
-  client::MainContext* context = client::MainContext::Get();
-  client::RootWindowManager* manager = context ? context->GetRootWindowManager() : nullptr;
+  client::RootWindowManager* manager = client::CurrentRootWindowManager();
   CefRefPtr<client::RootWindow> window = manager ? manager->GetMainRootWindow() : nullptr;
   return window ? window->GetWindowHandle() : nullptr;
-}
-
-RECT GetPrimaryWorkArea() {
-  HMONITOR monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
-  MONITORINFO info = {};
-  info.cbSize = sizeof(info);
-  if (GetMonitorInfoW(monitor, &info)) return info.rcWork;
-  RECT area;
-  area.left = GetSystemMetrics(SM_XVIRTUALSCREEN);
-  area.top = GetSystemMetrics(SM_YVIRTUALSCREEN);
-  area.right = area.left + GetSystemMetrics(SM_CXVIRTUALSCREEN);
-  area.bottom = area.top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
-  return area;
 }
 
 void SetTopMost() {

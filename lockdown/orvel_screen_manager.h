@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/win/windows.h"
+#include "shell/util_win.h"  // GetPrimaryWorkArea
 
 class OrvelScreenManager final {
  public:
@@ -60,8 +61,6 @@ class OrvelScreenManager final {
 
 // The main root window's window (the test's), or null.
 HWND GetMainWindowHandle();
-// The primary monitor's work area; the virtual screen when the monitor cannot be read.
-RECT GetPrimaryWorkArea();
 void SetTopMost();
 void RemoveMenuBar();
 // Excludes the window from screen capture (or ends that). True when it was applied.

@@ -3,13 +3,14 @@
 #include "platform/cef/cef_request_context_handler.h"
 #include "platform/cef/wrapper/cef_helpers.h"
 #include "shell/main_message_loop_external_pump.h"
+#include "shell/shell_delegate.h"
 
 namespace client {
 
 BrowserProcessApp::BrowserProcessApp()
     : delegates_([] {
         BrowserDelegateSet delegates;
-        CreateBrowserDelegates(delegates);
+        if (ShellDelegate* shell = GetShellDelegate()) shell->CreateBrowserDelegates(delegates);
         return delegates;
       }()) {}
 

@@ -31,12 +31,9 @@ class BrowserProcessDelegate : public virtual CefBaseRefCounted {
 
 using BrowserDelegateSet = DelegateSet<BrowserProcessDelegate>;
 
-// Adds the browser application's delegates, in their order.
-void CreateBrowserDelegates(BrowserDelegateSet& delegates);
-
 class BrowserProcessApp : public ProcessApp, public CefBrowserProcessHandler {
  public:
-  // With the product's delegates.
+  // With the product's delegates (the installed ShellDelegate's; none without one).
   BrowserProcessApp();
   // With the given delegates only.
   explicit BrowserProcessApp(BrowserDelegateSet delegates);

@@ -2,12 +2,12 @@
 
 #include <charconv>
 
-#include "client/test_runner.h"
 #include "platform/cef/cef_logging.h"
 #include "platform/win/processenv.h"
 #include "platform/win/windows.h"
 #include "shell/browser_process_app.h"
 #include "shell/root_window_manager.h"
+#include "shell/shell_delegate.h"
 #include "shell/util_win.h"
 
 namespace client {
@@ -129,8 +129,9 @@ std::string MainContextImpl::GetMainURL(CefRefPtr<CefCommandLine> command_line) 
   if (command_line->HasSwitch("url"))
     return command_line->GetSwitchValue("url");
   // A frameless Views window is moved by the draggable regions of its page.
-  if (use_views_ && command_line->HasSwitch("hide-frame"))
-    return MakeTestUrl("draggable");
+  ShellDelegate* delegate = GetShellDelegate();
+  if (use_views_ && command_line->HasSwitch("hide-frame") && delegate)
+    return delegate->MakeTestUrl("draggable");
   return kDefaultUrl;
 }
 

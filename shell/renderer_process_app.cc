@@ -1,8 +1,7 @@
 #include "shell/renderer_process_app.h"
 
-#include "bridge/client_render_delegate.h"
-#include "bridge/orvel_render_delegate.h"
 #include "platform/cef/wrapper/cef_helpers.h"
+#include "shell/shell_delegate.h"
 
 namespace client {
 
@@ -17,8 +16,7 @@ RendererProcessApp::RendererProcessApp(RendererDelegateSet delegates)
     : delegates_(std::move(delegates)) {}
 
 void RendererProcessApp::CreateDelegates(RendererDelegateSet& delegates) {
-  AddClientRenderDelegate(delegates);
-  AddOrvelRenderDelegate(delegates);
+  if (ShellDelegate* shell = GetShellDelegate()) shell->CreateRendererDelegates(delegates);
 }
 
 void RendererProcessApp::OnWebKitInitialized() {

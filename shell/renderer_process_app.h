@@ -57,12 +57,13 @@ using RendererDelegateSet = DelegateSet<RendererProcessDelegate>;
 
 class RendererProcessApp : public ProcessApp, public CefRenderProcessHandler {
  public:
-  // With the product's delegates.
+  // With the product's delegates (CreateDelegates).
   RendererProcessApp();
   // With the given delegates only.
   explicit RendererProcessApp(RendererDelegateSet delegates);
 
-  // Adds the renderer application's delegates, in their order.
+  // Adds the renderer application's delegates, in their order: the installed ShellDelegate's,
+  // none without one.
   static void CreateDelegates(RendererDelegateSet& delegates);
 
   // CefApp:

@@ -1,9 +1,9 @@
-// The kinds of root window: the native window, or the Views window with "use-views".
+// Root windows by kind: the program's kinds when installed (startup/), else the native window.
 #include <atomic>
 
-#include "hosting/views/root_window_views.h"
 #include "shell/root_window.h"
 #include "shell/root_window_win.h"
+#include "shell/shell_delegate.h"
 
 namespace client {
 
@@ -15,7 +15,8 @@ void SetRootWindowFactoryForTesting(RootWindowFactory factory) { g_factory.store
 
 CefRefPtr<RootWindow> RootWindow::Create(bool use_views, bool use_alloy_style) {
   if (RootWindowFactory factory = g_factory.load()) return factory(use_views, use_alloy_style);
-  if (use_views) return new RootWindowViews(use_alloy_style);
+  if (ShellDelegate* delegate = GetShellDelegate())
+    return delegate->CreateRootWindow(use_views, use_alloy_style);
   return new RootWindowWin(use_alloy_style);
 }
 

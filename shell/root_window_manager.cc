@@ -5,16 +5,15 @@
 #include <string>
 #include <utility>
 
-#include "client/default_client_handler.h"
-#include "client/test_runner.h"
-#include "hosting/views/image_cache.h"
 #include "platform/cef/cef_browser_host.h"
 #include "platform/cef/cef_closure_task.h"
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/cef_request_context.h"
 #include "platform/cef/cef_request_context_handler.h"
+#include "shell/image_cache.h"
 #include "shell/main_context.h"
 #include "shell/main_message_loop.h"
+#include "shell/shell_delegate.h"
 #include "shell/temp_window_win.h"
 
 namespace client {
@@ -134,8 +133,7 @@ CefRefPtr<RootWindow> RootWindowManager::CreateRootWindowAsPopup(
   const bool use_default_popup = context && context->UseDefaultPopup();
   if (use_default_popup || (is_devtools && !use_views)) {
     // The engine's own popup handling takes the popup, served by a client of the default kind.
-    if (!DefaultClientHandler::GetForClient(client))
-      client = new DefaultClientHandler(use_alloy_style);
+    if (ShellDelegate* delegate = GetShellDelegate()) delegate->UseDefaultClient(client, use_alloy_style);
     return nullptr;
   }
 
@@ -297,7 +295,8 @@ CefRefPtr<ImageCache> RootWindowManager::GetImageCache() {
 
 void RootWindowManager::OnTest(RootWindow* root_window, int test_id) {
   REQUIRE_MAIN_THREAD();
-  RunTest(root_window ? root_window->GetBrowser() : nullptr, test_id);
+  if (ShellDelegate* delegate = GetShellDelegate())
+    delegate->RunTest(root_window ? root_window->GetBrowser() : nullptr, test_id);
 }
 
 void RootWindowManager::OnExit(RootWindow* /*root_window*/) { CloseAllWindows(false); }
@@ -386,6 +385,11 @@ void RootWindowManager::CleanupOnUIThread() {
   }
   image_cache = nullptr;  // its last release deletes it here, on the UI thread
   if (MainMessageLoop* loop = MainMessageLoop::Get()) loop->Quit();
+}
+
+RootWindowManager* CurrentRootWindowManager() {
+  MainContext* context = MainContext::Get();
+  return context ? context->GetRootWindowManager() : nullptr;
 }
 
 }  // namespace client

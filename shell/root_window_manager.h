@@ -110,4 +110,7 @@ class RootWindowManager : public RootWindowDelegate {
 void SanityCheckWindowConfig(bool is_devtools, bool use_views, bool& use_alloy_style,
                              bool& with_osr);
 
+// The main context's root-window manager; null before the main context exists and after it is gone.
+RootWindowManager* CurrentRootWindowManager();
+
 }  // namespace client

@@ -8,8 +8,6 @@
 #include <iterator>
 #include <optional>
 
-#include "lockdown/orvel_screen_manager.h"
-#include "lockdown/root_window_lockdown.h"
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_browser_host.h"
 #include "platform/cef/cef_closure_task.h"
@@ -24,6 +22,7 @@
 #include "shell/main_context.h"
 #include "shell/main_message_loop.h"
 #include "shell/root_window_manager.h"
+#include "shell/shell_delegate.h"
 #include "shell/temp_window_win.h"
 #include "shell/util_win.h"
 #include "shell/window_scale_win.h"
@@ -226,7 +225,7 @@ void RootWindowWin::CreateRootWindow(const CefBrowserSettings& settings, bool in
                   nullptr, nullptr, instance, this);
   CHECK(hwnd_);
   // Whoever opened it, the window is inside the lockdown before it is shown.
-  LockDownNewRootWindow(hwnd_);
+  if (ShellDelegate* delegate = GetShellDelegate()) delegate->LockDownRootWindow(hwnd_);
 
   if (!called_enable_non_client_dpi_scaling_ && IsProcessPerMonitorDpiAware()) {
     static const auto enable_child_dpi_message =

@@ -44,3 +44,7 @@ int GetMouseEventFlags(WPARAM wparam);
 float GetScreenScaleFactor();
 
 }  // namespace client
+
+// The primary monitor's work area; the virtual screen when the monitor cannot be read. The screen
+// manager's free operation, here beside the native root window that places itself with it.
+RECT GetPrimaryWorkArea();

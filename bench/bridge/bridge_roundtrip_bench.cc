@@ -30,6 +30,7 @@
 #include "platform/win/host_path.h"
 #include "platform/win/sim/win_sim.h"
 #include "shell/renderer_process_app.h"
+#include "startup/program_shell_delegate.h"
 #include "tests/client/client_test_support.h"
 #include "tests/client/queued_main_loop.h"
 #include "tests/roots/root_window_fakes.h"
@@ -176,6 +177,7 @@ BENCHMARK(BM_ComputerDetailsRoundTrip)
 
 int main(int argc, char** argv) {
   // Started again as a renderer, this executable runs the renderer application and ends.
+  client::InstallProgramShellDelegate();
   const int exit_code =
       CefExecuteProcess(CefMainArgs(argc, argv), new client::RendererProcessApp(), nullptr);
   if (exit_code >= 0) return exit_code;

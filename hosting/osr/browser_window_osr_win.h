@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "hosting/native/browser_window_base.h"
 #include "hosting/osr/osr_window_win.h"
-#include "shell/browser_window_base.h"
 #include "shell/osr_renderer_settings.h"
 
 namespace client {

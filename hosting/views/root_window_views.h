@@ -12,8 +12,8 @@
 
 #include "client/client_handler_delegate.h"
 #include "client/windowed_client_handler.h"
-#include "hosting/views/image_cache.h"
 #include "hosting/views/views_window.h"
+#include "shell/image_cache.h"
 #include "shell/root_window.h"
 
 namespace client {

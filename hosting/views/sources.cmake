@@ -1,5 +1,4 @@
 set(ORVEL_HOSTING_VIEWS_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/image_cache.cc
   ${CMAKE_CURRENT_LIST_DIR}/root_window_views.cc
   ${CMAKE_CURRENT_LIST_DIR}/views_menu_bar.cc
   ${CMAKE_CURRENT_LIST_DIR}/views_overlay_browser.cc

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "hosting/views/image_cache.h"
 #include "hosting/views/views_menu_bar.h"
 #include "hosting/views/views_overlay_browser.h"
 #include "hosting/views/views_overlay_controls.h"
@@ -20,6 +19,7 @@
 #include "platform/cef/views/cef_menu_button.h"
 #include "platform/cef/views/cef_textfield.h"
 #include "platform/cef/views/cef_window.h"
+#include "shell/image_cache.h"
 
 namespace client {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge/app_code.h"
-#include "bridge/page_bridge.h"
+#include "common/page_bridge.h"
 #include "tests/v8/v8_test_support.h"
 
 namespace orvel_test {

@@ -21,6 +21,7 @@
 #include "platform/cef/sim/log_sink.h"
 #include "platform/cef/sim/sim_browser.h"
 #include "shell/renderer_process_app.h"
+#include "startup/program_shell_delegate.h"
 #include "tests/bridge/bridge_test_support.h"
 
 namespace orvel_test {
@@ -74,6 +75,7 @@ class RenderDelegatesTest : public v8_test::V8Test {
 
   // The renderer application with the product's delegates, WebKit initialised.
   void StartRenderer() {
+    client::InstallProgramShellDelegate();
     app_ = new RendererProcessApp();
     app_->OnWebKitInitialized();
   }

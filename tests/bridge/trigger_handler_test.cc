@@ -7,8 +7,8 @@
 
 #include <sstream>
 
-#include "bridge/page_bridge.h"
 #include "bridge/trigger_handler.h"
+#include "common/page_bridge.h"
 #include "config/log_proxy_appender.h"
 #include "config/log_setup.h"
 #include "config/orvel_configuration.h"

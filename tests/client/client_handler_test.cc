@@ -19,6 +19,8 @@
 #include "platform/cef/sim/log_sink.h"
 #include "platform/cef/sim/sim_browser.h"
 #include "shell/orvel_browser_delegate.h"
+#include "startup/browser_delegates.h"
+#include "startup/program_shell_delegate.h"
 #include "tests/client/client_test_support.h"
 #include "tests/roots/root_window_fakes.h"
 
@@ -365,6 +367,7 @@ TEST_F(ClientHandlerTest, DefaultHandlerTakesTheGlobalStyleUnlessGivenOne) {
 }
 
 TEST_F(ClientHandlerTest, DefaultPopupHandlingGetsADefaultHandler) {
+  client::InstallProgramShellDelegate();  // the manager's pop-up client comes from the program
   context_.use_default_popup = true;
   CefPopupFeatures features;
   CefWindowInfo window_info;

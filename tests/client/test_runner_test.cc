@@ -14,6 +14,7 @@
 #include "platform/cef/sim/host_actions_sim.h"
 #include "platform/cef/sim/log_sink.h"
 #include "shell/root_window_manager.h"
+#include "startup/program_shell_delegate.h"
 #include "tests/client/engine_client_fixture.h"
 
 namespace {
@@ -321,6 +322,7 @@ TEST_F(TestRunnerTest, PromptsThroughTheRootWindowManager) {
   EXPECT_TRUE(MainFrame(id)->executed_scripts().empty());
 
   HostingRootWindow::hosted = Browser(id);
+  client::InstallProgramShellDelegate();  // the manager's test commands reach the test runner
   client::SetRootWindowFactoryForTesting(&MakeHostingRootWindow);
   CefRefPtr<client::RootWindow> window =
       manager->CreateRootWindow(client::RootWindowConfigPtr(new client::RootWindowConfig()));

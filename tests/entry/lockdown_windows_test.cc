@@ -22,7 +22,7 @@
 #include "platform/win/libloaderapi.h"
 #include "platform/win/sim/win_sim.h"
 #include "platform/win/windows.h"
-#include "shell/cefclient_win.h"
+#include "startup/cefclient_win.h"
 #include "shell/main_context.h"
 #include "shell/renderer_process_app.h"
 #include "shell/root_window_manager.h"

@@ -15,7 +15,7 @@
 #include "platform/win/libloaderapi.h"
 #include "platform/win/sim/win_sim.h"
 #include "platform/win/windows.h"
-#include "shell/cefclient_win.h"
+#include "startup/cefclient_win.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/run_main_world.h"
 

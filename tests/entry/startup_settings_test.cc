@@ -24,7 +24,7 @@
 #include "platform/win/sim/runtime_sim.h"
 #include "platform/win/sim/win_sim.h"
 #include "platform/win/windows.h"
-#include "shell/cefclient_win.h"
+#include "startup/cefclient_win.h"
 #include "shell/main_context.h"
 #include "shell/root_window_manager.h"
 #include "tests/support/fresh_process.h"

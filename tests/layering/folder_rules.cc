@@ -1,6 +1,8 @@
 #include "tests/layering/folder_rules.h"
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 
@@ -45,11 +47,53 @@ std::string QuotedInclude(const std::string& line) {
   return end == std::string::npos ? "" : line.substr(at + 1, end - at - 1);
 }
 
+// Throws when a folder reaches itself through the edges (a header edge leads to its folder).
+void CheckNoCycle(const FolderRules& rules) {
+  std::map<std::string, int> state;  // 1 on the current path, 2 done
+  std::vector<std::string> path;
+  std::function<void(const std::string&)> visit = [&](const std::string& folder) {
+    state[folder] = 1;
+    path.push_back(folder);
+    for (const std::string& target : rules.allowed.at(folder)) {
+      const std::string next = FirstComponent(target);
+      if (next == folder) continue;
+      if (state[next] == 1) {
+        std::string cycle;
+        for (auto at = std::find(path.begin(), path.end(), next); at != path.end(); ++at)
+          cycle += *at + " -> ";
+        throw std::runtime_error("folder rules: folders reach each other: " + cycle + next);
+      }
+      if (state[next] == 0) visit(next);
+    }
+    path.pop_back();
+    state[folder] = 2;
+  };
+  for (const auto& [folder, allowed] : rules.allowed) {
+    if (state[folder] == 0) visit(folder);
+  }
+}
+
+template <typename PerFile>
+void ForEachSourceFile(const FolderRules& rules, const std::filesystem::path& root,
+                       const PerFile& per_file) {
+  for (const auto& [folder, allowed] : rules.allowed) {
+    const std::filesystem::path folder_path = root / folder;
+    if (!std::filesystem::is_directory(folder_path)) continue;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_path)) {
+      const std::string extension = entry.path().extension().string();
+      if (!entry.is_regular_file() || (extension != ".h" && extension != ".cc")) continue;
+      std::ifstream file(entry.path(), std::ios::binary);
+      std::ostringstream text;
+      text << file.rdbuf();
+      per_file(folder, std::filesystem::relative(entry.path(), root).string(), text.str());
+    }
+  }
+}
+
 }  // namespace
 
 FolderRules ParseFolderRules(const std::string& text) {
   FolderRules rules;
-  std::vector<std::pair<int, std::string>> mutual_lines;
   std::istringstream stream(text);
   int number = 0;
   for (std::string line; std::getline(stream, line);) {
@@ -60,13 +104,6 @@ FolderRules ParseFolderRules(const std::string& text) {
       if (rules.allowed.count(words[0])) throw RuleError(number, line, "folder listed twice");
       std::set<std::string>& allowed = rules.allowed[words[0]];
       allowed.insert(words.begin() + 2, words.end());
-    } else if (words.size() >= 4 && words[0] == "mutual" && IsFolderName(words[1]) &&
-               words[2].size() > 1 && words[2].back() == ':' &&
-               IsFolderName(words[2].substr(0, words[2].size() - 1))) {
-      const std::string other = words[2].substr(0, words[2].size() - 1);
-      rules.mutual.insert({words[1], other});
-      rules.mutual.insert({other, words[1]});
-      mutual_lines.emplace_back(number, line);
     } else if (words.size() >= 2 && words[0] == "outside") {
       for (size_t i = 1; i < words.size(); ++i) {
         if (!IsFolderName(words[i])) throw RuleError(number, line, "not a folder name");
@@ -84,14 +121,7 @@ FolderRules ParseFolderRules(const std::string& text) {
       }
     }
   }
-  for (const auto& [number, line] : mutual_lines) {
-    const std::vector<std::string> words = Words(line);
-    const std::string& a = words[1];
-    const std::string b = words[2].substr(0, words[2].size() - 1);
-    if (!rules.allowed[a].count(b) || !rules.allowed[b].count(a)) {
-      throw RuleError(number, line, "a mutual pair must use each other");
-    }
-  }
+  CheckNoCycle(rules);
   return rules;
 }
 
@@ -127,22 +157,50 @@ std::vector<IncludeViolation> CheckIncludes(const FolderRules& rules, const std:
 std::vector<IncludeViolation> CheckTree(const FolderRules& rules,
                                         const std::filesystem::path& root) {
   std::vector<IncludeViolation> violations;
+  ForEachSourceFile(rules, root, [&](const std::string& folder, const std::string& file,
+                                     const std::string& text) {
+    for (IncludeViolation& violation : CheckIncludes(rules, folder, file, text)) {
+      violations.push_back(std::move(violation));
+    }
+  });
+  return violations;
+}
+
+std::set<std::string> UsedTargets(const std::string& folder, const std::string& text) {
+  std::set<std::string> used;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) {
+    const std::string include = QuotedInclude(line);
+    const std::string target = FirstComponent(include);
+    if (include.empty() || IsSimPath(include) || target == folder || target == "platform") continue;
+    used.insert(target);
+    used.insert(include);
+  }
+  return used;
+}
+
+std::vector<std::string> UnusedEdges(const FolderRules& rules,
+                                     const std::map<std::string, std::set<std::string>>& used) {
+  std::vector<std::string> unused;
+  const std::set<std::string> none;
   for (const auto& [folder, allowed] : rules.allowed) {
-    const std::filesystem::path folder_path = root / folder;
-    if (!std::filesystem::is_directory(folder_path)) continue;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_path)) {
-      const std::string extension = entry.path().extension().string();
-      if (!entry.is_regular_file() || (extension != ".h" && extension != ".cc")) continue;
-      std::ifstream file(entry.path(), std::ios::binary);
-      std::ostringstream text;
-      text << file.rdbuf();
-      const std::string relative = std::filesystem::relative(entry.path(), root).string();
-      for (IncludeViolation& violation : CheckIncludes(rules, folder, relative, text.str())) {
-        violations.push_back(std::move(violation));
-      }
+    const auto found = used.find(folder);
+    const std::set<std::string>& taken = found == used.end() ? none : found->second;
+    for (const std::string& target : allowed) {
+      if (!taken.count(target)) unused.push_back(folder + " -> " + target);
     }
   }
-  return violations;
+  return unused;
+}
+
+std::map<std::string, std::set<std::string>> UsedTargetsOfTree(const FolderRules& rules,
+                                                               const std::filesystem::path& root) {
+  std::map<std::string, std::set<std::string>> used;
+  ForEachSourceFile(rules, root, [&](const std::string& folder, const std::string&,
+                                     const std::string& text) {
+    used[folder].merge(UsedTargets(folder, text));
+  });
+  return used;
 }
 
 }  // namespace orvel_test

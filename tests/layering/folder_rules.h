@@ -14,15 +14,13 @@ struct FolderRules {
   // Folder to what it may include: other folders ("config") and single headers
   // ("lockdown/orvel_cef_client.h").
   std::map<std::string, std::set<std::string>> allowed;
-  // Pairs declared as calling each other, each stored in both orders.
-  std::set<std::pair<std::string, std::string>> mutual;
   // Folders outside the application library, which may include sim/ headers.
   std::set<std::string> outside;
 };
 
-// Parses the rules text. Throws std::runtime_error naming the line for a line it cannot read, a
-// folder listed twice, an edge to a folder without rules, or a mutual pair that does not use each
-// other.
+// Parses the rules text. Throws std::runtime_error naming the line for a line it cannot read or a
+// folder listed twice, and for an edge to a folder without rules or folders that reach each other
+// (the folders are layers: every edge points down).
 FolderRules ParseFolderRules(const std::string& text);
 
 struct IncludeViolation {
@@ -38,5 +36,18 @@ std::vector<IncludeViolation> CheckIncludes(const FolderRules& rules, const std:
 
 // CheckIncludes over every .h and .cc file below each folder that has rules.
 std::vector<IncludeViolation> CheckTree(const FolderRules& rules, const std::filesystem::path& root);
+
+// What the quoted #includes of one file of `folder` use of other folders: each such folder and
+// each such header path ("config", "config/orvel_configuration.h").
+std::set<std::string> UsedTargets(const std::string& folder, const std::string& text);
+
+// The rules' edges ("shell -> config", "config -> lockdown/orvel_cef_client.h") that nothing in
+// `used` (folder to UsedTargets of all its files) takes.
+std::vector<std::string> UnusedEdges(const FolderRules& rules,
+                                     const std::map<std::string, std::set<std::string>>& used);
+
+// UsedTargets over every .h and .cc file below each folder that has rules.
+std::map<std::string, std::set<std::string>> UsedTargetsOfTree(const FolderRules& rules,
+                                                               const std::filesystem::path& root);
 
 }  // namespace orvel_test

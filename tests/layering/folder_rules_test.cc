@@ -3,9 +3,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +35,13 @@ TEST(FolderRulesTest, TreeIncludesOnlyWhatItsRulesAllow) {
   }
 }
 
+TEST(FolderRulesTest, TreeRulesListOnlyEdgesTheIncludesUse) {
+  const FolderRules rules = TreeRules();
+  for (const std::string& edge : UnusedEdges(rules, UsedTargetsOfTree(rules, kSourceRoot))) {
+    ADD_FAILURE() << "cmake/folder_rules.txt: " << edge << " is used by no include";
+  }
+}
+
 TEST(FolderRulesTest, SingleHeaderRulesNameExistingHeaders) {
   for (const auto& [folder, allowed] : TreeRules().allowed) {
     for (const std::string& target : allowed) {
@@ -45,10 +55,9 @@ TEST(FolderRulesTest, SingleHeaderRulesNameExistingHeaders) {
 constexpr char kRules[] = R"(# comment
 common   ->
 config   -> common lockdown/orvel_cef_client.h   # the facade only
-shell    -> common config lockdown
-lockdown -> common config shell
+shell    -> common
+lockdown -> common shell
 app      -> shell
-mutual shell lockdown: they call each other
 outside app
 )";
 
@@ -106,12 +115,32 @@ TEST(FolderRulesTest, RefusesRulesThatCannotHold) {
       "config -> common\nconfig -> shell\ncommon ->\nshell ->\n",  // folder listed twice
       "config -> nowhere\n",                                     // edge to a folder without rules
       "config => common\ncommon ->\n",                             // not a rule
-      "a -> b\nb ->\nmutual a b: only one way\n",                  // mutual without both edges
-      "a -> b\nb -> a\nmutual a b\n",                              // mutual without its reason
+      "a -> b\nb ->\nmutual a b: only one way\n",                  // no pair calls each other
+      "a -> b\nb -> a\nmutual a b\n",                              // ... even with a reason line
+      "a -> b\nb -> a\n",                                           // folders using each other
+      "a -> b\nb -> c/x.h\nc -> a\n",                               // a longer loop, via a header
   };
   for (const char* text : bad_rules) {
     EXPECT_THROW(ParseFolderRules(text), std::runtime_error) << text;
   }
+}
+
+TEST(FolderRulesTest, ReportsListedEdgesThatNoIncludeUses) {
+  const FolderRules rules = ParseFolderRules(kRules);
+  std::map<std::string, std::set<std::string>> used;
+  used["config"] = UsedTargets("config", "#include \"common/text_util.h\"\n"
+                                         "#include \"config/instance_lock.h\"\n"
+                                         "#include \"platform/win/windows.h\"\n");
+  used["shell"] = UsedTargets("shell", "#include \"common/text_util.h\"\n");
+  used["lockdown"] = UsedTargets("lockdown", "#include \"shell/main_context.h\"\n"
+                                             "#include \"common/text_util.h\"\n");
+  used["app"] = UsedTargets("app", "#include \"platform/cef/sim/engine_sim.h\"\n");
+  // The facade header of config's rule and app's shell are listed but not included.
+  EXPECT_EQ(UnusedEdges(rules, used),
+            (std::vector<std::string>{"app -> shell", "config -> lockdown/orvel_cef_client.h"}));
+  used["app"].insert({"shell", "shell/main_context.h"});
+  used["config"].insert({"lockdown", "lockdown/orvel_cef_client.h"});
+  EXPECT_TRUE(UnusedEdges(rules, used).empty());
 }
 
 }  // namespace

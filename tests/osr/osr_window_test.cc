@@ -23,10 +23,10 @@
 #include "platform/win/libloaderapi.h"
 #include "platform/win/sim/win_sim.h"
 #include "platform/win/windows.h"
-#include "shell/cefclient_win.h"
 #include "shell/main_context.h"
 #include "shell/root_window_manager.h"
 #include "shell/root_window_win.h"
+#include "startup/cefclient_win.h"
 #include "tests/osr/cef_value_from_json.h"
 #include "tests/support/fresh_process.h"
 

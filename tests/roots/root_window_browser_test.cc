@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "hosting/views/image_cache.h"
+#include "hosting/native/browser_window_std_win.h"
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_browser_host.h"
 #include "platform/cef/sim/browser_sim.h"
@@ -18,7 +18,7 @@
 #include "platform/cef/sim/site_map.h"
 #include "platform/win/sim/win_sim.h"
 #include "platform/win/windows.h"
-#include "shell/browser_window_std_win.h"
+#include "shell/image_cache.h"
 #include "shell/root_window_win.h"
 #include "tests/client/client_test_support.h"
 #include "tests/roots/root_window_fakes.h"

@@ -12,6 +12,7 @@
 #include "shell/temp_window_win.h"
 #include "tests/roots/root_window_fakes.h"
 
+#include "startup/program_shell_delegate.h"
 #include "tests/support/fresh_process.h"
 
 namespace {
@@ -231,6 +232,7 @@ TEST(SanityCheckWindowConfigDeathTest, DevToolsWithoutViewsIsFatal) {
 
 TEST(RootWindowCreateTest, NativeWindowByDefaultAndViewsWindowOnUseViews) {
   client::SetRootWindowFactoryForTesting(nullptr);
+  client::InstallProgramShellDelegate();  // the program's kinds of root window
   CefRefPtr<RootWindow> native = RootWindow::Create(false, true);
   ASSERT_TRUE(native);
   EXPECT_FALSE(native->IsViewsHosted());

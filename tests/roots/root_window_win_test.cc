@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "hosting/views/image_cache.h"
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/sim/engine_sim.h"
 #include "platform/cef/sim/engine_threads.h"
@@ -20,6 +19,7 @@
 #include "platform/win/sim/win_sim.h"
 #include "platform/win/windows.h"
 #include "shell/browser_window.h"
+#include "shell/image_cache.h"
 #include "shell/root_window_win.h"
 #include "tests/roots/root_window_fakes.h"
 #include "tests/support/fresh_process.h"

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "hosting/views/image_cache.h"
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_preference.h"
 #include "platform/cef/sim/engine_sim.h"
@@ -17,8 +16,10 @@
 #include "platform/win/sim/win_sim.h"
 #include "platform/win/windows.h"
 #include "shell/browser_process_app.h"
+#include "shell/image_cache.h"
 #include "shell/root_window_win.h"
 #include "shell/window_restore_prefs.h"
+#include "startup/program_shell_delegate.h"
 #include "tests/roots/root_window_fakes.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/win_sim_fixture.h"
@@ -66,6 +67,7 @@ class WindowRestoreTest : public WinSimTest {
     args_ = std::move(args);
     args_.insert(args_.begin(), "app");
     for (std::string& arg : args_) argv_.push_back(arg.data());
+    client::InstallProgramShellDelegate();
     ASSERT_TRUE(CefInitialize(CefMainArgs(static_cast<int>(argv_.size()), argv_.data()),
                               CefSettings(), with_app ? new client::BrowserProcessApp() : nullptr,
                               nullptr));

@@ -16,6 +16,7 @@
 #include "shell/browser_process_app.h"
 #include "shell/orvel_browser_delegate.h"
 #include "shell/orvel_command_line_win.h"
+#include "startup/program_shell_delegate.h"
 #include "tests/support/system_state.h"
 
 #include "tests/support/fresh_process.h"
@@ -164,6 +165,7 @@ TEST_F(CommandLineSwitchesTest, SecuritySwitchesReplaceTheUsersValues) {
 // arguments; the command line the engine ran with, or null when it did not start.
 CefRefPtr<CefCommandLine> EngineCommandLine(std::vector<const char*> argv) {
   CefMainArgs args(static_cast<int>(argv.size()), const_cast<char**>(argv.data()));
+  client::InstallProgramShellDelegate();
   CefRefPtr<client::BrowserProcessApp> app = new client::BrowserProcessApp();
   CefSettings settings;
   if (!CefInitialize(args, settings, app, nullptr)) return nullptr;

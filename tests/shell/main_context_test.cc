@@ -14,6 +14,7 @@
 #include "platform/win/windows.h"
 #include "shell/main_context_impl.h"
 #include "shell/root_window_manager.h"
+#include "startup/program_shell_delegate.h"
 #include "tests/support/win_sim_fixture.h"
 
 #include "tests/support/fresh_process.h"
@@ -200,6 +201,7 @@ TEST_F(MainContextTest, MainUrl) {
 }
 
 TEST_F(MainContextTest, AFramelessViewsWindowOpensTheDraggableTestPage) {
+  client::InstallProgramShellDelegate();  // the test pages are the client's
   {
     client::MainContextImpl views(CommandLine("--use-views"), true);
     EXPECT_EQ(views.GetMainURL(CommandLine("--hide-frame")), client::MakeTestUrl("draggable"));

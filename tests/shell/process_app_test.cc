@@ -9,6 +9,7 @@
 #include "shell/main_message_loop_external_pump.h"
 #include "shell/orvel_browser_delegate.h"
 #include "shell/renderer_process_app.h"
+#include "startup/browser_delegates.h"
 
 namespace {
 

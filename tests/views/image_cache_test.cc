@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "hosting/views/image_cache.h"
+#include "shell/image_cache.h"
 #include "platform/cef/cef_closure_task.h"
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/sim/engine_threads.h"

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "config/orvel_configuration.h"
-#include "hosting/views/image_cache.h"
 #include "hosting/views/views_menu_bar.h"
 #include "lockdown/orvel_cefclient_proxy.h"
 #include "platform/cef/cef_app.h"
@@ -37,9 +36,10 @@
 #include "platform/win/sim/win_sim.h"
 #include "platform/win/sim/windows_sim.h"
 #include "platform/win/windows.h"
-#include "shell/cefclient_win.h"
+#include "shell/image_cache.h"
 #include "shell/main_context.h"
 #include "shell/root_window_manager.h"
+#include "startup/cefclient_win.h"
 #include "tests/support/fresh_process.h"
 
 extern std::unique_ptr<OrvelCefClientProxy> g_clientProxy;

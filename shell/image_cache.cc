@@ -1,4 +1,4 @@
-#include "hosting/views/image_cache.h"
+#include "shell/image_cache.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "bridge/page_bridge.h"
+#include "common/page_bridge.h"
 
 #include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/trim.hpp>

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/browser_window_base.h"
+#include "hosting/native/browser_window_base.h"
 
 namespace client {
 

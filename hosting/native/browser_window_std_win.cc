@@ -1,4 +1,4 @@
-#include "shell/browser_window_std_win.h"
+#include "hosting/native/browser_window_std_win.h"
 
 #include "client/windowed_client_handler.h"
 #include "platform/cef/cef_browser_host.h"

@@ -1,6 +1,7 @@
 // The browser application's delegates, in the order they are called.
+#include "startup/browser_delegates.h"
+
 #include "client/orvel_autofill_disabler.h"
-#include "shell/browser_process_app.h"
 #include "shell/orvel_browser_delegate.h"
 
 namespace client {

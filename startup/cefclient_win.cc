@@ -1,4 +1,4 @@
-#include "shell/cefclient_win.h"
+#include "startup/cefclient_win.h"
 
 #include <exception>
 #include <memory>
@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/orvel_configuration.h"
+#include "hosting/native/browser_window_std_win.h"
 #include "hosting/osr/browser_window_osr_win.h"
 #include "lockdown/orvel_av_capture_manager.h"
 #include "lockdown/orvel_cefclient_proxy.h"
@@ -23,7 +24,6 @@
 #include "platform/win/processenv.h"
 #include "platform/win/windows.h"
 #include "shell/browser_process_app.h"
-#include "shell/browser_window_std_win.h"
 #include "shell/main_context_impl.h"
 #include "shell/main_message_loop_external_pump_win.h"
 #include "shell/main_message_loop_multithreaded_win.h"
@@ -33,6 +33,7 @@
 #include "shell/renderer_process_app.h"
 #include "shell/root_window_manager.h"
 #include "shell/util_win.h"
+#include "startup/program_shell_delegate.h"
 
 // The lock-down objects of every process. They live until the library is unloaded and go in
 // reverse order: the screen manager's reference, the client proxy (with the cache folder), the
@@ -98,6 +99,7 @@ void LockDesktopOnceWindowExists(CefRefPtr<RootWindow> root_window) {
 }  // namespace
 
 int RunMain(HINSTANCE instance, void* sandbox_info, cef_version_info_t* version_info) {
+  InstallProgramShellDelegate();
   g_avCaptureManager = std::make_unique<OrvelAVCaptureManager>();
   g_screenManager = std::make_shared<OrvelScreenManager>(instance);
   g_clientProxy = std::make_unique<OrvelCefClientProxy>(instance, g_screenManager);

@@ -1,4 +1,4 @@
-#include "shell/browser_window_base.h"
+#include "hosting/native/browser_window_base.h"
 
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/wrapper/cef_helpers.h"
