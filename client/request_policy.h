@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "config/orvel_configuration.h"  // kAuthorizedHeaderCredentialsKey
 #include "config/system_pages.h"  // RememberSystemPage, IsSystemPage
 #include "platform/cef/cef_browser.h"
 #include "platform/cef/cef_request.h"

@@ -3,13 +3,11 @@
 #include "config/permissive_mode.h"
 #include "lockdown/orvel_screen_manager.h"
 #include "platform/cef/cef_logging.h"
-#include "shell/main_context.h"
 #include "shell/root_window_manager.h"
 
 std::vector<HWND> GetRootWindowHandles() {
   std::vector<HWND> handles;
-  client::MainContext* context = client::MainContext::Get();
-  client::RootWindowManager* manager = context ? context->GetRootWindowManager() : nullptr;
+  client::RootWindowManager* manager = client::CurrentRootWindowManager();
   if (!manager) return handles;
   for (const CefRefPtr<client::RootWindow>& window : manager->GetRootWindows()) {
     if (HWND handle = window->GetWindowHandle()) handles.push_back(handle);

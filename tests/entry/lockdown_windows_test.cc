@@ -23,6 +23,7 @@
 #include "platform/win/sim/win_sim.h"
 #include "platform/win/windows.h"
 #include "startup/cefclient_win.h"
+#include "startup/program_shell_delegate.h"
 #include "shell/main_context.h"
 #include "shell/renderer_process_app.h"
 #include "shell/root_window_manager.h"
@@ -190,6 +191,7 @@ TEST_F(LockdownWindowsTest, EveryRootWindowIsTopMostAndExcludedFromCaptureInStri
 
 int main(int argc, char** argv) {
   // Started again as a renderer, this executable runs the renderer application and ends.
+  client::InstallProgramShellDelegate();
   const int exit_code =
       CefExecuteProcess(CefMainArgs(argc, argv), new client::RendererProcessApp(), nullptr);
   if (exit_code >= 0) return exit_code;
