@@ -1,27 +1,7 @@
 # The system's folders, lowest first. Each is one static library, orvel_NAME, linked only with the
 # folders that cmake/folder_rules.txt allows it; the application library holds them all.
 set(ORVEL_SUBSYSTEM_NAMES common config shell client lockdown bridge hosting)
-set(ORVEL_FOLDER_RULES "${CMAKE_SOURCE_DIR}/cmake/folder_rules.txt")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ORVEL_FOLDER_RULES}")
-
-# Reads the folder rules: ORVEL_ALLOWED_<folder> (whole folders it may link), and
-# ORVEL_MUTUAL_<a>_<b> (set for a pair that calls each other by design).
-file(STRINGS "${ORVEL_FOLDER_RULES}" orvel_rule_lines)
-foreach(line IN LISTS orvel_rule_lines)
-  if(line MATCHES "^([a-z_]+)[ ]+->(.*)$")
-    set(folder "${CMAKE_MATCH_1}")
-    string(REGEX MATCHALL "[^ ]+" targets "${CMAKE_MATCH_2}")
-    set(ORVEL_ALLOWED_${folder})
-    foreach(target IN LISTS targets)
-      if(NOT target MATCHES "/")
-        list(APPEND ORVEL_ALLOWED_${folder} ${target})
-      endif()
-    endforeach()
-  elseif(line MATCHES "^mutual ([a-z_]+) ([a-z_]+):")
-    set(ORVEL_MUTUAL_${CMAKE_MATCH_1}_${CMAKE_MATCH_2} TRUE)
-    set(ORVEL_MUTUAL_${CMAKE_MATCH_2}_${CMAKE_MATCH_1} TRUE)
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/folder_rules.cmake)
 
 # orvel_subsystem(NAME SOURCES ... [DEPS ...]): one folder of the system, the static library
 # orvel_NAME. DEPS are outside libraries and the sibling folders (orvel_config, ...) it uses; a
