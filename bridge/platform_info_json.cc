@@ -3,16 +3,12 @@
 
 #include <json/writer.h>
 
+#include "bridge/commit_stamp.h"
 #include "bridge/platform_info_win.h"
 #include "config/orvel_configuration.h"
 
-#ifndef ORVEL_CLIENT_COMMIT_HASH
-#define ORVEL_CLIENT_COMMIT_HASH "00000000"
-#endif
-
 namespace {
 
-constexpr char kClientCommitHash[] = ORVEL_CLIENT_COMMIT_HASH;
 constexpr char kClientVersion[] = "17.0.1";
 constexpr int kMinorVersion = 127;
 

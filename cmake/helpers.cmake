@@ -2,23 +2,7 @@
 # exactly the folders that cmake/folder_rules.txt lets it use, all of them below it; the application
 # library holds them all.
 set(ORVEL_SUBSYSTEM_NAMES common config shell lockdown bridge client hosting startup)
-set(ORVEL_FOLDER_RULES "${CMAKE_SOURCE_DIR}/cmake/folder_rules.txt")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ORVEL_FOLDER_RULES}")
-
-# Reads the folder rules: ORVEL_ALLOWED_<folder> (whole folders it uses and links).
-file(STRINGS "${ORVEL_FOLDER_RULES}" orvel_rule_lines)
-foreach(line IN LISTS orvel_rule_lines)
-  if(line MATCHES "^([a-z_]+)[ ]+->(.*)$")
-    set(folder "${CMAKE_MATCH_1}")
-    string(REGEX MATCHALL "[^ ]+" targets "${CMAKE_MATCH_2}")
-    set(ORVEL_ALLOWED_${folder})
-    foreach(target IN LISTS targets)
-      if(NOT target MATCHES "/")
-        list(APPEND ORVEL_ALLOWED_${folder} ${target})
-      endif()
-    endforeach()
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/folder_rules.cmake)
 
 # orvel_subsystem(NAME SOURCES ... [DEPS ...]): one folder of the system, the static library
 # orvel_NAME. DEPS are outside libraries and the sibling folders (orvel_config, ...) it uses: the
@@ -116,9 +100,17 @@ function(orvel_link_system)
   list(REMOVE_ITEM library_deps orvel_cef orvel_cef_v8 orvel_win)
   target_link_libraries(OrvelCorvane PRIVATE ${library_deps})
 endfunction()
-# orvel_test(NAME SOURCES ... [DEPS ...] [OWN_MAIN] [LABELS ...]): one GoogleTest executable under CTest.
+# orvel_test(NAME SOURCES ... [DEPS ...] [OWN_MAIN] [OWN_PROCESSES] [LABELS ...]): one GoogleTest
+# executable under CTest, listed twice: each test as a CTest test of its own (a process of its own),
+# and the whole executable as the test NAME.whole, its tests in the random order that
+# ORVEL_SHUFFLE_SEED chooses (scripts/test), so that no test depends on another having run, or not,
+# before it. OWN_PROCESSES: every test already runs in a process of its own (a fresh process of the
+# executable, tests/support/fresh_process.h, or the program started afresh), so the whole run gives
+# each the isolation a process per test would, and the executable is listed only whole.
+# Race tests (label "tsan") are built again under ThreadSanitizer by scripts/test, which runs them
+# whole there (label "whole_tsan").
 function(orvel_test name)
-  cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN;OWN_PROCESSES" "" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}")
   if(ARG_OWN_MAIN)
@@ -126,15 +118,25 @@ function(orvel_test name)
   else()
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   endif()
-  if(ARG_LABELS)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 120)
-  else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  if(NOT ARG_OWN_PROCESSES)
+    # A safety net only: far above a normal run on a loaded two-core machine.
+    set(properties TIMEOUT 600)
+    if(ARG_LABELS)
+      list(APPEND properties LABELS "${ARG_LABELS}")
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
   endif()
-  # Race tests (label "tsan") are built again under ThreadSanitizer by scripts/test.
+  set(whole_labels whole)
   if("tsan" IN_LIST ARG_LABELS)
     add_dependencies(orvel_tsan_tests ${name})
+    list(APPEND whole_labels whole_tsan)
   endif()
+  add_test(NAME ${name}.whole
+    COMMAND sh -c "exec \"$0\" --gtest_shuffle --gtest_random_seed=\"\${ORVEL_SHUFFLE_SEED:-1}\""
+            "$<TARGET_FILE:${name}>")
+  # Started before the single tests (they are many and short), so that the long runs do not come
+  # last; the limit is only a safety net.
+  set_tests_properties(${name}.whole PROPERTIES LABELS "${whole_labels}" COST 1000 TIMEOUT 1800)
 endfunction()
 
 add_custom_target(orvel_tsan_tests)
