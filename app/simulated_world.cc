@@ -47,6 +47,7 @@ std::atomic<bool> g_stop_closer{false};
 std::chrono::steady_clock::time_point g_run_win_main_time;
 std::optional<cef_sim::RendererPageReport> g_start_page;  // the first page a renderer ran
 double g_start_page_ms = 0;  // from RunWinMain to that page's scripts having run
+std::string g_site_address;  // where the bundled testing application is served, or empty
 std::FILE* g_log_file = nullptr;
 
 std::string Narrow(const std::wstring& text) { return boost::locale::conv::utf_to_utf<char>(text); }
@@ -131,6 +132,7 @@ void ServeBundledSite(const std::filesystem::path& here) {
   if (address.empty()) return;
   if (address.back() != '/') address += '/';
   cef_sim::ServeSiteFolder(address, folder);
+  g_site_address = address;
 }
 
 // The library's data resources, as its resource script lists them (compiled into the library on
@@ -395,7 +397,9 @@ void CloseAfterStart() {
       RecordStart(main_window);
       TypeSystemKeys();
       TellStartPage(*page);
-      if (RunBridgeScenario()) return;
+      // Only the testing application has the test to begin; another start page is closed at once.
+      const bool application = !g_site_address.empty() && page->url.rfind(g_site_address, 0) == 0;
+      if (application && RunBridgeScenario()) return;
       Timeline("scenario closes the main window");
       if (multi_threaded) {
         PostMessageW(main_window, WM_CLOSE, 0, 0);

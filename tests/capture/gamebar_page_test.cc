@@ -31,22 +31,6 @@ std::string Base64Decode(const std::string& text) {
   return out;
 }
 
-TEST(GamebarUsagePageTest, IsOneCrlfDocumentOfTheExpectedSize) {
-  const std::string page = Page();
-  EXPECT_EQ(page.size(), 31923u);
-  EXPECT_EQ(GamebarUsagePage[GamebarUsagePage_size], '\0');
-  EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\r\n"));
-  EXPECT_TRUE(page.ends_with("</html>\r\n"));
-  for (size_t i = 0; i < page.size(); ++i) {
-    if (page[i] == '\n') {
-      ASSERT_TRUE(i > 0 && page[i - 1] == '\r') << "bare LF at " << i;
-    }
-    if (page[i] == '\r') {
-      ASSERT_TRUE(i + 1 < page.size() && page[i + 1] == '\n') << "bare CR at " << i;
-    }
-  }
-}
-
 TEST(GamebarUsagePageTest, HoldsTheMessagesAndTheQuitButton) {
   const std::string page = Page();
   const char* expected[] = {

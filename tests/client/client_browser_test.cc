@@ -31,6 +31,7 @@
 #include "tests/client/client_test_support.h"
 #include "tests/roots/root_window_fakes.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/open_browser.h"
 #include "tests/support/win_sim_fixture.h"
 
 namespace {
@@ -99,20 +100,10 @@ class ClientBrowserTest : public WinSimTest {
   // A browser of `client` in a top-level window (or without a window), loading `url`; its
   // identifier.
   int CreateBrowser(CefRefPtr<CefClient> client, const std::string& url, bool windowless = false) {
-    const std::vector<int> before = cef_sim::OpenBrowserIds();
-    CefWindowInfo window_info;
+    CefWindowInfo window_info = orvel_test::AlloyWindow();
     if (windowless) window_info.SetAsWindowless(nullptr);
-    window_info.runtime_style = CEF_RUNTIME_STYLE_ALLOY;
-    EXPECT_TRUE(CefBrowserHost::CreateBrowser(window_info, client, url, CefBrowserSettings(),
-                                              nullptr, nullptr));
-    int id = 0;
-    EXPECT_TRUE(Wait([&] {
-      const std::vector<int> open = cef_sim::OpenBrowserIds();
-      if (open.size() <= before.size()) return false;
-      id = open.back();
-      return true;
-    }));
-    return id;
+    return orvel_test::OpenBrowser([this](const auto& done) { return Wait(done); }, client, url,
+                                   window_info);
   }
 
   // Closes the browser; its renderer child (unless it crashed) must end with 0.
@@ -414,11 +405,3 @@ TEST_F(ClientBrowserTest, AutofillAndPaymentFeaturesAreSwitchedOff) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  // Started again as a renderer, this executable runs the renderer's role and ends.
-  const int exit_code = CefExecuteProcess(CefMainArgs(argc, argv), nullptr, nullptr);
-  if (exit_code >= 0) return exit_code;
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

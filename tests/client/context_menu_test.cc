@@ -288,10 +288,3 @@ TEST_F(ContextMenuTest, TheSystemsEntriesCarryTheirLabels) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  const int exit_code = CefExecuteProcess(CefMainArgs(argc, argv), nullptr, nullptr);
-  if (exit_code >= 0) return exit_code;
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -31,6 +31,7 @@
 #include "tests/client/queued_main_loop.h"
 #include "tests/roots/root_window_fakes.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/open_browser.h"
 #include "tests/support/win_sim_fixture.h"
 
 namespace orvel_test {
@@ -110,18 +111,10 @@ class EngineClientTest : public WinSimTest {
   int OpenBrowser(const std::string& url, bool chrome_style = false, bool with_controls = false) {
     window_.use_alloy_style = !chrome_style;
     handler_ = new client::WindowedClientHandler(&window_, with_controls, "");
-    const std::vector<int> before = cef_sim::OpenBrowserIds();
-    CefWindowInfo window_info;
-    window_info.runtime_style = chrome_style ? CEF_RUNTIME_STYLE_CHROME : CEF_RUNTIME_STYLE_ALLOY;
-    EXPECT_TRUE(CefBrowserHost::CreateBrowser(window_info, handler_, url, CefBrowserSettings(),
-                                              nullptr, nullptr));
-    int id = 0;
-    EXPECT_TRUE(Wait([&] {
-      const std::vector<int> open = cef_sim::OpenBrowserIds();
-      if (open.size() <= before.size()) return false;
-      id = open.back();
-      return true;
-    }));
+    CefWindowInfo window_info = orvel_test::AlloyWindow();
+    if (chrome_style) window_info.runtime_style = CEF_RUNTIME_STYLE_CHROME;
+    const int id = orvel_test::OpenBrowser([this](const auto& done) { return Wait(done); },
+                                           handler_, url, window_info);
     EXPECT_TRUE(cef_sim::WaitForLoads());
     loop_.RunPending();
     return id;

@@ -19,6 +19,23 @@ namespace {
 constexpr char kStartPage[] = "<html><title>start</title></html>";
 constexpr char kOtherPage[] = "https://other.example/page";
 
+// One failure of each kind, each on a host of its own.
+struct LoadFailure {
+  const char* host;
+  cef_errorcode_t error;  // ERR_NONE: the host is unknown
+  bool page;              // whether the network-error page shows
+  // The code the page names.
+  int ShownCode() const { return error == ERR_NONE ? ERR_NAME_NOT_RESOLVED : error; }
+};
+constexpr LoadFailure kLoadFailures[] = {
+    {"https://nowhere.example/", ERR_NONE, true},  // name not resolved
+    {"https://offline.example/", ERR_INTERNET_DISCONNECTED, true},
+    {"https://refused.example/", ERR_CONNECTION_REFUSED, true},
+    {"https://expired.example/", ERR_CERT_DATE_INVALID, true},
+    {"https://authority.example/", ERR_CERT_AUTHORITY_INVALID, true},
+    {"https://cancelled.example/", ERR_ABORTED, false},
+};
+
 class LoadErrorTest : public orvel_test::EngineClientTest {
  protected:
   void SetUp() override {
@@ -60,36 +77,22 @@ class LoadErrorTest : public orvel_test::EngineClientTest {
 
 TEST_F(LoadErrorTest, EachKindOfFailureOnTheMainFrame) {
   RUN_IN_FRESH_PROCESS();
-  struct Case {
-    const char* url;
-    cef_errorcode_t error;  // ERR_NONE: the host is unknown
-    bool page;
-  };
-  const Case cases[] = {
-      {"https://nowhere.example/", ERR_NONE, true},  // name not resolved
-      {"https://offline.example/", ERR_INTERNET_DISCONNECTED, true},
-      {"https://refused.example/", ERR_CONNECTION_REFUSED, true},
-      {"https://expired.example/", ERR_CERT_DATE_INVALID, true},
-      {"https://authority.example/", ERR_CERT_AUTHORITY_INVALID, true},
-      {"https://cancelled.example/", ERR_ABORTED, false},
-  };
-  for (const Case& c : cases) {
+  for (const LoadFailure& c : kLoadFailures) {
     if (c.error == ERR_NONE) continue;
     cef_sim::SiteResponse response;
     response.error = c.error;
-    cef_sim::SetSiteResponse(c.url, response);
+    cef_sim::SetSiteResponse(c.host, response);
   }
   StartEngine();
   const int id = OpenBrowser(kOtherPage);
-  for (const Case& c : cases) {
-    Navigate(id, c.url);
+  for (const LoadFailure& c : kLoadFailures) {
+    Navigate(id, c.host);
     const std::string page = LastPage(MainFrame(id));
     if (!c.page) {
-      EXPECT_EQ(page, c.url) << "an aborted load shows nothing";
+      EXPECT_EQ(page, c.host) << "an aborted load shows nothing";
       continue;
     }
-    const int code = c.error == ERR_NONE ? ERR_NAME_NOT_RESOLVED : c.error;
-    ExpectErrorPage(page, c.url, code);
+    ExpectErrorPage(page, c.host, c.ShownCode());
     EXPECT_EQ(cef_sim::GetBrowserRecord(id)->committed_url.rfind("data:text/html;base64,", 0), 0u)
         << "the page is shown";
   }
@@ -111,22 +114,10 @@ TEST_F(LoadErrorTest, ASubFrameGetsThePageInsideIt) {
 
 TEST_F(LoadErrorTest, EachKindOfFailureInASubFrameOfAPage) {
   RUN_IN_FRESH_PROCESS();
-  struct Case {
-    const char* url;
-    cef_errorcode_t error;  // ERR_NONE: the host is unknown
-    bool page;
-  };
-  const Case cases[] = {
-      {"https://nowhere.example/frame", ERR_NONE, true},  // name not resolved
-      {"https://offline.example/frame", ERR_INTERNET_DISCONNECTED, true},
-      {"https://refused.example/frame", ERR_CONNECTION_REFUSED, true},
-      {"https://expired.example/frame", ERR_CERT_DATE_INVALID, true},
-      {"https://authority.example/frame", ERR_CERT_AUTHORITY_INVALID, true},
-      {"https://cancelled.example/frame", ERR_ABORTED, false},
-  };
   std::string page = "<html><title>frames</title><body>";
-  for (const Case& c : cases) {
-    page += "<iframe src=\"" + std::string(c.url) + "\"></iframe>";
+  for (const LoadFailure& c : kLoadFailures) {
+    const std::string url = c.host + std::string("frame");
+    page += "<iframe src=\"" + url + "\"></iframe>";
     if (c.error == ERR_NONE) continue;
     cef_sim::SiteResponse response;
     if (c.error == ERR_CERT_DATE_INVALID || c.error == ERR_CERT_AUTHORITY_INVALID) {
@@ -135,7 +126,7 @@ TEST_F(LoadErrorTest, EachKindOfFailureInASubFrameOfAPage) {
     } else {
       response.error = c.error;
     }
-    cef_sim::SetSiteResponse(c.url, response);
+    cef_sim::SetSiteResponse(url, response);
   }
   page += "<iframe src=\"https://other.example/page\"></iframe></body></html>";
   cef_sim::SetSitePage("https://frames.example/", page);
@@ -145,15 +136,14 @@ TEST_F(LoadErrorTest, EachKindOfFailureInASubFrameOfAPage) {
   CefRefPtr<CefBrowser> browser = CefBrowserHost::GetBrowserByIdentifier(id);
   const std::vector<CefRefPtr<cef_sim::SimFrame>> frames =
       static_cast<cef_sim::SimBrowser*>(browser.get())->sub_frames();
-  ASSERT_EQ(frames.size(), std::size(cases) + 1);
-  for (size_t i = 0; i < std::size(cases); ++i) {
-    const Case& c = cases[i];
+  ASSERT_EQ(frames.size(), std::size(kLoadFailures) + 1);
+  for (size_t i = 0; i < std::size(kLoadFailures); ++i) {
+    const LoadFailure& c = kLoadFailures[i];
     if (!c.page) {
       EXPECT_TRUE(frames[i]->loaded_urls().empty()) << "an aborted load shows nothing";
       continue;
     }
-    ExpectErrorPage(LastPage(frames[i]), c.url,
-                    c.error == ERR_NONE ? ERR_NAME_NOT_RESOLVED : c.error);
+    ExpectErrorPage(LastPage(frames[i]), c.host + std::string("frame"), c.ShownCode());
   }
   EXPECT_TRUE(frames.back()->loaded_urls().empty()) << "a frame that loaded keeps its page";
   EXPECT_EQ(frames.back()->GetURL().ToString(), "https://other.example/page");

@@ -3,27 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <filesystem>
 #include <memory>
-#include <thread>
 
 #include "lockdown/orvel_screen_manager.h"
-#include "platform/cef/cef_closure_task.h"
-#include "platform/cef/cef_task.h"
 #include "platform/cef/sim/engine_sim.h"
-#include "platform/win/libloaderapi.h"
 #include "platform/win/sim/win_sim.h"
 #include "platform/win/windows.h"
 #include "startup/cefclient_win.h"
-#include "tests/support/fresh_process.h"
-#include "tests/support/run_main_world.h"
+#include "tests/support/entry_point.h"
 
 extern std::shared_ptr<OrvelScreenManager> g_screenManager;
 
 namespace {
 
-namespace fs = std::filesystem;
+using orvel_test::OnUi;
 
 std::atomic<int> g_taskbar_at_shutdown{-1};
 
@@ -35,40 +28,28 @@ void RecordTaskBar() {
 // The page's single-window mode hides the task bar; here the test switches it on directly.
 void HideTaskBar() { g_screenManager->SetSingleWindow(true); }
 
-class RunMainTest : public ::testing::Test {
+class RunMainTest : public orvel_test::EntryPointTest {
  protected:
   void SetUp() override {
-    if (!orvel_test::InFreshProcessChild()) return;
-    disk_ = orvel_test::SetUpRunMainWorld("{}", ORVEL_BOOTSTRAP_DIR);
-    ASSERT_FALSE(disk_.empty());
-    cef_sim::SetShutdownObserver(&RecordTaskBar);
+    EntryPointTest::SetUp();
+    if (orvel_test::InFreshProcessChild()) cef_sim::SetShutdownObserver(&RecordTaskBar);
   }
   void TearDown() override {
-    if (!orvel_test::InFreshProcessChild()) return;
-    cef_sim::SetShutdownObserver(nullptr);
-    std::error_code ignored;
-    fs::remove_all(disk_, ignored);
+    if (orvel_test::InFreshProcessChild()) cef_sim::SetShutdownObserver(nullptr);
+    EntryPointTest::TearDown();
   }
-
-  fs::path disk_;
 };
 
 TEST_F(RunMainTest, TaskBarComesBackBeforeTheEngineShutsDown) {
   RUN_IN_FRESH_PROCESS();
   // Once the keyboard filter is on, hide the task bar and close the main window.
-  std::thread page([] {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (win_sim::Hooks().empty() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    CefPostTask(TID_UI, base::BindOnce([] {
+  const int exit_code = RunProgram([] {
+    OnUi([] {
       HideTaskBar();
       const auto windows = win_sim::WindowsOfClass(L"ORVELCORVANE");
       if (!windows.empty()) SendMessageW(windows.front(), WM_CLOSE, 0, 0);
-    }));
+    });
   });
-  const int exit_code = client::RunMain(GetModuleHandleW(nullptr), nullptr, nullptr);
-  page.join();
   EXPECT_EQ(exit_code, 0);
   EXPECT_EQ(g_taskbar_at_shutdown, 1);
 }
@@ -81,7 +62,7 @@ TEST_F(RunMainTest, TaskBarComesBackAfterAGameBarDetectionFailure) {
     HideTaskBar();
     return 0;
   });
-  const int exit_code = client::RunMain(GetModuleHandleW(nullptr), nullptr, nullptr);
+  const int exit_code = RunProgram();
   EXPECT_EQ(exit_code, 0);
   ASSERT_EQ(win_sim::MessageBoxes().size(), 1u);
   EXPECT_EQ(win_sim::MessageBoxes()[0].caption, L"Game Bar Detection");

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/support/fresh_process.h"
+#include "tests/support/installed_program.h"
 
 extern char** environ;
 
@@ -26,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kBootstrapDir = ORVEL_BOOTSTRAP_DIR;
-constexpr char kLocalAppData[] = "C/Users/student/AppData/Local";
+const fs::path kLocalAppData = orvel_test::kLocalAppDataOnDisk;
 
 struct ProgramRun {
   int exit_code = 0;  // as the program returned it (so -1 stays -1)
@@ -47,25 +48,12 @@ struct ProgramRun {
   }
 };
 
-class StartupTest : public ::testing::Test {
+class StartupTest : public orvel_test::InstalledProgramTest {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "orvel-entry-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    disk_ = root_ / "disk";
+    InstalledProgramTest::SetUp();
     temp_ = root_ / "tmp";
-    fs::create_directories(disk_ / kLocalAppData);
     fs::create_directories(temp_);
-    WriteConfiguration("{}");
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-
-  void WriteConfiguration(const std::string& text) {
-    std::ofstream(disk_ / kLocalAppData / "OrvelConfiguration.json") << text;
   }
 
   // Starts `executable` (the built bootstrap by default) with the arguments and the extra
@@ -77,6 +65,7 @@ class StartupTest : public ::testing::Test {
     env.emplace("ORVEL_DISK_ROOT", disk_.string());
     env.emplace("ORVEL_REPORT", report.string());
     env.emplace("TMPDIR", temp_.string());
+    env.emplace("ORVEL_MONITORS", std::to_string(monitors_));
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
       const std::string e = *entry;
@@ -116,12 +105,13 @@ class StartupTest : public ::testing::Test {
     return names;
   }
 
-  fs::path root_, disk_, temp_;
+  fs::path temp_;
 };
 
 const std::string kNoBoxes;
 
 TEST_F(StartupTest, EachMessageLoopStartsLocksDownAndEndsWithZero) {
+  SetMonitors(2);
   const struct {
     const char* loop_switch;
   } cases[] = {{nullptr}, {"--multi-threaded-message-loop"}, {"--external-message-pump"}};
@@ -129,7 +119,7 @@ TEST_F(StartupTest, EachMessageLoopStartsLocksDownAndEndsWithZero) {
     SCOPED_TRACE(c.loop_switch ? c.loop_switch : "standard loop");
     std::vector<std::string> args;
     if (c.loop_switch) args.push_back(c.loop_switch);
-    const ProgramRun run = Start(args, {{"ORVEL_CLOSE_AFTER_START", "1"}, {"ORVEL_MONITORS", "2"}});
+    const ProgramRun run = Start(args, {{"ORVEL_CLOSE_AFTER_START", "1"}});
     EXPECT_EQ(run.exit_code, 0);
     // Top-most on the primary work area, one cover for the second monitor, the task bar as it was,
     // keyboard hook installed.
@@ -153,7 +143,7 @@ std::vector<std::string> Fields(const std::string& line) {
 TEST_F(StartupTest, StartPageRunsItsScriptInARendererAndClosingTheWindowEndsEverything) {
   // No configuration of the user's: the bundled one beside the executable, whose loader address
   // serves the bundled testing application.
-  fs::remove(disk_ / kLocalAppData / "OrvelConfiguration.json");
+  fs::remove(ConfigurationFile());
   const char* loops[] = {nullptr, "--multi-threaded-message-loop", "--external-message-pump"};
   for (const char* loop_switch : loops) {
     SCOPED_TRACE(loop_switch ? loop_switch : "standard loop");

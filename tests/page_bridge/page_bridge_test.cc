@@ -44,6 +44,7 @@
 #include "tests/process/process_world.h"
 #include "tests/roots/root_window_fakes.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/open_browser.h"
 #include "tests/support/win_sim_fixture.h"
 
 namespace {
@@ -134,18 +135,8 @@ class PageBridgeTest : public WinSimTest {
   }
 
   int OpenBrowser(const std::string& url) {
-    const std::vector<int> before = cef_sim::OpenBrowserIds();
-    CefWindowInfo window_info;
-    window_info.runtime_style = CEF_RUNTIME_STYLE_ALLOY;
-    EXPECT_TRUE(CefBrowserHost::CreateBrowser(window_info, handler_, url, CefBrowserSettings(),
-                                              nullptr, nullptr));
-    int id = 0;
-    EXPECT_TRUE(Wait([&] {
-      const std::vector<int> open = cef_sim::OpenBrowserIds();
-      if (open.size() <= before.size()) return false;
-      id = open.back();
-      return true;
-    }));
+    const int id = orvel_test::OpenBrowser([this](const auto& done) { return Wait(done); },
+                                           handler_, url, orvel_test::AlloyWindow());
     EXPECT_TRUE(cef_sim::WaitForLoads());
     loop_.RunPending();
     return id;

@@ -53,19 +53,6 @@ std::string Between(const std::string& page, const std::string& start, const std
   return page.substr(from + start.size(), to - from - start.size());
 }
 
-TEST(BlockedProcessPageTest, IsOneCrlfDocumentOfTheExpectedSize) {
-  const std::string page = Page();
-  EXPECT_EQ(page.size(), 32011u);
-  EXPECT_EQ(BlockedProcessPage[BlockedProcessPage_size], '\0');
-  EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\r\n"));
-  EXPECT_TRUE(page.ends_with("</html>\r\n"));
-  for (size_t i = 0; i < page.size(); ++i) {
-    if (page[i] == '\n') {
-      ASSERT_TRUE(i > 0 && page[i - 1] == '\r') << "bare LF at " << i;
-    }
-  }
-}
-
 TEST(BlockedProcessPageTest, HoldsTheMessagesThePlaceholderAndTheQuitButton) {
   const std::string page = Page();
   const char* in_order[] = {

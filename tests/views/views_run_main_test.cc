@@ -6,14 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <future>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "config/orvel_configuration.h"
@@ -21,8 +15,6 @@
 #include "lockdown/orvel_cefclient_proxy.h"
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_browser_host.h"
-#include "platform/cef/cef_closure_task.h"
-#include "platform/cef/cef_task.h"
 #include "platform/cef/sim/browser_sim.h"
 #include "platform/cef/sim/engine_sim.h"
 #include "platform/cef/sim/image_sim.h"
@@ -40,15 +32,16 @@
 #include "shell/main_context.h"
 #include "shell/root_window_manager.h"
 #include "startup/cefclient_win.h"
-#include "tests/support/fresh_process.h"
+#include "tests/support/entry_point.h"
 
 extern std::unique_ptr<OrvelCefClientProxy> g_clientProxy;
 
 namespace {
 
-namespace fs = std::filesystem;
+using orvel_test::Manager;
+using orvel_test::OnUi;
+using orvel_test::WaitOnUi;
 
-constexpr wchar_t kExecutable[] = L"\"C:\\Program Files\\Orvel\\OrvelCorvane.exe\"";
 constexpr int kBrowserViewId = 2;
 constexpr int kBackButtonId = 3;
 constexpr int kUrlBarId = 7;
@@ -62,44 +55,6 @@ struct Picture {
 };
 constexpr Picture kPictures[] = {{1011, 16}, {1012, 32}, {1028, 16}, {1029, 32}};
 
-// Runs `f` on the engine's UI thread and waits (bounded) for its result.
-template <class F>
-auto OnUi(F f) -> decltype(f()) {
-  using Result = decltype(f());
-  auto promise = std::make_shared<std::promise<Result>>();
-  std::future<Result> future = promise->get_future();
-  CefPostTask(TID_UI, base::BindOnce(
-                          [](std::shared_ptr<std::promise<Result>> promise, F f) {
-                            if constexpr (std::is_void_v<Result>) {
-                              f();
-                              promise->set_value();
-                            } else {
-                              promise->set_value(f());
-                            }
-                          },
-                          promise, std::move(f)));
-  if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-    ADD_FAILURE() << "the UI thread did not answer";
-    std::abort();
-  }
-  return future.get();
-}
-
-// Polls on the UI thread until `done` holds; false after 20 seconds.
-bool WaitOnUi(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (OnUi([&] { return done(); })) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
-client::RootWindowManager* Manager() {
-  client::MainContext* context = client::MainContext::Get();
-  return context ? context->GetRootWindowManager() : nullptr;
-}
-
 // The Views windows whose browser exists.
 std::vector<HWND> ViewsWindowsWithBrowsers() {
   std::vector<HWND> windows;
@@ -112,69 +67,38 @@ std::vector<HWND> ViewsWindowsWithBrowsers() {
   return windows;
 }
 
-class ViewsRunMainTest : public ::testing::Test {
+class ViewsRunMainTest : public orvel_test::EntryPointTest {
  protected:
   void SetUp() override {
+    EntryPointTest::SetUp();
     if (!orvel_test::InFreshProcessChild()) return;
-    std::string pattern = (fs::temp_directory_path() / "orvel-views-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    disk_ = pattern;
-    win_sim::Reset();
-    win_sim::SetDiskRoot(disk_);
-    win_sim::SetClockAdvancesWhenIdle(true);
-    cef_sim::SetUseVirtualClock(false);
-    const fs::path local = win_sim::HostPath(L"C:\\Users\\student\\AppData\\Local");
-    fs::create_directories(local);
-    std::ofstream(local / "OrvelConfiguration.json") << "{}";
-    const fs::path install = win_sim::HostPath(L"C:\\Program Files\\Orvel");
-    fs::create_directories(install);
-    fs::create_symlink(fs::path(ORVEL_BOOTSTRAP_DIR) / "libcef.dll", install / "libcef.dll");
     HMODULE library = GetModuleHandleW(L"OrvelCorvane.dll");
-    win_sim::AddStringResource(library, 101, L"ORVELCORVANE");
-    win_sim::AddStringResource(library, 103, L"orvelcorvane");
     for (const Picture& picture : kPictures) {
       win_sim::AddResource(library, kBinaryResourceType, picture.id,
                            cef_sim::MakePngHeader(picture.size, picture.size));
     }
     cef_sim::ClearSiteMap();
   }
-  void TearDown() override {
-    if (!orvel_test::InFreshProcessChild()) return;
-    std::error_code ignored;
-    fs::remove_all(disk_, ignored);
-  }
 
-  // Runs the program with the switches while `driver` works from another thread; the program's
-  // exit code.
-  int RunProgram(const std::wstring& switches, std::function<void()> driver) {
-    win_sim::SetCommandLine(std::wstring(kExecutable) + L" " + switches);
-    std::thread thread([&] {
-      // The engine runs once the keyboard filter is on.
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (win_sim::Hooks().empty() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      driver();
-      // A driver that stopped early (a failed assertion) must not leave the program running.
-      if (::testing::Test::HasFailure()) {
-        OnUi([] {
-          if (client::RootWindowManager* manager = Manager()) manager->CloseAllWindows(true);
-        });
-      }
+  // Runs the program with the switches; once its one Views window has a browser, `driver` works
+  // with that window from another thread and ends the program. The driver ran to its end, and the
+  // program ended with 0.
+  void RunWithMainWindow(const std::wstring& switches, const std::function<void(HWND)>& driver) {
+    std::atomic<bool> ran{false};
+    SetSwitches(switches);
+    const int exit_code = RunProgram([&] {
+      ASSERT_TRUE(WaitOnUi([] { return ViewsWindowsWithBrowsers().size() == 1; }));
+      driver(OnUi([] { return ViewsWindowsWithBrowsers().front(); }));
+      ran = true;
     });
-    const int exit_code = client::RunMain(GetModuleHandleW(nullptr), nullptr, nullptr);
-    thread.join();
-    return exit_code;
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(exit_code, 0);
   }
-
-  fs::path disk_;
 };
 
 TEST_F(ViewsRunMainTest, MainWindowIsATopMostViewsWindowWithTheBrowserAloneAndClosingItEnds) {
   RUN_IN_FRESH_PROCESS();
-  std::atomic<bool> checked{false};
-  const int exit_code = RunProgram(L"--use-views", [&] {
-    ASSERT_TRUE(WaitOnUi([] { return ViewsWindowsWithBrowsers().size() == 1; }));
-    const HWND hwnd = OnUi([] { return ViewsWindowsWithBrowsers().front(); });
+  RunWithMainWindow(L"--use-views", [&](HWND hwnd) {
 
     OnUi([&] {
       CefRefPtr<CefWindow> window = cef_sim::ViewsWindowForHandle(hwnd);
@@ -213,11 +137,8 @@ TEST_F(ViewsRunMainTest, MainWindowIsATopMostViewsWindowWithTheBrowserAloneAndCl
       ASSERT_TRUE(info);
       EXPECT_EQ(info->display_affinity, static_cast<DWORD>(WDA_MONITOR));
     });
-    checked = true;
     OnUi([&] { SendMessageW(hwnd, WM_CLOSE, 0, 0); });
   });
-  EXPECT_TRUE(checked);
-  EXPECT_EQ(exit_code, 0);
   EXPECT_TRUE(win_sim::WindowsOfClass(L"CefViewsWindow").empty());
 }
 
@@ -232,31 +153,23 @@ TEST_F(ViewsRunMainTest, LinkWindowsAreViewsWindowsSharingImagesLoadedOnceAndPop
   cef_sim::SetSitePage("https://exam.example/other", "<html><body>Other</body></html>");
   // The page's own script and the user's clicks run in a renderer: this executable started again.
   cef_sim::SetStartRenderers(true);
-  std::atomic<bool> checked{false};
-  const int exit_code = RunProgram(L"--use-views", [&] {
-    ASSERT_TRUE(WaitOnUi([] { return ViewsWindowsWithBrowsers().size() == 1; }));
-    const int main_id = OnUi([] {
+  RunWithMainWindow(L"--use-views", [&](HWND main_window) {
+    const int main_id = OnUi([&] {
       OrvelConfiguration::Instance().SetValidUrlPrefixes({"https://exam.example/"});
-      CefRefPtr<CefBrowser> browser = cef_sim::ViewsWindowForHandle(ViewsWindowsWithBrowsers()[0])
+      CefRefPtr<CefBrowser> browser = cef_sim::ViewsWindowForHandle(main_window)
                                           ->GetViewForID(kBrowserViewId)
                                           ->AsBrowserView()
                                           ->GetBrowser();
       return browser->GetIdentifier();
     });
-    // The start page's load (and the error page after it) may overtake ours: load until it stays.
-    bool committed = false;
-    for (int attempt = 0; attempt < 10 && !committed; ++attempt) {
-      OnUi([&] {
-        CefRefPtr<CefBrowser> browser = CefBrowserHost::GetBrowserByIdentifier(main_id);
-        if (browser) browser->GetMainFrame()->LoadURL("https://exam.example/links");
-      });
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      committed = WaitOnUi([&] {
-        const auto record = cef_sim::GetBrowserRecord(main_id);
-        return record && record->committed_url == "https://exam.example/links";
-      });
-    }
-    ASSERT_TRUE(committed);
+    // The start page's load (and the error page after it) ends before ours begins.
+    ASSERT_TRUE(cef_sim::WaitForLoads());
+    OnUi([&] {
+      CefBrowserHost::GetBrowserByIdentifier(main_id)->GetMainFrame()->LoadURL(
+          "https://exam.example/links");
+    });
+    ASSERT_TRUE(cef_sim::WaitForLoads());
+    ASSERT_EQ(cef_sim::GetBrowserRecord(main_id)->committed_url, "https://exam.example/links");
 
     // A page's pop-up opens no window.
     EXPECT_TRUE(cef_sim::FireClick(main_id, "popup"));
@@ -285,20 +198,14 @@ TEST_F(ViewsRunMainTest, LinkWindowsAreViewsWindowsSharingImagesLoadedOnceAndPop
         EXPECT_EQ(window->GetChildViewCount(), 1u) << "link windows inherit no controls";
       }
     });
-    checked = true;
     // Closing every window ends the program.
     OnUi([] { Manager()->CloseAllWindows(false); });
   });
-  EXPECT_TRUE(checked);
-  EXPECT_EQ(exit_code, 0);
 }
 
 TEST_F(ViewsRunMainTest, FramelessMainWindowFloatsItsControlsAndItsMenuEndsTheProgram) {
   RUN_IN_FRESH_PROCESS();
-  std::atomic<bool> checked{false};
-  const int exit_code = RunProgram(L"--use-views --hide-frame", [&] {
-    ASSERT_TRUE(WaitOnUi([] { return ViewsWindowsWithBrowsers().size() == 1; }));
-    const HWND hwnd = OnUi([] { return ViewsWindowsWithBrowsers().front(); });
+  RunWithMainWindow(L"--use-views --hide-frame", [&](HWND hwnd) {
     OnUi([&] {
       const auto info = win_sim::GetWindowInfo(hwnd);
       ASSERT_TRUE(info);
@@ -347,11 +254,8 @@ TEST_F(ViewsRunMainTest, FramelessMainWindowFloatsItsControlsAndItsMenuEndsThePr
       EXPECT_EQ(menu->model->GetLabelAt(1).ToString(), "E&xit");
       EXPECT_EQ(menu->model->GetCommandIdAt(1), 32500);
     });
-    checked = true;
     OnUi([&] { EXPECT_TRUE(cef_sim::ChooseMenuCommand(hwnd, 32500)); });
   });
-  EXPECT_TRUE(checked);
-  EXPECT_EQ(exit_code, 0);
 }
 
 // The browser view among the window's overlays: the overlay browser's, or null.
@@ -425,10 +329,7 @@ class RecordingMenuBarDelegate : public client::ViewsMenuBar::Delegate {
 
 TEST_F(ViewsRunMainTest, MenuBarOpensMenusByMnemonicAndWrapsBetweenThem) {
   RUN_IN_FRESH_PROCESS();
-  std::atomic<bool> checked{false};
-  const int exit_code = RunProgram(L"--use-views", [&] {
-    ASSERT_TRUE(WaitOnUi([] { return ViewsWindowsWithBrowsers().size() == 1; }));
-    const HWND hwnd = OnUi([] { return ViewsWindowsWithBrowsers().front(); });
+  RunWithMainWindow(L"--use-views", [&](HWND hwnd) {
     OnUi([&] {
       RecordingMenuBarDelegate delegate;
       CefRefPtr<client::ViewsMenuBar> bar = new client::ViewsMenuBar(&delegate, 9, false);
@@ -480,11 +381,8 @@ TEST_F(ViewsRunMainTest, MenuBarOpensMenusByMnemonicAndWrapsBetweenThem) {
       bar->Reset();
       EXPECT_FALSE(bar->HasMenuId(9));
     });
-    checked = true;
     OnUi([&] { SendMessageW(hwnd, WM_CLOSE, 0, 0); });
   });
-  EXPECT_TRUE(checked);
-  EXPECT_EQ(exit_code, 0);
 }
 
 // The overlay browser of "show-overlay-browser" rides over the main window 200 pixels inside its
@@ -554,11 +452,3 @@ TEST_F(ViewsRunMainTest, OverlayBrowserHidesInASmallWindowAndPopsOutAndInWithCtr
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  // Started again as a renderer, this executable runs the renderer's role and ends.
-  const int exit_code = CefExecuteProcess(CefMainArgs(argc, argv), nullptr, nullptr);
-  if (exit_code >= 0) return exit_code;
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
