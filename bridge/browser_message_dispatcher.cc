@@ -6,11 +6,15 @@
 #include <string>
 
 #include "bridge/orvel_update_win.h"
+#include "bridge/page_message_trust.h"
 #include "bridge/page_text_log.h"
 #include "bridge/platform_info_win.h"
 #include "common/page_bridge.h"
 #include "config/lockdown_delegate.h"
+#include "common/url_origin.h"
+#include "config/system_pages.h"
 #include "config/log_proxy_appender.h"
+#include "config/log_redaction.h"
 #include "config/orvel_configuration.h"
 #include "config/permissive_mode.h"
 #include "lockdown/orvel_process_detector.h"
@@ -184,6 +188,25 @@ bool OnEvent(PageMessageClient& client, CefRefPtr<CefBrowser> browser,
   return false;
 }
 
+// False, with a warning that names the event and the sender's origin, when the message changes
+// the lockdown and its frame may not do that.
+bool FromAllowedSender(CefRefPtr<CefFrame> frame, CefRefPtr<CefProcessMessage> message) {
+  const std::string name = message->GetName().ToString();
+  const std::string event =
+      name == PageBridge::kMessageEvent ? StringArgument(message->GetArgumentList(), 0) : "";
+  const std::string url = frame ? frame->GetURL().ToString() : "";
+  PageMessageSender sender;
+  sender.main_frame = frame && frame->IsMain();
+  sender.trusted_host = IsTrustedHost(url);
+  sender.system_page = IsSystemPage(url);
+  if (AcceptPageMessage(name, event, sender)) return true;
+  LOG(WARNING) << "Dropped page " << (event.empty() ? "message " + name : "event " + event)
+               << " from " << (sender.main_frame ? "the main frame" : "a sub-frame") << " at "
+               << MaskAddressUserInfo(GetOrigin(url))
+               << ": only the main frame of a trusted page changes the lockdown";
+  return false;
+}
+
 bool Dispatch(PageMessageClient& client, CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
               CefProcessId source_process, CefRefPtr<CefProcessMessage> message,
               int64_t arrival_time) {
@@ -232,6 +255,7 @@ bool DispatchPageMessage(PageMessageClient& client, CefRefPtr<CefBrowser> browse
   CEF_REQUIRE_UI_THREAD();
   if (!message) return false;
   try {
+    if (!FromAllowedSender(frame, message)) return false;
     return Dispatch(client, browser, frame, source_process, message, arrival_time);
   } catch (const std::exception& e) {
     LOG(ERROR) << "Page message " << message->GetName().ToString() << " failed: " << e.what();

@@ -23,11 +23,14 @@ CefRefPtr<CefBrowser> CurrentBrowser() {
   return context ? context->GetBrowser() : nullptr;
 }
 
-// Sends through the browser's main frame; a browser without one sends nothing.
-void SendToBrowser(CefRefPtr<CefBrowser> browser, CefRefPtr<CefProcessMessage> message) {
-  CefRefPtr<CefFrame> frame = browser->GetMainFrame();
+// Sends through the frame of the calling script, so that the browser knows which frame asked (it
+// takes what changes the lockdown only from the main frame of a trusted page). A context without a
+// frame sends nothing.
+void SendToBrowser(CefRefPtr<CefProcessMessage> message) {
+  CefRefPtr<CefV8Context> context = CefV8Context::GetCurrentContext();
+  CefRefPtr<CefFrame> frame = context ? context->GetFrame() : nullptr;
   if (!frame) {
-    LOG(ERROR) << "no main frame for process message " << message->GetName().ToString();
+    LOG(ERROR) << "no calling frame for process message " << message->GetName().ToString();
     return;
   }
   frame->SendProcessMessage(PID_BROWSER, message);
@@ -102,7 +105,7 @@ bool TriggerHandler::OnEvent(const CefV8ValueList& arguments, CefString& excepti
   } else if (event == PageBridge::kEventDoSendLogs) {
     SendLogsToPage(context);
   }
-  SendToBrowser(browser, message);
+  SendToBrowser(message);
   return true;
 }
 
@@ -116,14 +119,14 @@ bool TriggerHandler::Quit(const CefV8ValueList& arguments) {
   CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(PageBridge::kMessageQuit);
   TransferV8Arguments(arguments, message);
   LOG(INFO) << "Sending quit event, arglist size=" << message->GetArgumentList()->GetSize();
-  SendToBrowser(browser, message);
+  SendToBrowser(message);
   return true;
 }
 
 bool TriggerHandler::SendPlatformInfo() {
   CefRefPtr<CefBrowser> browser = CurrentBrowser();
   if (!browser) return false;
-  SendToBrowser(browser, CefProcessMessage::Create(PageBridge::kMessageSendPlatformInfo));
+  SendToBrowser(CefProcessMessage::Create(PageBridge::kMessageSendPlatformInfo));
   return true;
 }
 
@@ -140,7 +143,7 @@ bool TriggerHandler::ParseSecurityDetails(const CefV8ValueList& arguments, CefSt
   CefRefPtr<CefProcessMessage> message =
       CefProcessMessage::Create(PageBridge::kMessageSecurityUpdate);
   message->GetArgumentList()->SetString(0, text);
-  SendToBrowser(browser, message);
+  SendToBrowser(message);
   return true;
 }
 

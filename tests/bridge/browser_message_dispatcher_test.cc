@@ -12,6 +12,7 @@
 
 #include "bridge/browser_message_dispatcher.h"
 #include "bridge/orvel_update_win.h"
+#include "client/request_policy.h"
 #include "config/config_file_paths.h"
 #include "config/log_proxy_appender.h"
 #include "config/log_setup.h"
@@ -132,7 +133,7 @@ class DispatcherTest : public WinSimTest {
     ProcessDetector::SetProcessList("");
     browser_ = cef_sim::SimBrowser::Create(7);
     frame_ = browser_->main_frame();
-    frame_->SetURL("https://exam.example/app/");
+    frame_->SetURL("https://www.orvelcorvane.com/app/");
     host_.browser = browser_;
     SetBlockedProcessPageHostForTesting(&host_);
   }
@@ -152,7 +153,11 @@ class DispatcherTest : public WinSimTest {
   }
 
   bool Send(const std::string& name, const std::vector<Arg>& args = {}) {
-    const bool answer = DispatchPageMessage(client_, browser_, frame_, PID_RENDERER,
+    return SendFrom(frame_, name, args);
+  }
+  bool SendFrom(CefRefPtr<cef_sim::SimFrame> frame, const std::string& name,
+                const std::vector<Arg>& args = {}) {
+    const bool answer = DispatchPageMessage(client_, browser_, frame, PID_RENDERER,
                                             Message(name, args), 42);
     cef_sim::RunUntilIdle();
     return answer;
@@ -445,6 +450,133 @@ TEST_F(DispatcherTest, FocusAndEchoMessagesReachTheClientHandler) {
   EXPECT_TRUE(Send("testSendProcessMessage"));
   EXPECT_TRUE(Send("testSendSMRProcessMessage"));
   EXPECT_EQ(client_.echoes, (Strings{"plain 42", "shared 42"}));
+}
+
+// A page's own frames at other origins (a partner's widget) and a main frame that has left the
+// testing service send what would loosen the lockdown or end the test; none of it is applied.
+TEST_F(DispatcherTest, LockdownMessagesFromUntrustedFramesAreDropped) {
+  OrvelConfiguration& configuration = OrvelConfiguration::Instance();
+  configuration.SetValidUrlPrefixes({"https://exam.example/"});
+  configuration.SetPermission("autoupdate", true);
+  PermissiveModeFlag()->store(false);
+  process_world::Add({4100, L"chat.exe", L""});
+  const std::string wider = R"({"AllowAltTab": true, "validUrlPrefix": ["https://outside.example/"]})";
+  const std::string process_list =
+      R"({"blocked":{"always":{"names":["chat.exe"],"descriptions":[]}}})";
+
+  CefRefPtr<cef_sim::SimFrame> partner = browser_->AddSubFrame("partner");
+  CefRefPtr<cef_sim::SimFrame> own_widget = browser_->AddSubFrame("own");
+  own_widget->SetURL("https://www.orvelcorvane.com/widget");
+  const std::string unremembered_page = "data:text/html;base64,PGgxPk9LPC9oMT4=";
+  struct Case {
+    CefRefPtr<cef_sim::SimFrame> frame;
+    std::string url;
+    const char* sender;  // as the warning names it
+  } cases[] = {
+      {partner, "https://widgets.partner.example/embed",
+       "a sub-frame at https://widgets.partner.example"},
+      {partner, "https://user:pw@widgets.partner.example/embed",
+       "a sub-frame at https://widgets.partner.example"},
+      {own_widget, "https://www.orvelcorvane.com/widget",
+       "a sub-frame at https://www.orvelcorvane.com"},
+      {frame_, "https://widgets.partner.example/embed",
+       "the main frame at https://widgets.partner.example"},
+      {frame_, "https://www.orvelcorvane.com.partner.example/app/",
+       "the main frame at https://www.orvelcorvane.com.partner.example"},
+      {frame_, unremembered_page, "the main frame at data:text"},
+  };
+  struct Sent {
+    const char* message;
+    std::vector<Arg> args;
+    const char* named;  // as the warning names it
+  };
+  const std::vector<Sent> sent = {
+      {"event", {S("mode"), S(R"({"permissive":true})")}, "event mode"},
+      {"securityUpdate", {S(wider)}, "message securityUpdate"},
+      {"event", {S("UpdateConfig"), S(R"({"config": {"baseUrl": "https://outside.example/"}})")},
+       "event UpdateConfig"},
+      {"event", {S("processList"), S(process_list)}, "event processList"},
+      {"event", {S("readiness_fail"), S("client-out-of-date")}, "event readiness_fail"},
+      {"event", {S("TestExit")}, "event TestExit"},
+      {"event", {S("quit")}, "event quit"},
+      {"quit", {I(0)}, "message quit"},
+  };
+  const std::string file_before = ReadFile(config_path_);
+  for (const Case& c : cases) {
+    c.frame->SetURL(c.url);
+    for (const Sent& message : sent) {
+      cef_sim::ScopedLogCapture log;
+      EXPECT_FALSE(SendFrom(c.frame, message.message, message.args)) << c.url;
+      EXPECT_TRUE(log.Contains(std::string("Dropped page ") + message.named + " from " + c.sender +
+                                   ": only the main frame of a trusted page changes the lockdown",
+                               1))
+          << c.url << " " << message.named;
+      EXPECT_FALSE(log.Contains("user:pw")) << c.url;
+      EXPECT_FALSE(log.Contains("event_name:")) << "never dispatched: " << message.named;
+    }
+  }
+  EXPECT_FALSE(ReadFlag(PermissiveModeFlag()));
+  EXPECT_TRUE(facade_.capture_exclusion.empty());
+  EXPECT_FALSE(OrvelConfiguration::GetPermission("AllowAltTab"));
+  EXPECT_FALSE(configuration.IsUrlAllowed("https://outside.example/page"));
+  EXPECT_EQ(configuration.GetOwnValidUrlPrefixes(), Strings{"https://exam.example/"})
+      << "no TestExit";
+  EXPECT_EQ(configuration.GetString("baseUrl"), "https://exam.example/app/");
+  EXPECT_EQ(ReadFile(config_path_), file_before);
+  EXPECT_TRUE(client_.close_all.empty());
+  EXPECT_EQ(client_.updates, 0);
+  EXPECT_EQ(client_.clipboard_clears, 0);
+  EXPECT_TRUE(frame_->loaded_urls().empty()) << "no process list was scanned";
+  EXPECT_TRUE(Scripts().empty());
+
+  // The same messages from the testing service's main frame are applied.
+  frame_->SetURL("https://CDN-APP-3.orvelcorvane.com/app/");
+  EXPECT_FALSE(SendFrom(frame_, "event", {S("mode"), S(R"({"permissive":true})")}));
+  EXPECT_TRUE(SendFrom(frame_, "securityUpdate", {S(wider)}));
+  EXPECT_TRUE(ReadFlag(PermissiveModeFlag()));
+  EXPECT_EQ(facade_.capture_exclusion, std::vector<bool>{false});
+  EXPECT_TRUE(OrvelConfiguration::GetPermission("AllowAltTab"));
+  EXPECT_TRUE(configuration.IsUrlAllowed("https://outside.example/page"));
+  EXPECT_FALSE(SendFrom(frame_, "event", {S("TestExit")}));
+  EXPECT_TRUE(configuration.GetOwnValidUrlPrefixes().empty());
+  EXPECT_EQ(client_.clipboard_clears, 1);
+  EXPECT_TRUE(SendFrom(frame_, "quit", {I(0)}));
+  EXPECT_EQ(client_.close_all, std::vector<int>{0});
+}
+
+// The OK button of a system page quits from the main frame that shows it.
+TEST_F(DispatcherTest, ASystemPageInTheMainFrameQuits) {
+  const std::string page = "data:text/html;base64,PHA+YmxvY2tlZDwvcD4=";
+  client::RememberSystemPage(page);
+  frame_->SetURL(page);
+  EXPECT_TRUE(Send("quit", {I(0)}));
+  EXPECT_EQ(client_.close_all, std::vector<int>{0});
+
+  CefRefPtr<cef_sim::SimFrame> sub_frame = browser_->AddSubFrame("framed");
+  sub_frame->SetURL(page);
+  cef_sim::ScopedLogCapture log;
+  EXPECT_FALSE(SendFrom(sub_frame, "quit", {I(0)}));
+  EXPECT_TRUE(log.Contains("Dropped page message quit from a sub-frame at data:text", 1));
+  EXPECT_EQ(client_.close_all, std::vector<int>{0}) << "a system page framed by another: dropped";
+}
+
+// What only reads is answered for every frame, in the main frame as before.
+TEST_F(DispatcherTest, ReadOnlyMessagesAreTakenFromEveryFrame) {
+  CefRefPtr<cef_sim::SimFrame> partner = browser_->AddSubFrame("partner");
+  partner->SetURL("https://widgets.partner.example/embed");
+  cef_sim::ScopedLogCapture log;
+  EXPECT_TRUE(SendFrom(partner, "sendPlatformInfo"));
+  EXPECT_TRUE(SendFrom(partner, "event", {S("SendLogs"), N()}));
+  EXPECT_TRUE(SendFrom(partner, "event", {S("readiness_pass")}));
+  EXPECT_TRUE(SendFrom(partner, "GetOrvelConfiguration"));
+  EXPECT_TRUE(SendFrom(partner, "ClientRenderer.FocusedNodeChanged", {B(true)}));
+  EXPECT_FALSE(log.Contains("Dropped page"));
+  const Strings scripts = Scripts();
+  ASSERT_EQ(scripts.size(), 2u);
+  EXPECT_TRUE(scripts[0].starts_with("ORVEL.eventBridge.receiver.emit('PlatformInfoResponse'"));
+  EXPECT_EQ(scripts[1], "ORVEL_native.emit({'event': 'DoSendLogs'});");
+  EXPECT_EQ(frame_->sent_messages().size(), 1u) << "the configuration for a new page";
+  EXPECT_EQ(client_.focus, std::optional<bool>(true));
 }
 
 class FakeUpdater : public Updater {

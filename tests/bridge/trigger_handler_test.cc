@@ -146,6 +146,27 @@ TEST_F(TriggerHandlerTest, PageCallsBecomeProcessMessagesThroughTheMainFrame) {
   }
 }
 
+// The browser tells the frames apart by the frame a message travels through: a framed page's
+// calls go through its own frame, never the main frame.
+TEST_F(TriggerHandlerTest, ASubFramesCallsTravelThroughItsOwnFrame) {
+  CefRefPtr<cef_sim::SimFrame> partner = browser_->AddSubFrame("partner");
+  partner->SetURL("https://widgets.partner.example/embed");
+  CefRefPtr<CefV8Context> framed = NewPage(browser_, partner);
+  ASSERT_TRUE(framed);
+  ASSERT_EQ(V8Test::Run(framed, kFakeTestingApp), "undefined");
+  V8Test::Run(framed, "ORVEL_native.emit({event: 'mode', payload: '{\"permissive\":true}'});"
+                      "ORVEL_native.emit({event: 'SecurityDetails', payload: '{}'});"
+                      "ORVEL_native.emit({event: 'ComputerDetailsRequest'});"
+                      "ORVEL_native.emit({event: 'TestExit'});"
+                      "ORVEL_native.quit(0);");
+  Strings through_partner;
+  for (const auto& sent : partner->sent_messages()) through_partner.push_back(DescribeMessage(sent));
+  EXPECT_EQ(through_partner, (Strings{"event(string:'mode',string:'{\"permissive\":true}')",
+                                      "securityUpdate(string:'{}')", "sendPlatformInfo()",
+                                      "event(string:'TestExit',null)", "quit(int:0)"}));
+  EXPECT_TRUE(Messages().empty()) << "nothing through the main frame";
+}
+
 TEST_F(TriggerHandlerTest, ArgumentsThatCannotBeCarriedAreLoggedByKind) {
   cef_sim::ScopedLogCapture log;
   Run("ORVEL_native.quit(new Date(0))");

@@ -26,6 +26,9 @@
 #include "lockdown/orvel_process_detector.h"
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_browser_host.h"
+#include "platform/cef/cef_closure_task.h"
+#include "platform/cef/cef_process_message.h"
+#include "platform/cef/cef_task.h"
 #include "platform/cef/sim/browser_sim.h"
 #include "platform/cef/sim/command_line_sim.h"
 #include "platform/cef/sim/engine_sim.h"
@@ -417,6 +420,53 @@ TEST_F(PageBridgeTest, ThePageCannotSetTheHeaderCredentials) {
     EXPECT_EQ(header->second, "Basic Tm90QVJlYWxVc2VyOlBhc3M=");
   }
   EXPECT_TRUE(checked) << "the page's request left";
+}
+
+// A partner's widget framed by the application sends what would loosen the lockdown and end the
+// test; the engine reports its frame, and the client handler drops all of it. The same request
+// from the application's own main frame is applied.
+TEST_F(PageBridgeTest, AFramedPartnerCannotLoosenTheLockdown) {
+  RUN_IN_FRESH_PROCESS();
+  Start();
+  OrvelConfiguration::Instance().SetValidUrlPrefixes({kLoader});
+  ASSERT_TRUE(ClickAndWait("strict", [&] { return !ReadFlag(PermissiveModeFlag()); }));
+  CefRefPtr<cef_sim::SimBrowser> browser = Browser();
+  CefRefPtr<cef_sim::SimFrame> partner = browser->AddSubFrame("partner");
+  partner->SetURL("https://widgets.partner.example/embed");
+
+  auto deliver = [&](CefRefPtr<cef_sim::SimFrame> frame, const Strings& message) {
+    CefRefPtr<CefProcessMessage> sent = CefProcessMessage::Create(message[0]);
+    for (size_t i = 1; i < message.size(); ++i)
+      sent->GetArgumentList()->SetString(i - 1, message[i]);
+    const size_t before = browser->received_messages().size();
+    CefPostTask(TID_UI, base::BindOnce(
+                            [](CefRefPtr<cef_sim::SimBrowser> b, std::string frame_id,
+                               CefRefPtr<CefProcessMessage> m) {
+                              b->DeliverProcessMessage(frame_id, PID_RENDERER, m);
+                            },
+                            browser, frame->GetIdentifier().ToString(), sent));
+    EXPECT_TRUE(Wait([&] { return browser->received_messages().size() > before; }));
+  };
+  cef_sim::ScopedLogCapture log;
+  deliver(partner, {"event", "mode", R"({"permissive":true})"});
+  deliver(partner, {"securityUpdate",
+                    R"({"AllowAltTab":true,"validUrlPrefix":["https://outside.example/"]})"});
+  deliver(partner, {"event", "TestExit"});
+  for (const char* dropped : {"event mode", "message securityUpdate", "event TestExit"}) {
+    EXPECT_TRUE(log.Contains(std::string("Dropped page ") + dropped +
+                                 " from a sub-frame at https://widgets.partner.example",
+                             1))
+        << dropped;
+  }
+  EXPECT_FALSE(ReadFlag(PermissiveModeFlag()));
+  EXPECT_EQ(facade_.capture_exclusion, std::vector<bool>{true}) << "still excluded from capture";
+  EXPECT_FALSE(OrvelConfiguration::GetPermission("AllowAltTab"));
+  EXPECT_FALSE(OrvelConfiguration::Instance().IsUrlAllowed("https://outside.example/page"));
+  EXPECT_EQ(OrvelConfiguration::Instance().GetOwnValidUrlPrefixes(), Strings{kLoader});
+
+  deliver(browser->main_frame(), {"event", "mode", R"({"permissive":true})"});
+  EXPECT_TRUE(ReadFlag(PermissiveModeFlag()));
+  EXPECT_EQ(facade_.capture_exclusion, (std::vector<bool>{true, false}));
 }
 
 }  // namespace

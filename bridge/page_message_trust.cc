@@ -1,0 +1,47 @@
+#include "bridge/page_message_trust.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "common/page_bridge.h"
+
+namespace client {
+
+namespace {
+
+// Messages every frame may send.
+constexpr std::string_view kOpenMessages[] = {
+    PageBridge::kMessageSendPlatformInfo,
+    PageBridge::kMessageGetConfiguration,
+    PageBridge::kMessageFocusedNodeChanged,
+    PageBridge::kMessageTestSendProcessMessage,
+    PageBridge::kMessageTestSendSMRProcessMessage,
+};
+
+// Events every frame may send. "readiness_fail" is not one: it can start the updater.
+constexpr std::string_view kOpenEvents[] = {
+    PageBridge::kEventReadinessPass,
+    PageBridge::kEventClearCache,
+    PageBridge::kEventSendLogs,
+    PageBridge::kEventDoSendLogs,
+};
+
+template <size_t N>
+bool Contains(const std::string_view (&names)[N], std::string_view name) {
+  return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+}  // namespace
+
+bool ChangesLockdown(std::string_view message, std::string_view event) {
+  if (message == PageBridge::kMessageEvent) return !Contains(kOpenEvents, event);
+  return !Contains(kOpenMessages, message);
+}
+
+bool AcceptPageMessage(std::string_view message, std::string_view event,
+                       const PageMessageSender& sender) {
+  if (!ChangesLockdown(message, event)) return true;
+  return sender.main_frame && (sender.trusted_host || sender.system_page);
+}
+
+}  // namespace client
