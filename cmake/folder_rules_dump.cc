@@ -31,9 +31,6 @@ int main(int argc, char** argv) {
       }
       std::cout << ")\n";
     }
-    for (const auto& [a, b] : rules.mutual) {
-      std::cout << "set(ORVEL_MUTUAL_" << a << "_" << b << " TRUE)\n";
-    }
   } catch (const std::runtime_error& error) {
     std::cerr << error.what() << "\n";
     return 1;

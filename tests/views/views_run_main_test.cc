@@ -69,6 +69,12 @@ std::vector<HWND> ViewsWindowsWithBrowsers() {
 
 class ViewsRunMainTest : public orvel_test::EntryPointTest {
  protected:
+  using EntryPointTest::RunProgram;
+  int RunProgram(const std::wstring& switches, const std::function<void()>& driver) {
+    SetSwitches(switches);
+    return RunProgram(driver);
+  }
+
   void SetUp() override {
     EntryPointTest::SetUp();
     if (!orvel_test::InFreshProcessChild()) return;
