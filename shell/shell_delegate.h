@@ -31,7 +31,7 @@ class ShellDelegate {
   virtual void RunTest(CefRefPtr<CefBrowser> browser, int test_id) = 0;
   // The address of the developer test page `path` under the test origin.
   virtual std::string MakeTestUrl(const std::string& path) = 0;
-  // Puts a native root window that was just made inside the lockdown, before it is shown.
+  // Puts a root window that was just made inside the lockdown (a native one before it is shown).
   virtual void LockDownRootWindow(HWND window) = 0;
 };
 

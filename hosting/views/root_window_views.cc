@@ -7,11 +7,17 @@
 #include "platform/cef/cef_task.h"
 #include "platform/cef/wrapper/cef_helpers.h"
 #include "shell/main_message_loop.h"
+#include "shell/shell_delegate.h"
 #include "shell/window_restore_prefs.h"
 
 namespace client {
 
 namespace {
+
+void LockDown(HWND window) {
+  ShellDelegate* delegate = GetShellDelegate();
+  if (delegate && window) delegate->LockDownRootWindow(window);
+}
 
 constexpr char kMenuIcon[] = "menu_icon";
 constexpr char kWindowIcon[] = "window_icon";
@@ -298,13 +304,19 @@ void RootWindowViews::OnViewsWindowCreated(CefRefPtr<ViewsWindow> window) {
   window_handle_ = window_->GetWindowHandle();
   window_->SetAlwaysOnTop(config_->always_on_top);
 
+  // Whoever opened it, the window is inside the lockdown as soon as it exists.
+  const HWND handle = window_handle_.load();
   MainMessageLoop* loop = MainMessageLoop::Get();
   if (!loop || loop->RunsTasksOnCurrentThread()) {
     window_created_ = true;
+    LockDown(handle);
   } else {
     loop->PostClosure(base::BindOnce(
-        [](CefRefPtr<RootWindowViews> self) { self->window_created_ = true; },
-        CefRefPtr<RootWindowViews>(this)));
+        [](CefRefPtr<RootWindowViews> self, HWND handle) {
+          self->window_created_ = true;
+          LockDown(handle);
+        },
+        CefRefPtr<RootWindowViews>(this), handle));
   }
 }
 

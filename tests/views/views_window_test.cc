@@ -22,6 +22,7 @@
 #include "platform/win/windows.h"
 #include "shell/browser_process_app.h"
 #include "shell/window_restore_prefs.h"
+#include "startup/program_shell_delegate.h"
 #include "tests/client/client_test_support.h"
 #include "tests/roots/root_window_fakes.h"
 #include "tests/support/fresh_process.h"
@@ -62,6 +63,7 @@ class ViewsWindowTest : public WinSimTest {
   void SetUp() override {
     WinSimTest::SetUp();
     if (!orvel_test::InFreshProcessChild()) return;
+    client::InstallProgramShellDelegate();  // the program's kinds of root window
     HMODULE library = GetModuleHandleW(L"OrvelCorvane.dll");
     win_sim::AddStringResource(library, 101, L"ORVELCORVANE");
     win_sim::AddStringResource(library, 103, L"orvelcorvane");
