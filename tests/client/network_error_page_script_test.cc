@@ -5,45 +5,17 @@
 #include <string>
 
 #include "client/network_error_page.h"
-#include "tests/v8/v8_test_support.h"
+#include "tests/support/system_page_script.h"
 
 namespace {
 
-// A document that keeps its listeners, and a page bridge whose quit counts its arguments.
-constexpr char kPageWorld[] = R"JS(
-if (typeof window === 'undefined') { this.window = this; }
-var listeners = {};
-var quitCalls = [];
-this.document = {addEventListener: function (type, listener) { listeners[type] = listener; }};
-this.ORVEL_native = {quit: function () { quitCalls.push(arguments.length); }};
-0;
-)JS";
-
-// The script of the page as the browser shows it for a failed address.
-std::string PageScript() {
-  const std::string page = client::BuildNetworkErrorPage(
-      "https://nowhere.example/", "NAME_NOT_RESOLVED: The host name could not be resolved. (-105)");
-  const size_t start = page.find("<script>");
-  const size_t end = page.find("</script>");
-  if (start == std::string::npos || end == std::string::npos) return std::string();
-  return page.substr(start + 8, end - start - 8);
-}
-
-class NetworkErrorPageScriptTest : public v8_test::V8Test {
+class NetworkErrorPageScriptTest : public orvel_test::SystemPageScriptTest {
  protected:
-  void SetUp() override {
-    page_ = NewContext("data:text/html;base64,");
-    ASSERT_TRUE(page_);
-    ASSERT_EQ(Run(page_, kPageWorld), "0");
-    ASSERT_FALSE(PageScript().empty());
-    ASSERT_EQ(Run(page_, PageScript()).rfind("threw", 0), std::string::npos);
+  // The page as the browser shows it for a failed address.
+  std::string Page() const override {
+    return client::BuildNetworkErrorPage(
+        "https://nowhere.example/", "NAME_NOT_RESOLVED: The host name could not be resolved. (-105)");
   }
-
-  std::string Click(const std::string& id) {
-    return Run(page_, "listeners.click({target: {id: '" + id + "'}}); quitCalls");
-  }
-
-  CefRefPtr<CefV8Context> page_;
 };
 
 TEST_F(NetworkErrorPageScriptTest, ClicksQuitOnlyFromTheOkButtonAndOnlyWithThePageBridge) {
