@@ -2,8 +2,20 @@
 // the product, and the start-up it runs.
 #pragma once
 
+#include <memory>
+
 #include "platform/cef/cef_version_info.h"
 #include "platform/win/windef.h"
+
+class OrvelAVCaptureManager;
+class OrvelCefClientProxy;
+class OrvelScreenManager;
+
+// The lock-down holders of the process, made first in RunMain; they live until the library is
+// unloaded.
+extern std::unique_ptr<OrvelAVCaptureManager> g_avCaptureManager;
+extern std::unique_ptr<OrvelCefClientProxy> g_clientProxy;
+extern std::shared_ptr<OrvelScreenManager> g_screenManager;
 
 namespace client {
 

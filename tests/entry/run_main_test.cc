@@ -12,8 +12,6 @@
 #include "startup/cefclient_win.h"
 #include "tests/support/entry_point.h"
 
-extern std::shared_ptr<OrvelScreenManager> g_screenManager;
-
 namespace {
 
 using orvel_test::OnUi;

@@ -34,8 +34,6 @@
 #include "startup/cefclient_win.h"
 #include "tests/support/entry_point.h"
 
-extern std::unique_ptr<OrvelCefClientProxy> g_clientProxy;
-
 namespace {
 
 using orvel_test::Manager;
