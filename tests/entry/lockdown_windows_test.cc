@@ -23,9 +23,7 @@
 #include "platform/win/sim/win_sim.h"
 #include "platform/win/windows.h"
 #include "startup/cefclient_win.h"
-#include "startup/program_shell_delegate.h"
 #include "shell/main_context.h"
-#include "shell/renderer_process_app.h"
 #include "shell/root_window_manager.h"
 #include "tests/process/process_world.h"
 #include "tests/support/fresh_process.h"
@@ -188,13 +186,3 @@ TEST_F(LockdownWindowsTest, EveryRootWindowIsTopMostAndExcludedFromCaptureInStri
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  // Started again as a renderer, this executable runs the renderer application and ends.
-  client::InstallProgramShellDelegate();
-  const int exit_code =
-      CefExecuteProcess(CefMainArgs(argc, argv), new client::RendererProcessApp(), nullptr);
-  if (exit_code >= 0) return exit_code;
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -39,9 +39,7 @@
 #include "platform/win/host_path.h"
 #include "platform/win/sim/clipboard_sim.h"
 #include "platform/win/sim/machine_sim.h"
-#include "shell/renderer_process_app.h"
 #include "shell/root_window.h"
-#include "startup/program_shell_delegate.h"
 #include "tests/client/client_test_support.h"
 #include "tests/client/queued_main_loop.h"
 #include "tests/process/process_world.h"
@@ -470,13 +468,3 @@ TEST_F(PageBridgeTest, AFramedPartnerCannotLoosenTheLockdown) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  // Started again as a renderer, this executable runs the renderer application and ends.
-  client::InstallProgramShellDelegate();
-  const int exit_code =
-      CefExecuteProcess(CefMainArgs(argc, argv), new client::RendererProcessApp(), nullptr);
-  if (exit_code >= 0) return exit_code;
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
