@@ -33,7 +33,7 @@
 #include "startup/program_shell_delegate.h"
 #include "tests/client/client_test_support.h"
 #include "tests/client/queued_main_loop.h"
-#include "tests/roots/root_window_fakes.h"
+#include "tests/shell/root_window_fakes.h"
 #include "tests/support/null_cef_client.h"
 
 namespace {

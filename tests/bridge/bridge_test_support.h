@@ -6,7 +6,7 @@
 
 #include "bridge/app_code.h"
 #include "common/page_bridge.h"
-#include "tests/v8/v8_test_support.h"
+#include "tests/platform/cef/v8/v8_test_support.h"
 
 namespace orvel_test {
 

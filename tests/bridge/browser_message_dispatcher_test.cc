@@ -27,7 +27,7 @@
 #include "platform/cef/sim/sim_browser.h"
 #include "platform/win/host_path.h"
 #include "platform/win/sim/win_sim.h"
-#include "tests/process/process_world.h"
+#include "tests/lockdown/process/process_world.h"
 #include "tests/support/win_sim_fixture.h"
 
 namespace {

@@ -29,7 +29,7 @@
 #include "shell/browser_process_app.h"
 #include "tests/client/queued_main_loop.h"
 #include "tests/client/client_test_support.h"
-#include "tests/roots/root_window_fakes.h"
+#include "tests/shell/root_window_fakes.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/open_browser.h"
 #include "tests/support/win_sim_fixture.h"

@@ -22,7 +22,7 @@
 #include "startup/browser_delegates.h"
 #include "startup/program_shell_delegate.h"
 #include "tests/client/client_test_support.h"
-#include "tests/roots/root_window_fakes.h"
+#include "tests/shell/root_window_fakes.h"
 
 namespace {
 

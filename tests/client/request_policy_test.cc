@@ -37,7 +37,7 @@
 #include "tests/client/queued_main_loop.h"
 #include "tests/config/config_test_env.h"
 #include "shell/root_window.h"
-#include "tests/roots/root_window_fakes.h"
+#include "tests/shell/root_window_fakes.h"
 #include "tests/support/process_temp_dir.h"
 #include "tests/support/system_state.h"
 #include "tests/support/win_sim_fixture.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/v8/v8_test_support.h"
+#include "tests/platform/cef/v8/v8_test_support.h"
 
 namespace orvel_test {
 

@@ -1,0 +1,379 @@
+// Views root windows made by the root-window manager around real browsers of the simulated engine,
+// each test in a process of its own (the engine starts once per process): the tool bar of a window
+// with controls follows the loading state, the address field loads what is typed, full screen hides
+// the tool bar, the test runner's dialog window is modal to its parent, the first placement rule
+// that applies places the window, and the window and its browser may end in either order.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hosting/views/root_window_views.h"
+#include "platform/cef/cef_app.h"
+#include "platform/cef/cef_browser_host.h"
+#include "platform/cef/sim/browser_sim.h"
+#include "platform/cef/sim/engine_threads.h"
+#include "platform/cef/sim/image_sim.h"
+#include "platform/cef/sim/site_map.h"
+#include "platform/cef/sim/views_sim.h"
+#include "platform/cef/views/cef_browser_view.h"
+#include "platform/win/sim/win_sim.h"
+#include "platform/win/windows.h"
+#include "shell/browser_process_app.h"
+#include "shell/window_restore_prefs.h"
+#include "startup/program_shell_delegate.h"
+#include "tests/client/client_test_support.h"
+#include "tests/shell/root_window_fakes.h"
+#include "tests/support/fresh_process.h"
+#include "tests/support/win_sim_fixture.h"
+
+namespace {
+
+constexpr int kBrowserViewId = 2;
+constexpr int kBackButtonId = 3;
+constexpr int kForwardButtonId = 4;
+constexpr int kStopButtonId = 5;
+constexpr int kReloadButtonId = 6;
+constexpr int kUrlBarId = 7;
+constexpr WORD kBinaryResourceType = 256;
+
+// The menu and window icons at 1x and 2x.
+constexpr struct {
+  WORD id;
+  uint32_t size;
+} kPictures[] = {{1011, 16}, {1012, 32}, {1028, 16}, {1029, 32}};
+
+// Views hosting, with the command line the test gives.
+class ViewsMainContext : public orvel_test::FakeMainContext {
+ public:
+  CefRefPtr<CefCommandLine> GetCommandLine() override { return command_line; }
+  bool UseViewsGlobal() override { return true; }
+  CefRefPtr<CefCommandLine> command_line = CefCommandLine::CreateCommandLine();
+};
+
+CefRect RectOf(HWND hwnd) {
+  RECT rect = {};
+  GetWindowRect(hwnd, &rect);
+  return CefRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+}
+
+class ViewsWindowTest : public WinSimTest {
+ protected:
+  void SetUp() override {
+    WinSimTest::SetUp();
+    if (!orvel_test::InFreshProcessChild()) return;
+    client::InstallProgramShellDelegate();  // the program's kinds of root window
+    HMODULE library = GetModuleHandleW(L"OrvelCorvane.dll");
+    win_sim::AddStringResource(library, 101, L"ORVELCORVANE");
+    win_sim::AddStringResource(library, 103, L"orvelcorvane");
+    for (const auto& picture : kPictures) {
+      win_sim::AddResource(library, kBinaryResourceType, picture.id,
+                           cef_sim::MakePngHeader(picture.size, picture.size));
+    }
+    orvel_test::SetToolkitUrl(orvel_test::kTrustedToolkitUrl);
+    cef_sim::SetSitePage(first_, "<html><head><title>First</title></head><body></body></html>");
+    cef_sim::SetSitePage(second_, "<html><head><title>Second</title></head><body></body></html>");
+    // The product's browser application registers the placement preference.
+    ASSERT_TRUE(
+        CefInitialize(CefMainArgs(), CefSettings(), new client::BrowserProcessApp(), nullptr));
+    loop_ = std::make_unique<orvel_test::FakeMainMessageLoop>();
+    context_ = std::make_unique<ViewsMainContext>();
+  }
+  void TearDown() override {
+    if (orvel_test::InFreshProcessChild()) {
+      context_->GetRootWindowManager()->CloseAllWindows(true);
+      cef_sim::RunUntil([] { return cef_sim::ViewsWindowHandles().empty(); });
+      cef_sim::RunUntilIdle();
+      context_.reset();
+      cef_sim::RunUntilIdle();
+      CefShutdown();
+      loop_.reset();
+      cef_sim::ClearSiteMap();
+    }
+    WinSimTest::TearDown();
+  }
+
+  // A Views root window made by the manager, run until its browser has loaded its page.
+  CefRefPtr<client::RootWindow> Open(client::RootWindowConfigPtr config) {
+    config->url = first_;
+    CefRefPtr<client::RootWindow> root =
+        context_->GetRootWindowManager()->CreateRootWindow(std::move(config));
+    EXPECT_TRUE(root && root->IsViewsHosted());
+    EXPECT_TRUE(cef_sim::RunUntil([&] { return root->GetBrowser() && root->GetWindowHandle(); }));
+    EXPECT_TRUE(cef_sim::WaitForLoads());
+    return root;
+  }
+  CefRefPtr<client::RootWindow> OpenWithControls() {
+    client::RootWindowConfigPtr config(new client::RootWindowConfig());
+    config->with_controls = true;
+    return Open(std::move(config));
+  }
+
+  static CefRefPtr<CefWindow> WindowOf(CefRefPtr<client::RootWindow> root) {
+    return cef_sim::ViewsWindowForHandle(root->GetWindowHandle());
+  }
+  // Which of Back, Forward, Reload and Stop a user can press.
+  static std::vector<bool> Buttons(CefRefPtr<client::RootWindow> root) {
+    CefRefPtr<CefWindow> window = WindowOf(root);
+    std::vector<bool> enabled;
+    for (int id : {kBackButtonId, kForwardButtonId, kReloadButtonId, kStopButtonId}) {
+      CefRefPtr<CefView> button = window->GetViewForID(id);
+      enabled.push_back(button && button->IsEnabled());
+    }
+    return enabled;
+  }
+  // The tool bar: the window's panel that holds the Back button.
+  static CefRefPtr<CefPanel> ToolBar(CefRefPtr<client::RootWindow> root) {
+    CefRefPtr<CefWindow> window = WindowOf(root);
+    for (size_t i = 0; i < window->GetChildViewCount(); ++i) {
+      CefRefPtr<CefPanel> panel = window->GetChildViewAt(static_cast<int>(i))->AsPanel();
+      if (panel && panel->GetViewForID(kBackButtonId)) return panel;
+    }
+    return nullptr;
+  }
+  static std::string Committed(CefRefPtr<client::RootWindow> root) {
+    const auto record = cef_sim::GetBrowserRecord(root->GetBrowser()->GetIdentifier());
+    return record ? record->committed_url : std::string();
+  }
+  static client::ClientHandlerDelegate* HandlerDelegate(CefRefPtr<client::RootWindow> root) {
+    return dynamic_cast<client::ClientHandlerDelegate*>(root.get());
+  }
+
+  const std::string first_ = orvel_test::kTrustedToolkitUrl;
+  const std::string second_ = std::string(orvel_test::kTrustedToolkitUrl) + "second.html";
+  std::unique_ptr<orvel_test::FakeMainMessageLoop> loop_;
+  std::unique_ptr<ViewsMainContext> context_;
+};
+
+TEST_F(ViewsWindowTest, ToolBarButtonsFollowTheLoadingState) {
+  RUN_IN_FRESH_PROCESS();
+  CefRefPtr<client::RootWindow> root = OpenWithControls();
+  // The loaded start page: nothing to go back or forward to, nothing to stop.
+  EXPECT_EQ(Buttons(root), (std::vector<bool>{false, false, true, false}));
+
+  const struct {
+    bool is_loading, can_go_back, can_go_forward;
+    std::vector<bool> enabled;  // Back, Forward, Reload, Stop
+  } cases[] = {
+      {true, false, false, {false, false, false, true}},
+      {false, true, false, {true, false, true, false}},
+      {false, false, true, {false, true, true, false}},
+      {true, true, true, {true, true, false, true}},
+      {false, false, false, {false, false, true, false}},
+  };
+  for (const auto& c : cases) {
+    HandlerDelegate(root)->OnSetLoadingState(c.is_loading, c.can_go_back, c.can_go_forward);
+    EXPECT_EQ(Buttons(root), c.enabled)
+        << c.is_loading << " " << c.can_go_back << " " << c.can_go_forward;
+  }
+}
+
+TEST_F(ViewsWindowTest, EnterInTheAddressFieldLoadsWhatWasTyped) {
+  RUN_IN_FRESH_PROCESS();
+  CefRefPtr<client::RootWindow> root = OpenWithControls();
+  const HWND hwnd = root->GetWindowHandle();
+  CefRefPtr<CefTextfield> field = WindowOf(root)->GetViewForID(kUrlBarId)->AsTextfield();
+  ASSERT_TRUE(field);
+  EXPECT_EQ(field->GetText().ToString(), first_) << "the field shows the address";
+
+  CefKeyEvent enter;
+  enter.type = KEYEVENT_RAWKEYDOWN;
+  enter.windows_key_code = VK_RETURN;
+  field->RequestFocus();
+
+  // An empty field takes the key and loads nothing.
+  field->SetText("");
+  EXPECT_TRUE(cef_sim::PressKey(hwnd, enter));
+  ASSERT_TRUE(cef_sim::WaitForLoads());
+  EXPECT_EQ(Committed(root), first_);
+
+  field->SetText(second_);
+  EXPECT_TRUE(cef_sim::PressKey(hwnd, enter));
+  ASSERT_TRUE(cef_sim::WaitForLoads());
+  EXPECT_EQ(Committed(root), second_);
+  EXPECT_EQ(field->GetText().ToString(), second_);
+  // Now there is a page to go back to.
+  EXPECT_EQ(Buttons(root), (std::vector<bool>{true, false, true, false}));
+}
+
+TEST_F(ViewsWindowTest, FullScreenHidesTheToolBarAndLeavingItBringsItBack) {
+  RUN_IN_FRESH_PROCESS();
+  CefRefPtr<client::RootWindow> root = OpenWithControls();
+  CefRefPtr<CefPanel> toolbar = ToolBar(root);
+  ASSERT_TRUE(toolbar);
+  EXPECT_TRUE(toolbar->IsVisible());
+
+  // The page asks for full screen through the client handler.
+  HandlerDelegate(root)->OnSetFullscreen(true);
+  EXPECT_TRUE(WindowOf(root)->IsFullscreen());
+  EXPECT_FALSE(toolbar->IsVisible());
+
+  HandlerDelegate(root)->OnSetFullscreen(false);
+  EXPECT_FALSE(WindowOf(root)->IsFullscreen());
+  EXPECT_TRUE(toolbar->IsVisible());
+}
+
+// The test runner's dialog window over a window with controls: a fixed-size
+// 800 x 600 window owned by its parent, which it disables unless "use-window-modal-dialog" asks
+// for an ordinary window that the engine treats as window-modal.
+TEST_F(ViewsWindowTest, DialogWindowIsFixedSizeAndModalToItsParent) {
+  RUN_IN_FRESH_PROCESS();
+  for (const bool window_modal : {false, true}) {
+    SCOPED_TRACE(window_modal ? "use-window-modal-dialog" : "browser-modal");
+    context_->command_line = CefCommandLine::CreateCommandLine();
+    if (window_modal) context_->command_line->AppendSwitch("use-window-modal-dialog");
+    CefRefPtr<client::RootWindow> parent = OpenWithControls();
+    const HWND parent_hwnd = parent->GetWindowHandle();
+
+    // The configuration the test runner's "Dialog Window" command makes (the stand-in's
+    // CefBrowserView::GetForBrowser finds no view, so the command itself stops early here).
+    client::RootWindowConfigPtr config(new client::RootWindowConfig());
+    config->window_type = 1;
+    config->parent_window = WindowOf(parent);
+    context_->GetRootWindowManager()->CreateRootWindow(std::move(config));
+    HWND dialog = nullptr;
+    ASSERT_TRUE(cef_sim::RunUntil([&] {
+      for (HWND hwnd : cef_sim::ViewsWindowHandles()) {
+        if (hwnd != parent_hwnd) dialog = hwnd;
+      }
+      return dialog != nullptr;
+    }));
+    ASSERT_TRUE(cef_sim::WaitForLoads());
+
+    const auto info = win_sim::GetWindowInfo(dialog);
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->visible);
+    EXPECT_EQ(info->style & (WS_THICKFRAME | WS_MAXIMIZEBOX | WS_MINIMIZEBOX), 0u);
+    EXPECT_EQ(GetWindow(dialog, GW_OWNER), parent_hwnd);
+    EXPECT_EQ(RectOf(dialog).width, 800);
+    EXPECT_EQ(RectOf(dialog).height, 600);
+    CefRefPtr<CefWindow> dialog_window = cef_sim::ViewsWindowForHandle(dialog);
+    EXPECT_EQ(dialog_window->GetChildViewCount(), 1u) << "a dialog has no controls";
+    EXPECT_EQ(IsWindowEnabled(parent_hwnd) != 0, window_modal);
+
+    SendMessageW(dialog, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(cef_sim::RunUntil([&] { return !IsWindow(dialog); }));
+    EXPECT_TRUE(IsWindowEnabled(parent_hwnd));
+    SendMessageW(parent_hwnd, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(cef_sim::RunUntil([&] { return cef_sim::ViewsWindowHandles().empty(); }));
+  }
+}
+
+// The first rule that applies places the window: hidden with a source rectangle, its own bounds,
+// then (normal windows only) the placement saved by an earlier window, else centred at 800 x 600.
+TEST_F(ViewsWindowTest, FirstApplicablePlacementRulePlacesTheWindow) {
+  RUN_IN_FRESH_PROCESS();
+  const CefRect saved(40, 30, 700, 500);
+  ASSERT_TRUE(client::SaveWindowRestorePrefs(client::kShowStateNormal, saved));
+  const CefRect source(100, 100, 400, 50);
+  const CefRect own(50, 60, 640, 480);
+  const struct {
+    const char* name;
+    bool initially_hidden;
+    CefRect source_bounds;
+    CefRect bounds;
+    int show_state;
+    CefRect expected;
+    bool maximized;
+  } cases[] = {
+      {"own bounds win over the saved placement", false, CefRect(), own, 0, own, false},
+      {"own bounds keep their show state", false, CefRect(), own, client::kShowStateMaximized, own,
+       true},
+      {"a source rectangle counts only when hidden", false, source, CefRect(), 0, saved, false},
+      {"the saved placement", false, CefRect(), CefRect(), 0, saved, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    client::RootWindowConfigPtr config(new client::RootWindowConfig());
+    config->with_controls = false;
+    config->initially_hidden = c.initially_hidden;
+    config->source_bounds = c.source_bounds;
+    config->bounds = c.bounds;
+    config->show_state = c.show_state;
+    CefRefPtr<client::RootWindow> root = Open(std::move(config));
+    const HWND hwnd = root->GetWindowHandle();
+    EXPECT_EQ(IsZoomed(hwnd) != 0, c.maximized);
+    if (c.maximized) ShowWindow(hwnd, SW_RESTORE);
+    EXPECT_EQ(RectOf(hwnd), c.expected);
+    SendMessageW(hwnd, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(cef_sim::RunUntil([] { return cef_sim::ViewsWindowHandles().empty(); }));
+    ASSERT_TRUE(client::SaveWindowRestorePrefs(client::kShowStateNormal, saved));
+  }
+}
+
+// Hidden with a source rectangle: shown at the first auto-resize, centred under the rectangle;
+// later auto-resizes change only the size.
+TEST_F(ViewsWindowTest, HiddenWindowIsPlacedUnderItsSourceAtTheFirstAutoResizeOnly) {
+  RUN_IN_FRESH_PROCESS();
+  client::RootWindowConfigPtr config(new client::RootWindowConfig());
+  config->with_controls = false;
+  config->initially_hidden = true;
+  config->source_bounds = CefRect(100, 100, 400, 50);
+  CefRefPtr<client::RootWindow> root = Open(std::move(config));
+  const HWND hwnd = root->GetWindowHandle();
+  EXPECT_FALSE(IsWindowVisible(hwnd));
+
+  HandlerDelegate(root)->OnAutoResize(CefSize(300, 200));
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+  EXPECT_EQ(RectOf(hwnd).x, 150);
+  EXPECT_EQ(RectOf(hwnd).y, 150);
+
+  SetWindowPos(hwnd, nullptr, 10, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  HandlerDelegate(root)->OnAutoResize(CefSize(200, 100));
+  EXPECT_EQ(RectOf(hwnd).x, 10);
+  EXPECT_EQ(RectOf(hwnd).y, 20);
+}
+
+// The Views window and the browser end in either order (on the stand-in the one ends the other
+// within the same turn, so each test starts the end from one side); the manager hears of the root
+// window's end once (its loop quits once) and the close callback runs once, after both.
+class ViewsWindowEndTest : public ViewsWindowTest {
+ protected:
+  void EndFrom(bool browser_side) {
+    struct Seen {
+      int runs = 0;
+      bool browser_gone = false;
+      bool window_gone = false;
+    } seen;
+    client::RootWindowConfigPtr config(new client::RootWindowConfig());
+    client::RootWindow* raw = nullptr;
+    config->close_callback = base::BindOnce(
+        [](Seen* seen, client::RootWindow** root) {
+          ++seen->runs;
+          seen->browser_gone = !(*root)->GetBrowser();
+          seen->window_gone = !(*root)->GetWindowHandle();
+        },
+        &seen, &raw);
+    CefRefPtr<client::RootWindow> root = Open(std::move(config));
+    raw = root.get();
+    const HWND hwnd = root->GetWindowHandle();
+    CefRefPtr<CefBrowser> browser = root->GetBrowser();
+
+    if (browser_side) {
+      browser->GetHost()->CloseBrowser(true);
+    } else {
+      DestroyWindow(hwnd);
+    }
+    ASSERT_TRUE(cef_sim::RunUntil([&] { return seen.runs > 0; }));
+    cef_sim::RunUntilIdle();
+    EXPECT_EQ(seen.runs, 1);
+    EXPECT_TRUE(seen.browser_gone) << "the callback ran before the browser ended";
+    EXPECT_TRUE(seen.window_gone) << "the callback ran before the window ended";
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ(loop_->quit_count, 1);
+    EXPECT_FALSE(context_->GetRootWindowManager()->GetWindowForBrowser(browser->GetIdentifier()));
+  }
+};
+
+TEST_F(ViewsWindowEndTest, FromTheBrowser) {
+  RUN_IN_FRESH_PROCESS();
+  EndFrom(true);
+}
+
+TEST_F(ViewsWindowEndTest, FromTheWindow) {
+  RUN_IN_FRESH_PROCESS();
+  EndFrom(false);
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+// A fresh simulated desktop with a main context whose active root window is a real simulated
+// top-level window ("the test window"), on the engine's threads with a main loop on the UI thread.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/cef/sim/engine_threads.h"
+#include "platform/win/sim/win_sim.h"
+#include "platform/win/sim/windows_sim.h"
+#include "platform/win/windows.h"
+#include "tests/shell/root_window_fakes.h"
+
+namespace orvel_test {
+
+inline CefRefPtr<client::RootWindow> MakePlainFakeWindow(bool, bool use_alloy_style) {
+  return new FakeRootWindow(use_alloy_style);
+}
+
+class DesktopTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    win_sim::Reset();
+    client::SetRootWindowFactoryForTesting(&MakePlainFakeWindow);
+    context_ = std::make_unique<FakeMainContext>(false);
+  }
+
+  void TearDown() override {
+    if (root_window_) root_window_->ReportDestroyed();
+    root_window_ = nullptr;
+    if (main_window_) DestroyWindow(main_window_);
+    // Message windows own their data until WM_DESTROY.
+    for (HWND message : win_sim::WindowsOfClass(L"OC_MESSAGE_WIN")) DestroyWindow(message);
+    context_.reset();
+    cef_sim::RunUntilIdle();
+    client::SetRootWindowFactoryForTesting(nullptr);
+    win_sim::Reset();
+  }
+
+  // Makes the test window and its root window, the active one.
+  HWND CreateMainWindow() {
+    WNDCLASSEXW window_class = {};
+    window_class.cbSize = sizeof(window_class);
+    window_class.lpfnWndProc = DefWindowProcW;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.lpszClassName = L"OrvelTestMain";
+    RegisterClassExW(&window_class);
+    main_window_ =
+        CreateWindowExW(0, L"OrvelTestMain", L"Test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100,
+                        800, 600, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    auto config = client::RootWindowConfigPtr(new client::RootWindowConfig());
+    CefRefPtr<client::RootWindow> window = manager().CreateRootWindow(std::move(config));
+    root_window_ = static_cast<FakeRootWindow*>(window.get());
+    root_window_->hwnd = main_window_;
+    return main_window_;
+  }
+
+  client::RootWindowManager& manager() { return *context_->GetRootWindowManager(); }
+
+  // Pumps this thread's window messages until none is left.
+  static void PumpMessages() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+
+  static win_sim::WindowInfo Info(HWND hwnd) {
+    std::optional<win_sim::WindowInfo> info = win_sim::GetWindowInfo(hwnd);
+    EXPECT_TRUE(info.has_value());
+    return info.value_or(win_sim::WindowInfo{});
+  }
+
+  cef_sim::ScopedEngineThreads threads_;
+  FakeMainMessageLoop loop_;
+  std::unique_ptr<FakeMainContext> context_;
+  CefRefPtr<FakeRootWindow> root_window_;
+  HWND main_window_ = nullptr;
+};
+
+}  // namespace orvel_test

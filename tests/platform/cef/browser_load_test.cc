@@ -1,0 +1,523 @@
+// Browsers created by the engine: creation, the load pipeline in the engine's order, pages running
+// in renderer child processes on real V8, data: pages, load errors, renderer crashes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/cef/cef_app.h"
+#include "platform/cef/cef_browser_host.h"
+#include "platform/cef/cef_logging.h"
+#include "platform/cef/cef_task.h"
+#include "platform/cef/sim/browser_sim.h"
+#include "platform/cef/sim/engine_sim.h"
+#include "platform/cef/sim/log_sink.h"
+#include "platform/cef/sim/network_log.h"
+#include "platform/cef/sim/page_actions_sim.h"
+#include "platform/cef/sim/site_map.h"
+#include "tests/platform/cef/browser_test_support.h"
+#include "tests/support/win_sim_fixture.h"
+#include "tests/support/fresh_process.h"
+
+namespace {
+
+using browser_test::RecordingClient;
+
+constexpr char kPage[] = "https://site.test/page?x=1";
+
+class BrowserLoadTest : public WinSimTest {
+ protected:
+  void SetUp() override {
+    WinSimTest::SetUp();
+    if (!orvel_test::InFreshProcessChild()) return;  // the engine starts once per process
+    cef_sim::ClearSiteMap();
+    CefSettings settings;
+    settings.log_severity = LOGSEVERITY_WARNING;
+    settings.multi_threaded_message_loop = multi_threaded_ ? 1 : 0;
+    ASSERT_TRUE(CefInitialize(CefMainArgs(), settings, nullptr, nullptr));
+  }
+  void TearDown() override {
+    if (!orvel_test::InFreshProcessChild()) {
+      WinSimTest::TearDown();
+      return;
+    }
+    const std::vector<int> open = cef_sim::OpenBrowserIds();
+    for (int id : open) {
+      CefRefPtr<CefBrowser> browser = CefBrowserHost::GetBrowserByIdentifier(id);
+      if (browser) browser->GetHost()->CloseBrowser(true);
+    }
+    cef_sim::RunUntil([] { return cef_sim::OpenBrowserIds().empty(); });
+    // A renderer child that ended on its own ended cleanly (no script or leak report).
+    for (int id : open) {
+      const std::optional<int> code = cef_sim::GetBrowserRecord(id)->renderer_exit_code;
+      if (code) {
+        EXPECT_EQ(*code, 0) << "renderer of browser " << id;
+      }
+    }
+    CefShutdown();
+    cef_sim::ClearSiteMap();
+    WinSimTest::TearDown();
+  }
+
+  // A windowless browser of `client` loading `url`, created the asynchronous way.
+  void Create(CefRefPtr<RecordingClient> client, const std::string& url,
+              CefRefPtr<CefDictionaryValue> extra = nullptr) {
+    CefWindowInfo info;
+    info.SetAsWindowless(nullptr);
+    ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, client.get(), url, CefBrowserSettings(),
+                                              extra, nullptr));
+    ASSERT_TRUE(cef_sim::RunUntil([&] { return client->browser_id() != 0; }));
+    ASSERT_TRUE(cef_sim::WaitForLoads());
+  }
+
+  static std::vector<std::string> Without(std::vector<std::string> events,
+                                          const std::string& prefix) {
+    std::erase_if(events, [&](const std::string& e) { return e.rfind(prefix, 0) == 0; });
+    return events;
+  }
+
+  bool multi_threaded_ = false;
+};
+
+TEST_F(BrowserLoadTest, CreationIsAnnouncedLaterThenTheLoadAsksTheClientInOrder) {
+  RUN_IN_FRESH_PROCESS();
+  cef_sim::SetSitePage(kPage, "<html><head><title>First page</title></head><body>"
+                              "<script>simReport('ran');</script></body></html>");
+  CefRefPtr<RecordingClient> client(new RecordingClient);
+  CefWindowInfo info;
+  info.SetAsWindowless(nullptr);
+  ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, client.get(), kPage, CefBrowserSettings(),
+                                            nullptr, nullptr));
+  EXPECT_TRUE(client->events().empty());  // nothing before the UI thread runs
+  ASSERT_TRUE(cef_sim::RunUntil([&] { return client->browser_id() != 0; }));
+  ASSERT_TRUE(cef_sim::WaitForLoads());
+  const std::vector<std::string> expected = {
+      "after-created",          "before-browse " + std::string(kPage),
+      "loading 1",              "address " + std::string(kPage),
+      "title First page",       "load-start",
+      "load-end 200",           "loading 0"};
+  EXPECT_EQ(client->events(), expected);
+  // The page's scripts ran before the load ended.
+  EXPECT_TRUE(client->HasReport("ran"));
+  auto record = cef_sim::GetBrowserRecord(client->browser_id());
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->committed_url, kPage);
+  EXPECT_EQ(record->runtime_style, CEF_RUNTIME_STYLE_ALLOY);  // windowless browsers are Alloy
+}
+
+TEST_F(BrowserLoadTest, SyncCreationHasRunOnAfterCreatedWhenItReturns) {
+  RUN_IN_FRESH_PROCESS();
+  CefRefPtr<RecordingClient> client(new RecordingClient);
+  CefWindowInfo info;
+  info.SetAsWindowless(nullptr);
+  CefRefPtr<CefBrowser> browser = CefBrowserHost::CreateBrowserSync(
+      info, client.get(), "", CefBrowserSettings(), nullptr, nullptr);
+  ASSERT_TRUE(browser);
+  EXPECT_EQ(client->events(), std::vector<std::string>{"after-created"});
+  EXPECT_TRUE(browser->IsSame(client->browser()));
+  EXPECT_TRUE(browser->GetHost()->GetClient().get() == static_cast<CefClient*>(client.get()));
+  EXPECT_EQ(browser->GetHost()->GetOpenerIdentifier(), 0);
+}
+
+TEST_F(BrowserLoadTest, RendererGetsTheBrowserAndAContextPerPage) {
+  RUN_IN_FRESH_PROCESS();
+  cef_sim::SetSitePage("https://site.test/one", "<title>One</title>");
+  cef_sim::SetSitePage("https://site.test/two", "<title>Two</title>");
+  CefRefPtr<RecordingClient> client(new RecordingClient);
+  CefRefPtr<CefDictionaryValue> extra = CefDictionaryValue::Create();
+  extra->SetString("greeting", "hello");
+  Create(client, "https://site.test/one", extra);
+  client->browser()->GetMainFrame()->LoadURL("https://site.test/two");
+  ASSERT_TRUE(cef_sim::WaitForLoads());
+  const std::string id = std::to_string(client->browser_id());
+  const std::vector<std::string> expected = {
+      "browser-created " + id + " hello",
+      "context-created https://site.test/one entered",
+      "context-released https://site.test/one",
+      "context-created https://site.test/two entered"};
+  EXPECT_EQ(client->reports(), expected);
+  EXPECT_TRUE(client->HasEvent("title Two"));
+  EXPECT_EQ(client->browser()->GetMainFrame()->GetURL().ToString(), "https://site.test/two");
+}
+
+TEST_F(BrowserLoadTest, InlineScriptsSeeTheWindowNavigatorLocationAndDocument) {
+  RUN_IN_FRESH_PROCESS();
+  cef_sim::SetSitePage(
+      "https://site.test/app/index.html?mode=a",
+      "<html><head><title>App &amp; test</title></head><body>\n"
+      "<p id=\"greeting\" class=\"big\">Hello <b>there</b></p>\n"
+      "<button id=\"go\">Go</button>\n"
+      "<script src=\"ignored.js\"></script>\n"
+      "<script type=\"text/template\">simReport('template ran');</script>\n"
+      "<script>\n"
+      "simReport('window ' + (window === this) + ' ' + typeof navigator.userAgent);\n"
+      "simReport(location.protocol + '|' + location.hostname + '|' + location.pathname + '|' +\n"
+      "          location.search + '|' + location.origin);\n"
+      "simReport(document.title + '|' + document.URL + '|' + document.readyState);\n"
+      "var p = document.getElementById('greeting');\n"
+      "simReport(p.tagName + '|' + p.textContent + '|' + p.getAttribute('class'));\n"
+      "simReport('missing ' + document.getElementById('nothing'));\n"
+      "document.getElementById('go').onclick = function (e) {\n"
+      "  simReport('clicked ' + e.target.id + ' ' + this.textContent);\n"
+      "};\n"
+      "window.addEventListener('load', function () { simReport('load ' + document.readyState); });\n"
+      "</script>\n"
+      "<script>throw new Error('broken script');</script>\n"
+      "<script>simReport('after the broken one');</script>\n"
+      "</body></html>");
+  CefRefPtr<RecordingClient> client(new RecordingClient);
+  Create(client, "https://site.test/app/index.html?mode=a");
+  const std::vector<std::string> expected = {
+      "window true string",
+      "https:|site.test|/app/index.html|?mode=a|https://site.test",
+      "App & test|https://site.test/app/index.html?mode=a|loading",
+      "P|Hello there|big",
+      "missing null",
+      "after the broken one",
+      "load complete"};
+  std::vector<std::string> reports = client->reports();
+  ASSERT_GE(reports.size(), 2u);
+  reports.erase(reports.begin(), reports.begin() + 2);  // browser created, context created
+  EXPECT_EQ(reports, expected);
+  // The renderer, a process of its own, told the browser what the page's inline scripts did.
+  const auto pages = cef_sim::GetBrowserRecord(client->browser_id())->renderer_pages;
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].url, "https://site.test/app/index.html?mode=a");
+  EXPECT_GT(pages[0].renderer_pid, 0);
+  EXPECT_NE(pages[0].renderer_pid, static_cast<int>(getpid()));
+  EXPECT_EQ(pages[0].scripts_run, 3);
+  EXPECT_EQ(pages[0].scripts_failed, 1);
+
+  ASSERT_TRUE(cef_sim::FireClick(client->browser_id(), "go"));
+  EXPECT_TRUE(cef_sim::RunUntil([&] { return client->HasReport("clicked go Go"); }));
+  // A script the browser process runs in the frame runs in the page.
+  client->browser()->GetMainFrame()->ExecuteJavaScript(
+      "simReport('from the browser ' + document.title);", "", 0);
+  EXPECT_TRUE(cef_sim::RunUntil([&] { return client->HasReport("from the browser App & test"); }));
+}
+
+TEST_F(BrowserLoadTest, DataAddressesAreDecodedAndShown) {
+  RUN_IN_FRESH_PROCESS();
+  struct Case {
+    const char* url;
+    const char* title;
+    const char* report;
+  } cases[] = {
+      // <title>B64</title><script>simReport('b64 ok')</script>
+      {"data:text/html;base64,"
+       "PHRpdGxlPkI2NDwvdGl0bGU+PHNjcmlwdD5zaW1SZXBvcnQoJ2I2NCBvaycpPC9zY3JpcHQ+",
+       "B64", "b64 ok"},
+      // The same, with the Base64 text URI-escaped (as generated pages are).
+      {"data:text/html;charset=utf-8;base64,"
+       "PHRpdGxlPkI2NDwvdGl0bGU%2BPHNjcmlwdD5zaW1SZXBvcnQoJ2I2NCBvaycpPC9zY3JpcHQ%2B",
+       "B64", "b64 ok"},
+      {"data:text/html,%3Ctitle%3EPct%3C%2Ftitle%3E%3Cscript%3EsimReport('pct%20%25')%3C%2Fscript%3E",
+       "Pct", "pct %"},
+  };
+  for (const Case& c : cases) {
+    CefRefPtr<RecordingClient> client(new RecordingClient);
+    Create(client, c.url);
+    EXPECT_TRUE(client->HasEvent(std::string("title ") + c.title)) << c.url;
+    EXPECT_TRUE(client->HasEvent("load-end 200")) << c.url;
+    EXPECT_TRUE(client->HasReport(c.report)) << c.url;
+  }
+}
+
+TEST_F(BrowserLoadTest, FailedLoadsReportTheirErrorCode) {
+  RUN_IN_FRESH_PROCESS();
+  struct Case {
+    const char* url;
+    std::vector<std::string> events;
+  } cases[] = {
+      {"https://nowhere.test/",
+       {"after-created", "before-browse https://nowhere.test/", "loading 1",
+        "load-error -105 net::ERR_NAME_NOT_RESOLVED", "loading 0"}},
+      {"data:text/html;base64,@@@",
+       {"after-created", "before-browse data:text/html;base64,@@@", "loading 1",
+        "load-error -300 net::ERR_INVALID_URL", "loading 0"}},
+  };
+  for (const Case& c : cases) {
+    CefRefPtr<RecordingClient> client(new RecordingClient);
+    Create(client, c.url);
+    EXPECT_EQ(client->events(), c.events) << c.url;
+  }
+  cef_sim::SiteResponse refused;
+  refused.error = ERR_CONNECTION_REFUSED;
+  cef_sim::SetSiteResponse("https://down.test/", refused);
+  CefRefPtr<RecordingClient> client(new RecordingClient);
+  Create(client, "https://down.test/");
+  EXPECT_TRUE(client->HasEvent("load-error -102 net::ERR_CONNECTION_REFUSED"));
+}
+
+TEST_F(BrowserLoadTest, NavigationCancelledBeforeBrowseNeverLoads) {
+  RUN_IN_FRESH_PROCESS();
+  cef_sim::SetSitePage("https://site.test/a", "<title>A</title>");
+  CefRefPtr<RecordingClient> client(new RecordingClient);
+  client->CancelNavigationsTo("https://site.test/forbidden");
+  Create(client, "https://site.test/a");
+  const size_t before = client->events().size();
+  client->browser()->GetMainFrame()->LoadURL("https://site.test/forbidden");
+  ASSERT_TRUE(cef_sim::WaitForLoads());
+  std::vector<std::string> events = client->events();
+  events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(before));
+  EXPECT_EQ(events, std::vector<std::string>{"before-browse https://site.test/forbidden"});
+  EXPECT_EQ(client->browser()->GetMainFrame()->GetURL().ToString(), "https://site.test/a");
+}
+
+// The engine asks for credentials on the IO thread; declined, the site's own 401 page is shown.
+TEST_F(BrowserLoadTest, AuthenticationIsAskedOnTheIoThread) {
+  RUN_IN_FRESH_PROCESS();
+  cef_sim::SiteResponse protected_page;
+  protected_page.status = 401;
+  protected_page.auth_realm = "exam";
+  protected_page.mime_type = "text/html";
+  protected_page.body = "<title>Sign in</title>";
+  cef_sim::SetSiteResponse("https://site.test/protected", protected_page);
+  CefRefPtr<RecordingClient> client(new RecordingClient);
+  Create(client, "https://site.test/protected");
+  EXPECT_TRUE(client->HasEvent("auth https://site.test/protected exam"));
+  EXPECT_TRUE(client->HasEvent("address https://site.test/protected"));
+  ASSERT_EQ(cef_sim::AuthChallenges().size(), 1u);
+  EXPECT_FALSE(cef_sim::AuthChallenges()[0].answered);
+}
+
+TEST_F(BrowserLoadTest, FragmentChangeStaysInThePage) {
+  RUN_IN_FRESH_PROCESS();
+  cef_sim::SetSitePage("https://site.test/app", "<title>App</title>");
+  CefRefPtr<RecordingClient> client(new RecordingClient);
+  Create(client, "https://site.test/app");
+  const size_t before = client->events().size();
+  client->browser()->GetMainFrame()->LoadURL("https://site.test/app#network-error/x");
+  ASSERT_TRUE(cef_sim::WaitForLoads());
+  std::vector<std::string> events = client->events();
+  events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(before));
+  const std::vector<std::string> expected = {
+      "loading 1", "address https://site.test/app#network-error/x", "loading 0"};
+  EXPECT_EQ(events, expected) << "the engine asks OnBeforeBrowse for no same-document move";
+  EXPECT_FALSE(client->HasReport("context-released https://site.test/app"));
+}
+
+// A fragment change makes a history entry of its own. Back and forward between such entries stay
+// in the document: no OnBeforeBrowse, only the address; the entry reached carries the flag.
+TEST_F(BrowserLoadTest, BackAndForwardBetweenFragmentEntriesStayInThePage) {
+  RUN_IN_FRESH_PROCESS();
+  cef_sim::SetSitePage("https://site.test/app", "<title>App</title>");
+  CefRefPtr<RecordingClient> client(new RecordingClient);
+  Create(client, "https://site.test/app");
+  client->browser()->GetMainFrame()->LoadURL("https://site.test/app#network-error/x");
+  ASSERT_TRUE(cef_sim::WaitForLoads());
+  const size_t before = client->events().size();
+  CefRefPtr<CefBrowserHost> host = client->browser()->GetHost();
+  ASSERT_TRUE(cef_sim::GoBack(client->browser_id()));
+  ASSERT_TRUE(cef_sim::WaitForLoads());
+  EXPECT_EQ(client->browser()->GetMainFrame()->GetURL().ToString(), "https://site.test/app");
+  EXPECT_NE(host->GetVisibleNavigationEntry()->GetTransitionType() & TT_FORWARD_BACK_FLAG, 0);
+  ASSERT_TRUE(cef_sim::GoForward(client->browser_id()));
+  ASSERT_TRUE(cef_sim::WaitForLoads());
+  std::vector<std::string> events = client->events();
+  events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(before));
+  const std::vector<std::string> expected = {
+      "loading 1", "address https://site.test/app", "loading 0",
+      "loading 1", "address https://site.test/app#network-error/x", "loading 0"};
+  EXPECT_EQ(events, expected);
+  EXPECT_FALSE(client->HasReport("context-released https://site.test/app"));
+  EXPECT_EQ(client->history_states().back(), "loaded back");
+}
+
+TEST_F(BrowserLoadTest, AnIframeBecomesAFrameWithANavigationOfItsOwn) {
+  RUN_IN_FRESH_PROCESS();
+  cef_sim::SetSitePage("https://site.test/outer",
+                       "<title>Outer</title><iframe name=\"inner\" src=\"/inner\"></iframe>");
+  cef_sim::SetSitePage("https://site.test/inner", "<title>Inner</title>");
+  CefRefPtr<RecordingClient> client(new RecordingClient);
+  Create(client, "https://site.test/outer");
+  // The frame exists before its navigation is asked for; the page's load ends after the frame's.
+  const std::vector<std::string> expected = {
+      "after-created",       "before-browse https://site.test/outer",
+      "loading 1",           "address https://site.test/outer",
+      "title Outer",         "load-start",
+      "before-browse https://site.test/inner SUB",
+      "address https://site.test/inner",
+      "load-start",          "load-end 200",
+      "load-end 200",        "loading 0"};
+  EXPECT_EQ(client->events(), expected);
+  CefRefPtr<CefBrowser> browser = client->browser();
+  EXPECT_EQ(browser->GetFrameCount(), 2u);
+  CefRefPtr<CefFrame> inner = browser->GetFrameByName("inner");
+  ASSERT_TRUE(inner);
+  EXPECT_FALSE(inner->IsMain());
+  EXPECT_TRUE(browser->GetFrameByIdentifier(inner->GetIdentifier()));
+  EXPECT_EQ(inner->GetURL().ToString(), "https://site.test/inner");
+
+  // The main frame's next page has none of the old page's frames.
+  browser->GetMainFrame()->LoadURL("https://site.test/inner");
+  ASSERT_TRUE(cef_sim::WaitForLoads());
+  EXPECT_EQ(browser->GetFrameCount(), 1u);
+  EXPECT_FALSE(inner->IsValid());
+}
+
+TEST_F(BrowserLoadTest, PagesOpenWindowsAndUsersActivateLinksWithTheirDispositions) {
+  RUN_IN_FRESH_PROCESS();
+  cef_sim::SetSitePage(
+      "https://site.test/links",
+      "<a id=\"tab\" href=\"/t\">t</a><a id=\"blank\" href=\"/b\" target=\"_blank\">b</a>"
+      "<a id=\"kept\" href=\"/k\">k</a>"
+      "<script>window.open('/w', 'named', 'width=10');"
+      "document.getElementById('kept').onclick = function (e) { e.preventDefault(); };</script>");
+  CefRefPtr<RecordingClient> client(new RecordingClient);
+  Create(client, "https://site.test/links");
+  const int id = client->browser_id();
+  ASSERT_TRUE(cef_sim::FireClick(id, "tab", EVENTFLAG_CONTROL_DOWN));
+  ASSERT_TRUE(cef_sim::FireClick(id, "tab", EVENTFLAG_MIDDLE_MOUSE_BUTTON | EVENTFLAG_SHIFT_DOWN));
+  ASSERT_TRUE(cef_sim::FireClick(id, "blank"));
+  ASSERT_TRUE(cef_sim::FireClick(id, "kept"));
+  ASSERT_TRUE(cef_sim::WaitForLoads());
+  // The client lets every one open (its answers are false): the engine's dispositions, in order.
+  const std::vector<cef_sim::PopupRecord> popups = cef_sim::OpenedPopups();
+  const std::vector<std::pair<std::string, cef_window_open_disposition_t>> expected = {
+      {"https://site.test/w", CEF_WOD_NEW_POPUP},
+      {"https://site.test/t", CEF_WOD_NEW_BACKGROUND_TAB},
+      {"https://site.test/t", CEF_WOD_NEW_FOREGROUND_TAB},
+      {"https://site.test/b", CEF_WOD_NEW_FOREGROUND_TAB}};
+  ASSERT_EQ(popups.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(popups[i].url, expected[i].first) << i;
+    EXPECT_EQ(popups[i].disposition, expected[i].second) << i;
+  }
+  EXPECT_EQ(client->browser()->GetMainFrame()->GetURL().ToString(), "https://site.test/links")
+      << "a prevented click navigates nowhere";
+}
+
+TEST_F(BrowserLoadTest, RendererCrashDuringLoadIsReported) {
+  RUN_IN_FRESH_PROCESS();
+  cef_sim::SiteResponse crashing;
+  crashing.body = "<title>Crash</title><script>simReport('never');</script>";
+  crashing.crashes_renderer = true;
+  cef_sim::SetSiteResponse("https://site.test/crash", crashing);
+  CefRefPtr<RecordingClient> client(new RecordingClient);
+  Create(client, "https://site.test/crash");
+  const std::vector<std::string> expected = {
+      "after-created", "before-browse https://site.test/crash", "loading 1",
+      "address https://site.test/crash", "title Crash", "load-start",
+      "terminated " + std::to_string(TS_PROCESS_CRASHED), "loading 0"};
+  EXPECT_EQ(client->events(), expected);
+  EXPECT_FALSE(client->HasReport("never"));
+}
+
+TEST_F(BrowserLoadTest, HostRecordsDevToolsCallsAccessibilityAndImageDownloads) {
+  RUN_IN_FRESH_PROCESS();
+  cef_sim::SiteResponse icon;
+  icon.mime_type = "image/png";
+  icon.body = "png";
+  cef_sim::SetSiteResponse("https://site.test/icon.png", icon);
+  CefRefPtr<RecordingClient> client(new RecordingClient);
+  CefWindowInfo info;
+  info.SetAsWindowless(nullptr);
+  CefRefPtr<CefBrowser> browser = CefBrowserHost::CreateBrowserSync(
+      info, client.get(), "", CefBrowserSettings(), nullptr, nullptr);
+  ASSERT_TRUE(browser);
+  CefRefPtr<CefDictionaryValue> params = CefDictionaryValue::Create();
+  params->SetBool("offline", true);
+  EXPECT_EQ(browser->GetHost()->ExecuteDevToolsMethod(7, "Network.emulateNetworkConditions",
+                                                      params),
+            7);
+  params->SetBool("offline", false);  // the record keeps what was sent
+  browser->GetHost()->SetAccessibilityState(STATE_DISABLED);
+
+  struct Finished : CefDownloadImageCallback {
+    void OnDownloadImageFinished(const CefString& url, int status,
+                                 CefRefPtr<CefImage> image) override {
+      results.push_back(url.ToString() + " " + std::to_string(status) + " " +
+                        (image ? std::to_string(image->GetWidth()) : "none") +
+                        (CefCurrentlyOn(TID_UI) ? "" : " OFF-UI"));
+    }
+    std::vector<std::string> results;
+    IMPLEMENT_REFCOUNTING(Finished);
+  };
+  CefRefPtr<Finished> finished(new Finished);
+  browser->GetHost()->DownloadImage("https://site.test/icon.png", true, 16, false, finished);
+  browser->GetHost()->DownloadImage("https://site.test/none.png", true, 16, true, finished);
+  ASSERT_TRUE(cef_sim::RunUntil([&] { return finished->results.size() == 2; }));
+  EXPECT_EQ(finished->results, (std::vector<std::string>{"https://site.test/icon.png 200 16",
+                                                         "https://site.test/none.png 0 none"}));
+
+  auto record = cef_sim::GetBrowserRecord(browser->GetIdentifier());
+  ASSERT_TRUE(record);
+  ASSERT_EQ(record->devtools_calls.size(), 1u);
+  EXPECT_EQ(record->devtools_calls[0].message_id, 7);
+  EXPECT_EQ(record->devtools_calls[0].method, "Network.emulateNetworkConditions");
+  EXPECT_TRUE(record->devtools_calls[0].params->GetBool("offline"));
+  EXPECT_EQ(record->accessibility_state, STATE_DISABLED);
+  ASSERT_EQ(record->image_downloads.size(), 2u);
+  EXPECT_EQ(record->image_downloads[0].url, "https://site.test/icon.png");
+  EXPECT_TRUE(record->image_downloads[0].is_favicon);
+  EXPECT_EQ(record->image_downloads[0].max_image_size, 16u);
+  EXPECT_TRUE(record->image_downloads[1].bypass_cache);
+}
+
+// With the multi-threaded loop the engine's UI thread is its own: every callback runs there, not
+// on the thread that created the browser.
+class MultiThreadedBrowserTest : public BrowserLoadTest {
+ protected:
+  MultiThreadedBrowserTest() { multi_threaded_ = true; }
+};
+
+TEST_F(MultiThreadedBrowserTest, CallbacksRunOnTheEngineUiThread) {
+  RUN_IN_FRESH_PROCESS();
+  cef_sim::SetSitePage(kPage, "<title>T</title>");
+  CefRefPtr<RecordingClient> client(new RecordingClient);
+  Create(client, kPage);
+  EXPECT_TRUE(client->HasEvent("load-end 200"));
+  client->browser()->GetHost()->CloseBrowser(false);
+  ASSERT_TRUE(cef_sim::RunUntil([&] { return client->HasEvent("before-close"); }));
+  for (const std::string& e : client->events()) {
+    EXPECT_EQ(e.find("OFF-UI"), std::string::npos) << e;
+  }
+  cef_sim::ScopedLogCapture capture;
+  CefWindowInfo info;
+  info.SetAsWindowless(nullptr);
+  EXPECT_FALSE(CefBrowserHost::CreateBrowserSync(info, client.get(), "", CefBrowserSettings(),
+                                                 nullptr, nullptr));
+  EXPECT_TRUE(capture.Contains("CreateBrowserSync must be called on the UI thread",
+                               cef_logging::LOGGING_ERROR));
+}
+
+TEST_F(BrowserLoadTest, LoadingStatesOfferBackAndForwardFromTheHistory) {
+  RUN_IN_FRESH_PROCESS();
+  const std::string second = std::string(kPage) + "second";
+  cef_sim::SetSitePage(kPage, "<html><body></body></html>");
+  cef_sim::SetSitePage(second, "<html><body></body></html>");
+  CefRefPtr<RecordingClient> client(new RecordingClient);
+  CefWindowInfo info;
+  info.SetAsWindowless(nullptr);
+  ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, client.get(), kPage, CefBrowserSettings(),
+                                            nullptr, nullptr));
+  ASSERT_TRUE(cef_sim::RunUntil([&] { return client->browser_id() != 0; }));
+  ASSERT_TRUE(cef_sim::WaitForLoads());
+  client->browser()->GetMainFrame()->LoadURL(second);
+  ASSERT_TRUE(cef_sim::WaitForLoads());
+  client->browser()->GoBack();
+  ASSERT_TRUE(cef_sim::WaitForLoads());
+  client->browser()->GoForward();
+  ASSERT_TRUE(cef_sim::WaitForLoads());
+  client->browser()->GoForward();  // no entry after the last one: nothing happens
+  ASSERT_TRUE(cef_sim::WaitForLoads());
+  EXPECT_EQ(client->history_states(),
+            (std::vector<std::string>{"loading", "loaded", "loading", "loaded back",
+                                      "loading back", "loaded forward", "loading forward",
+                                      "loaded back"}));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Started again as a renderer, this executable runs the reporting renderer and ends.
+  CefRefPtr<CefApp> app(new browser_test::ReportingRenderer);
+  const int exit_code = CefExecuteProcess(CefMainArgs(argc, argv), app, nullptr);
+  if (exit_code >= 0) return exit_code;
+  app = nullptr;
+  cef_sim::SetStartRenderers(true);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

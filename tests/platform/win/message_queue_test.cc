@@ -1,0 +1,199 @@
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "tests/platform/win/window_fixture.h"
+
+namespace {
+
+using MessageQueueTest = WindowTest;
+
+// Dispatches what is waiting without blocking; returns the messages seen.
+std::vector<UINT> Pump() {
+  std::vector<UINT> seen;
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    seen.push_back(msg.message);
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return seen;
+}
+
+TEST_F(MessageQueueTest, PostedMessagesComeInOrderAndQuitComesLast) {
+  HWND hwnd = Create();
+  PostQuitMessage(7);
+  PostMessageW(hwnd, WM_USER + 1, 11, 0);
+  PostMessageW(nullptr, WM_USER + 2, 0, 0);  // a message for the thread
+  PostMessageW(hwnd, WM_USER + 3, 0, 0);
+  EXPECT_EQ(win_sim::QueuedMessages(GetCurrentThreadId()),
+            (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_USER + 3}));
+
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(msg.message, WM_USER + 1u);
+  // A range filter skips what does not match.
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_USER + 3, WM_USER + 3, PM_REMOVE));
+  EXPECT_EQ(msg.hwnd, hwnd);
+
+  std::vector<UINT> got;
+  BOOL result;
+  while ((result = GetMessageW(&msg, nullptr, 0, 0)) > 0) {
+    got.push_back(msg.message);
+    DispatchMessageW(&msg);
+  }
+  EXPECT_EQ(result, FALSE);
+  EXPECT_EQ(msg.message, WM_QUIT);
+  EXPECT_EQ(msg.wParam, 7u);
+  EXPECT_EQ(got, (std::vector<UINT>{WM_USER + 1, WM_USER + 2}));
+  EXPECT_EQ(win_sim::MessagesOf(hwnd).back(), WM_USER + 1u);
+
+  // A posted WM_QUIT is an ordinary message in the queue, after what came before it.
+  PostMessageW(hwnd, WM_USER + 4, 0, 0);
+  PostMessageW(nullptr, WM_QUIT, 3, 0);
+  EXPECT_EQ(GetMessageW(&msg, nullptr, 0, 0), TRUE);
+  EXPECT_EQ(GetMessageW(&msg, nullptr, 0, 0), FALSE);
+  EXPECT_EQ(msg.wParam, 3u);
+}
+
+TEST_F(MessageQueueTest, MessagesToAnotherThreadRunOnThatThread) {
+  std::atomic<HWND> hwnd{nullptr};
+  std::atomic<DWORD> loop_thread{0};
+  std::atomic<DWORD> handled_on{0};
+  *handler() = [&](HWND, UINT message, WPARAM wparam, LPARAM) -> std::optional<LRESULT> {
+    if (message == WM_USER + 1) {
+      handled_on = GetCurrentThreadId();
+      return static_cast<LRESULT>(wparam * 2);
+    }
+    if (message == WM_USER + 2) {
+      PostQuitMessage(5);
+      return 0;
+    }
+    return std::nullopt;
+  };
+  int exit_code = -1;
+  std::thread loop([&] {
+    loop_thread = GetCurrentThreadId();
+    hwnd = Create();
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    exit_code = static_cast<int>(msg.wParam);
+    DestroyWindow(hwnd);
+  });
+  while (!hwnd) std::this_thread::yield();
+
+  EXPECT_EQ(SendMessageW(hwnd, WM_USER + 1, 21, 0), 42);
+  EXPECT_EQ(handled_on.load(), loop_thread.load());
+  EXPECT_NE(handled_on.load(), GetCurrentThreadId());
+  EXPECT_FALSE(DestroyWindow(hwnd));  // only the window's own thread may destroy it
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  PostMessageW(hwnd, WM_USER + 2, 0, 0);
+  loop.join();
+  EXPECT_EQ(exit_code, 5);
+}
+
+TEST_F(MessageQueueTest, ArrivalCallbackTellsAnEngineLoopToPump) {
+  std::atomic<int> arrivals{0};
+  const DWORD self = GetCurrentThreadId();
+  win_sim::SetMessageArrivalCallback(self, [&] { ++arrivals; });
+  HWND hwnd = Create();
+  std::thread([hwnd] { PostMessageW(hwnd, WM_USER, 0, 0); }).join();
+  EXPECT_EQ(arrivals.load(), 1);
+  EXPECT_EQ(Pump(), std::vector<UINT>{WM_USER});
+  win_sim::SetMessageArrivalCallback(self, nullptr);
+  PostMessageW(hwnd, WM_USER, 0, 0);
+  EXPECT_EQ(arrivals.load(), 1);
+}
+
+TEST_F(MessageQueueTest, RegisteredMessagesAreStablePerName) {
+  UINT task = RegisterWindowMessageW(L"Client_CustomTask");
+  EXPECT_GE(task, 0xC000u);
+  EXPECT_LE(task, 0xFFFFu);
+  EXPECT_EQ(RegisterWindowMessageW(L"client_customtask"), task);
+  EXPECT_NE(RegisterWindowMessageW(L"Other"), task);
+  win_sim::Reset();
+  EXPECT_EQ(RegisterWindowMessageW(L"Client_CustomTask"), task);
+  EXPECT_EQ(RegisterWindowMessageW(L""), 0u);
+}
+
+TEST_F(MessageQueueTest, TimersFireOnTheVirtualClock) {
+  HWND hwnd = Create();
+  ASSERT_EQ(SetTimer(hwnd, 1, 33, nullptr), 1u);
+  auto timers = win_sim::Timers();
+  ASSERT_EQ(timers.size(), 1u);
+  EXPECT_EQ(timers[0].due_ms, win_sim::ClockMs() + 33);
+
+  EXPECT_TRUE(Pump().empty());
+  win_sim::AdvanceClock(32);
+  EXPECT_TRUE(Pump().empty());
+  win_sim::AdvanceClock(1);
+  EXPECT_EQ(Pump(), std::vector<UINT>{WM_TIMER});
+  // A late timer fires once, then waits its full period again.
+  win_sim::AdvanceClock(100);
+  EXPECT_EQ(Pump(), std::vector<UINT>{WM_TIMER});
+  EXPECT_TRUE(Pump().empty());
+
+  // Setting the same id again restarts it with the new period.
+  SetTimer(hwnd, 1, 500, nullptr);
+  win_sim::AdvanceClock(499);
+  EXPECT_TRUE(Pump().empty());
+  ASSERT_TRUE(KillTimer(hwnd, 1));
+  win_sim::AdvanceClock(1000);
+  EXPECT_TRUE(Pump().empty());
+  EXPECT_FALSE(KillTimer(hwnd, 1));
+
+  SetTimer(hwnd, 2, 1, nullptr);  // below the minimum of 10 ms
+  EXPECT_EQ(win_sim::Timers()[0].elapse, USER_TIMER_MINIMUM);
+  DestroyWindow(hwnd);
+  EXPECT_TRUE(win_sim::Timers().empty());
+}
+
+TEST_F(MessageQueueTest, ThreadTimerProceduresAndTheIdleClock) {
+  static int fired = 0;
+  fired = 0;
+  UINT_PTR id = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) { ++fired; });
+  ASSERT_NE(id, 0u);
+  // With the idle advance, a waiting loop moves the clock to its next timer.
+  win_sim::SetClockAdvancesWhenIdle(true);
+  const std::uint64_t start = win_sim::ClockMs();
+  MSG msg;
+  ASSERT_EQ(GetMessageW(&msg, nullptr, 0, 0), TRUE);
+  EXPECT_EQ(msg.message, WM_TIMER);
+  EXPECT_EQ(msg.wParam, id);
+  DispatchMessageW(&msg);
+  EXPECT_EQ(fired, 1);
+  EXPECT_EQ(win_sim::ClockMs(), start + 50);
+  KillTimer(nullptr, id);
+
+  // Sleep moves the clock on; the performance counter and tick count follow it.
+  LARGE_INTEGER frequency, before, after;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&before);
+  DWORD tick = GetTickCount();
+  Sleep(250);
+  QueryPerformanceCounter(&after);
+  EXPECT_EQ((after.QuadPart - before.QuadPart) * 1000 / frequency.QuadPart, 250);
+  EXPECT_EQ(GetTickCount() - tick, 250u);
+
+  // A listener follows every move of the clock.
+  std::uint64_t followed = 0;
+  win_sim::SetClockListener([&](std::uint64_t ms) { followed += ms; });
+  Sleep(20);
+  win_sim::AdvanceClock(5);
+  win_sim::SetClockListener(nullptr);
+  EXPECT_EQ(followed, 25u);
+}
+
+TEST_F(MessageQueueTest, TranslateMessageMakesCharacters) {
+  HWND hwnd = Create();
+  MSG key{hwnd, WM_KEYDOWN, 'A', 0, 0, {0, 0}};
+  EXPECT_TRUE(TranslateMessage(&key));
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, WM_CHAR);
+  EXPECT_EQ(msg.wParam, static_cast<WPARAM>(L'a'));
+  MSG other{hwnd, WM_USER, 0, 0, 0, {0, 0}};
+  EXPECT_FALSE(TranslateMessage(&other));
+}
+
+}  // namespace

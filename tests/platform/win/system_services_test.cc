@@ -1,0 +1,152 @@
+#include <cstring>
+#include <string>
+
+#include "tests/platform/win/window_fixture.h"
+
+namespace {
+
+using SystemServicesTest = WindowTest;
+
+TEST_F(SystemServicesTest, MessageBoxesAreRecordedAndAnsweredAsScripted) {
+  HWND owner = Create();
+  EXPECT_EQ(MessageBoxW(nullptr, L"Failed to load ORVEL Configuration", L"Error!", MB_ICONERROR),
+            IDOK);
+  win_sim::QueueMessageBoxAnswer(IDNO);
+  EXPECT_EQ(MessageBoxW(owner, L"Quit?", L"Exam", MB_YESNO), IDNO);
+  EXPECT_EQ(MessageBoxW(owner, L"Again?", L"Exam", MB_YESNO), IDYES);  // the first button
+
+  int shown_while_up = 0;
+  win_sim::SetMessageBoxHandler([&](const win_sim::MessageBoxRecord& box) {
+    shown_while_up = static_cast<int>(win_sim::MessageBoxes().size());
+    return box.caption == L"Exam" ? IDCANCEL : 0;
+  });
+  EXPECT_EQ(MessageBoxW(owner, L"Cancel?", L"Exam", MB_OKCANCEL), IDCANCEL);
+  EXPECT_EQ(shown_while_up, 3);
+
+  EXPECT_EQ(MessageBoxW(reinterpret_cast<HWND>(0x999), L"x", L"y", MB_OK), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+
+  auto boxes = win_sim::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 4u);
+  EXPECT_EQ(boxes[0].owner, nullptr);
+  EXPECT_EQ(boxes[0].text, L"Failed to load ORVEL Configuration");
+  EXPECT_EQ(boxes[0].caption, L"Error!");
+  EXPECT_EQ(boxes[0].type, MB_ICONERROR);
+  EXPECT_EQ(boxes[1].owner, owner);
+  EXPECT_EQ(boxes[1].answer, IDNO);
+  EXPECT_EQ(boxes[3].answer, IDCANCEL);
+}
+
+TEST_F(SystemServicesTest, StringTableAndResources) {
+  HMODULE library = win_sim::LibraryModule();
+  win_sim::AddStringResource(library, 101, L"CEFCLIENT");
+  win_sim::AddStringResource(library, 103, std::wstring(150, L'x'));
+
+  WCHAR buffer[100] = {};
+  EXPECT_EQ(LoadStringW(library, 101, buffer, 100), 9);
+  EXPECT_EQ(std::wstring(buffer), L"CEFCLIENT");
+  EXPECT_EQ(LoadStringW(library, 103, buffer, 100), 99);  // cut to the buffer, with its NUL
+  EXPECT_EQ(std::wstring(buffer).size(), 99u);
+  LPCWSTR direct = nullptr;
+  EXPECT_EQ(LoadStringW(library, 101, reinterpret_cast<LPWSTR>(&direct), 0), 9);
+  EXPECT_EQ(std::wstring(direct, 9), L"CEFCLIENT");
+  EXPECT_EQ(LoadStringW(library, 102, buffer, 100), 0);
+  EXPECT_EQ(buffer[0], L'\0');
+  EXPECT_EQ(LoadStringW(win_sim::ExecutableModule(), 101, buffer, 100), 0);
+
+  win_sim::AddResource(library, 256, 1016, std::string("%PDF\0x", 6));
+  HRSRC found = FindResourceW(library, MAKEINTRESOURCEW(1016), MAKEINTRESOURCEW(256));
+  ASSERT_NE(found, nullptr);
+  HGLOBAL loaded = LoadResource(library, found);
+  ASSERT_EQ(SizeofResource(library, found), 6u);
+  EXPECT_EQ(std::memcmp(LockResource(loaded), "%PDF\0x", 6), 0);
+  EXPECT_EQ(FindResourceW(library, MAKEINTRESOURCEW(1019), MAKEINTRESOURCEW(256)), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
+  EXPECT_EQ(FindResourceW(library, MAKEINTRESOURCEW(1016), MAKEINTRESOURCEW(10)), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_RESOURCE_TYPE_NOT_FOUND);
+}
+
+TEST_F(SystemServicesTest, IconsAreHandedOutAndRecorded) {
+  HMODULE library = win_sim::LibraryModule();
+  win_sim::AddIconResource(library, 101);
+  HICON big = LoadIconW(library, MAKEINTRESOURCEW(101));
+  ASSERT_NE(big, nullptr);
+  EXPECT_EQ(LoadIconW(library, MAKEINTRESOURCEW(101)), big);  // shared
+  HANDLE small = LoadImageW(library, MAKEINTRESOURCEW(101), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR);
+  ASSERT_NE(small, nullptr);
+  EXPECT_NE(small, big);
+  EXPECT_EQ(LoadIconW(library, MAKEINTRESOURCEW(108)), nullptr);
+  EXPECT_NE(LoadIconW(nullptr, IDI_APPLICATION), nullptr);
+  EXPECT_TRUE(DestroyIcon(static_cast<HICON>(small)));
+
+  auto icons = win_sim::Icons();
+  ASSERT_EQ(icons.size(), 3u);
+  EXPECT_EQ(icons[1].id, 101);
+  EXPECT_EQ(icons[1].cx, 16);
+  EXPECT_TRUE(icons[1].destroyed);
+  EXPECT_EQ(icons[2].module, nullptr);
+
+  HWND hwnd = Create();
+  SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+  EXPECT_EQ(win_sim::GetWindowInfo(hwnd)->icon_big, big);
+}
+
+TEST_F(SystemServicesTest, RegistryValuesAsTheRemoteSessionTestReadsThem) {
+  const std::wstring key = L"SYSTEM\\CurrentControlSet\\Control\\Terminal Server";
+  HKEY opened = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, (key + L"\\").c_str(), 0, KEY_READ, &opened),
+            static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND));
+
+  win_sim::SetRegistryDword(HKEY_LOCAL_MACHINE, key, L"GlassSessionId", 3);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, (key + L"\\").c_str(), 0, KEY_READ, &opened),
+            ERROR_SUCCESS);
+  EXPECT_EQ(win_sim::OpenRegistryKeys(), 1);
+  DWORD value = 0, type = 0, size = sizeof(value);
+  EXPECT_EQ(RegQueryValueExW(opened, L"glasssessionid", nullptr, &type,
+                             reinterpret_cast<LPBYTE>(&value), &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(value, 3u);
+  EXPECT_EQ(type, REG_DWORD);
+  size = 2;
+  EXPECT_EQ(RegQueryValueExW(opened, L"GlassSessionId", nullptr, nullptr,
+                             reinterpret_cast<LPBYTE>(&value), &size),
+            static_cast<LSTATUS>(ERROR_MORE_DATA));
+  EXPECT_EQ(size, 4u);
+  EXPECT_EQ(RegQueryValueExW(opened, L"Missing", nullptr, nullptr, nullptr, nullptr),
+            static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(RegCloseKey(opened), ERROR_SUCCESS);
+  EXPECT_EQ(win_sim::OpenRegistryKeys(), 0);
+
+  size = sizeof(value);
+  EXPECT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"GlassSessionId", RRF_RT_REG_DWORD,
+                         nullptr, &value, &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"GlassSessionId", RRF_RT_REG_SZ,
+                         nullptr, &value, &size),
+            static_cast<LSTATUS>(ERROR_UNSUPPORTED_TYPE));
+}
+
+TEST_F(SystemServicesTest, MetricsSessionsAndScreenResolution) {
+  EXPECT_EQ(GetSystemMetrics(SM_REMOTESESSION), 0);
+  win_sim::SetSystemMetric(SM_REMOTESESSION, 1);
+  EXPECT_EQ(GetSystemMetrics(SM_REMOTESESSION), 1);
+
+  DWORD session = 0;
+  ASSERT_TRUE(ProcessIdToSessionId(GetCurrentProcessId(), &session));
+  EXPECT_EQ(session, 1u);
+  win_sim::SetSessionId(std::nullopt);
+  EXPECT_FALSE(ProcessIdToSessionId(GetCurrentProcessId(), &session));
+
+  win_sim::SetScreenDpi(144);
+  HDC dc = GetDC(nullptr);
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 144);
+  EXPECT_EQ(win_sim::OutstandingDeviceContexts(), 1);
+  ReleaseDC(nullptr, dc);
+  EXPECT_EQ(win_sim::OutstandingDeviceContexts(), 0);
+
+  win_sim::Reset();
+  EXPECT_EQ(GetSystemMetrics(SM_REMOTESESSION), 0);
+  EXPECT_TRUE(ProcessIdToSessionId(GetCurrentProcessId(), &session));
+}
+
+}  // namespace
