@@ -9,12 +9,16 @@
 struct CefPoint {
   int x = 0;
   int y = 0;
+  CefPoint() = default;
+  CefPoint(int x, int y) : x(x), y(y) {}
   friend bool operator==(const CefPoint&, const CefPoint&) = default;
 };
 
 struct CefSize {
   int width = 0;
   int height = 0;
+  CefSize() = default;
+  CefSize(int width, int height) : width(width), height(height) {}
   friend bool operator==(const CefSize&, const CefSize&) = default;
 };
 
@@ -62,8 +66,9 @@ typedef enum {
   TS_INTEGRITY_FAILURE,
 } cef_termination_status_t;
 
-// Network error codes the system names; any other code is passed as its number.
-typedef enum {
+// Network error codes the system names. The engine's list is far longer and any of its codes can
+// arrive, so the type holds every int.
+typedef enum : int {
   ERR_NONE = 0,
   ERR_IO_PENDING = -1,
   ERR_FAILED = -2,

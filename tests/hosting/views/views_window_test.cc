@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr int kBrowserViewId = 2;
 constexpr int kBackButtonId = 3;
 constexpr int kForwardButtonId = 4;
 constexpr int kStopButtonId = 5;
