@@ -94,7 +94,12 @@ TEST_F(SystemServicesTest, MessageBoxRunsItsThreadsMessagesUntilTheUserAnswers) 
   ASSERT_NE(SetTimer(g_owner, 7, 100, nullptr), 0u);
   struct EngineWork {
     explicit EngineWork(DWORD thread) : thread(thread) {
-      win_sim::SetModalLoopWork(thread, [this] { return !ran && (Note("engine task"), ran = true); });
+      win_sim::SetModalLoopWork(thread, [this] {
+        if (ran) return false;
+        ran = true;
+        Note("engine task");
+        return true;
+      });
     }
     ~EngineWork() { win_sim::SetModalLoopWork(thread, nullptr); }
     DWORD thread;
