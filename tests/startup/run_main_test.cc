@@ -67,4 +67,49 @@ TEST_F(RunMainTest, TaskBarComesBackAfterAGameBarDetectionFailure) {
   EXPECT_EQ(g_taskbar_at_shutdown, 1);
 }
 
+// The failure box's loop runs the main thread's messages: windows that close while it is up (all
+// of them with force, or the main window asked by another program) close once, and the program
+// still ends normally.
+struct CloseWhileBoxIsUp {
+  const wchar_t* switches;
+  bool force;  // else WM_CLOSE to the box's owner, the main window
+};
+
+class RunMainBoxTest : public RunMainTest, public ::testing::WithParamInterface<CloseWhileBoxIsUp> {};
+
+TEST_P(RunMainBoxTest, WindowsClosedWhileTheGameBarFailureBoxIsUpCloseOnceAndTheProgramEnds) {
+  RUN_IN_FRESH_PROCESS();
+  SetSwitches(GetParam().switches);
+  win_sim::FailRuntimeCall(win_sim::RuntimeCall::kActivateGameBar, E_FAIL);
+  static bool force;
+  force = GetParam().force;
+  win_sim::SetMessageBoxHandler([](const win_sim::MessageBoxRecord& box) {
+    if (force) {
+      orvel_test::Manager()->CloseAllWindows(true);
+    } else {
+      PostMessageW(box.owner, WM_CLOSE, 0, 0);
+    }
+    return 0;
+  });
+  EXPECT_EQ(RunProgram(), 0);
+  ASSERT_EQ(win_sim::MessageBoxes().size(), 1u);
+  EXPECT_EQ(win_sim::MessageBoxes()[0].caption, L"Game Bar Detection");
+  EXPECT_EQ(win_sim::MessageBoxes()[0].answer, 0) << "the main window went while its box was up";
+  int main_windows_destroyed = 0;
+  for (const auto& window : win_sim::DestroyedWindows()) {
+    main_windows_destroyed += window.class_name == L"ORVELCORVANE";
+  }
+  EXPECT_EQ(main_windows_destroyed, 1);
+  EXPECT_TRUE(win_sim::WindowsOfClass(L"ORVELCORVANE").empty());
+  EXPECT_EQ(g_taskbar_at_shutdown, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, RunMainBoxTest,
+    ::testing::Values(CloseWhileBoxIsUp{L"", true}, CloseWhileBoxIsUp{L"", false},
+                      CloseWhileBoxIsUp{L"--multi-threaded-message-loop", true},
+                      CloseWhileBoxIsUp{L"--multi-threaded-message-loop", false},
+                      CloseWhileBoxIsUp{L"--external-message-pump", true},
+                      CloseWhileBoxIsUp{L"--external-message-pump", false}));
+
 }  // namespace

@@ -322,6 +322,7 @@ void CefRunMessageLoop() {
   }
   // One Win32 message, one task, in turn.
   cef_sim::ScopedWin32MessageWake wake;
+  cef_sim::ScopedModalLoopTasks modal_loops;
   while (!g_quit.exchange(false)) {
     const bool dispatched = cef_sim::DispatchNextWin32Message(cef_sim::QuitMessage::kDiscard);
     if (g_quit.exchange(false)) break;
@@ -369,6 +370,7 @@ std::vector<bool> g_nestable_calls;
 
 void CefSetNestableTasksAllowed(bool allowed) {
   CEF_REQUIRE_UI_THREAD();
+  cef_sim::SetNestableTasksAllowed(allowed);
   std::lock_guard<std::mutex> lock(g_nestable_mutex);
   g_nestable_calls.push_back(allowed);
 }

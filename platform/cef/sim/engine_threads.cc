@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -42,6 +43,9 @@ struct Queue {
   std::thread thread;
 };
 
+// Tasks of the calling thread's own queues running on this thread now (nested runs count each).
+thread_local int t_task_depth = 0;
+
 struct DelayedTask {
   CefThreadId thread_id;
   CefRefPtr<CefTask> task;
@@ -51,6 +55,7 @@ struct State {
   std::mutex mutex;
   bool running = false;
   bool virtual_clock = true;
+  std::atomic<bool> nestable_tasks_allowed{false};
   std::chrono::steady_clock::time_point start;
   int64_t virtual_now = 0;
   uint64_t next_seq = 0;
@@ -258,6 +263,7 @@ bool StartEngineThreads(const EngineThreadsOptions& options) {
   s.start = std::chrono::steady_clock::now();
   s.virtual_now = 0;
   s.calling_wake = false;
+  s.nestable_tasks_allowed = false;
   for (int id = 0; id < kThreadCount; ++id) {
     Queue& q = s.queues[id];
     if (options.renderer_process && id != TID_RENDERER) continue;
@@ -336,7 +342,9 @@ int RunPendingTasksOnCurrentThread(int max_tasks) {
     found->tasks.pop_front();
     ++found->running;
     lock.unlock();
+    ++t_task_depth;
     task->Execute();
+    --t_task_depth;
     task = nullptr;
     ++ran;
     lock.lock();
@@ -345,6 +353,13 @@ int RunPendingTasksOnCurrentThread(int max_tasks) {
   }
   return ran;
 }
+
+bool RunTaskInNativeLoop() {
+  if (t_task_depth > 0 && !S().nestable_tasks_allowed) return false;
+  return RunPendingTasksOnCurrentThread(1) > 0;
+}
+
+void SetNestableTasksAllowed(bool allowed) { S().nestable_tasks_allowed = allowed; }
 
 int PendingTaskCountOnCurrentThread() {
   State& s = S();

@@ -43,6 +43,13 @@ bool RunUntilIdle(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 int RunPendingTasksOnCurrentThread(int max_tasks = -1);
 // Tasks queued now for the calling thread's own queues.
 int PendingTaskCountOnCurrentThread();
+// Runs one task of the calling thread's own queue from inside a native modal loop (a message
+// box's), as the engine's pump does there: outside a task, or inside one while nestable tasks are
+// allowed. True when one ran.
+bool RunTaskInNativeLoop();
+// CefSetNestableTasksAllowed: whether tasks may run in a native loop entered inside a task. Off
+// when the threads start.
+void SetNestableTasksAllowed(bool allowed);
 // Blocks until a task is queued for the calling thread's own queue or `timeout` passes, or
 // WakeCurrentThreadQueue is called.
 void WaitForTaskOnCurrentThread(std::chrono::milliseconds timeout);

@@ -36,4 +36,10 @@ ScopedWin32MessageWake::~ScopedWin32MessageWake() {
   win_sim::SetMessageArrivalCallback(thread_id_, nullptr);
 }
 
+ScopedModalLoopTasks::ScopedModalLoopTasks() : thread_id_(GetCurrentThreadId()) {
+  win_sim::SetModalLoopWork(thread_id_, [] { return RunTaskInNativeLoop(); });
+}
+
+ScopedModalLoopTasks::~ScopedModalLoopTasks() { win_sim::SetModalLoopWork(thread_id_, nullptr); }
+
 }  // namespace cef_sim

@@ -34,4 +34,18 @@ class ScopedWin32MessageWake {
   std::uint32_t thread_id_;
 };
 
+// While it lives, a modal loop of Windows on the calling thread (a message box's) runs the UI
+// thread's tasks between its messages, as the engine's pump does through its own window's
+// messages: not inside a task unless nestable tasks are allowed.
+class ScopedModalLoopTasks {
+ public:
+  ScopedModalLoopTasks();
+  ~ScopedModalLoopTasks();
+  ScopedModalLoopTasks(const ScopedModalLoopTasks&) = delete;
+  ScopedModalLoopTasks& operator=(const ScopedModalLoopTasks&) = delete;
+
+ private:
+  std::uint32_t thread_id_;
+};
+
 }  // namespace cef_sim

@@ -56,11 +56,20 @@ struct MessageBoxRecord {
   DWORD thread_id;
   int answer;
 };
-// Message boxes shown so far, in order.
+// MessageBoxW runs a modal loop on the calling thread, with its owner disabled: it dispatches the
+// thread's sent and posted messages and due timers (and the engine's tasks, see SetModalLoopWork)
+// until the simulated user answers, which happens once the thread has nothing else to do. The box
+// goes without an answer (0) when its owner is destroyed meanwhile, or on WM_QUIT, which stays
+// queued for the loop outside.
+//
+// Message boxes dismissed so far, in order, with their answers.
 std::vector<MessageBoxRecord> MessageBoxes();
 // The answers of the next message boxes, in order; without one, the box's first button.
 void QueueMessageBoxAnswer(int answer);
-// Runs while a message box is shown (on the showing thread); a non-zero result is the answer.
+// Runs once for each box, on the showing thread inside the box's loop, the first time the loop has
+// nothing else to do: it may act as anything else on that thread would while the box is up. A
+// non-zero result is the answer; with zero, the box takes the queued answer (or its first button)
+// once what the handler set off has run.
 void SetMessageBoxHandler(std::function<int(const MessageBoxRecord&)> handler);
 
 // Dots per inch of the screen (GetDeviceCaps LOGPIXELSX/Y). Default 96.

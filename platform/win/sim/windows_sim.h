@@ -55,6 +55,10 @@ struct MessageRecord {
 // be due). It runs under the desktop's lock: it must not call Windows functions, only schedule a
 // task on its loop that pumps with PeekMessageW/DispatchMessageW. An empty callback removes it.
 void SetMessageArrivalCallback(DWORD thread_id, std::function<void()> callback);
+// For an engine whose tasks on that thread run through its Win32 messages: a modal loop there (a
+// message box's) calls `work` whenever it has no message to dispatch; `work` runs at most one of
+// the engine's tasks and says whether it ran one. An empty function removes it.
+void SetModalLoopWork(DWORD thread_id, std::function<bool()> work);
 
 // Every call of a window procedure, in order (the most recent 100000).
 std::vector<MessageRecord> ProcedureCalls();

@@ -143,4 +143,47 @@ TEST_F(EngineWin32PumpTest, DoMessageLoopWorkRunsWhatWasQueuedAndLeavesWmQuit) {
   EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT)) << "PostQuitMessage's";
 }
 
+constexpr UINT kShowBox = WM_USER + 8;
+
+// A box, with an engine task queued just before it: the event list shows whether the task ran
+// inside the box's loop.
+void ShowBoxAfterTask(const std::string& name) {
+  PostEvent("task queued before box " + name);
+  MessageBoxW(nullptr, L"x", L"y", MB_OK);
+  Events().push_back("box " + name + " answered");
+}
+
+LRESULT CALLBACK BoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == kShowBox) {
+    ShowBoxAfterTask("from a window message");
+    CefPostTask(TID_UI, base::BindOnce([] {
+                  ShowBoxAfterTask("from a task");
+                  CefPostTask(TID_UI, base::BindOnce([] {
+                                CefSetNestableTasksAllowed(true);
+                                ShowBoxAfterTask("from a task allowing nesting");
+                                CefSetNestableTasksAllowed(false);
+                                CefQuitMessageLoop();
+                              }));
+                }));
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+TEST_F(EngineWin32PumpTest, MessageBoxRunsEngineTasksOutsideATaskOrWhereNestingIsAllowed) {
+  RUN_IN_FRESH_PROCESS();
+  ASSERT_TRUE(CefInitialize(CefMainArgs(), CefSettings(), nullptr, nullptr));
+  SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&BoxProc));
+  PostMessageW(hwnd_, kShowBox, 0, 0);  // each box's end starts the next case
+  CefRunMessageLoop();
+  EXPECT_EQ(Events(), (std::vector<std::string>{
+                          "task queued before box from a window message",
+                          "box from a window message answered",
+                          "box from a task answered",
+                          "task queued before box from a task",
+                          "task queued before box from a task allowing nesting",
+                          "box from a task allowing nesting answered",
+                      }));
+}
+
 }  // namespace

@@ -1,5 +1,11 @@
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/platform/win/window_fixture.h"
 
@@ -35,6 +41,128 @@ TEST_F(SystemServicesTest, MessageBoxesAreRecordedAndAnsweredAsScripted) {
   EXPECT_EQ(boxes[1].owner, owner);
   EXPECT_EQ(boxes[1].answer, IDNO);
   EXPECT_EQ(boxes[3].answer, IDCANCEL);
+}
+
+std::vector<std::string> g_events;  // on the box's thread only
+HWND g_owner = nullptr;
+
+void Note(const std::string& what) {
+  g_events.push_back(what + (IsWindowEnabled(g_owner) ? "" : " while up"));
+}
+
+// Counts what arrives for a thread (the arrival callback runs under the desktop's lock).
+class Arrivals {
+ public:
+  explicit Arrivals(DWORD thread) : thread_(thread) {
+    win_sim::SetMessageArrivalCallback(thread_, [this] {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++count_;
+      changed_.notify_all();
+    });
+  }
+  ~Arrivals() { win_sim::SetMessageArrivalCallback(thread_, nullptr); }
+  bool WaitFor(int count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return count_ >= count; });
+  }
+
+ private:
+  DWORD thread_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int count_ = 0;
+};
+
+TEST_F(SystemServicesTest, MessageBoxRunsItsThreadsMessagesUntilTheUserAnswers) {
+  g_events.clear();
+  g_owner = Create();
+  *handler() = [](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (message == WM_USER) Note("posted message");
+    if (message == WM_USER + 1) Note("message sent by another thread");
+    if (message == WM_TIMER) Note("timer");
+    return std::nullopt;
+  };
+  const DWORD self = GetCurrentThreadId();
+  ASSERT_NE(SetWindowsHookExA(
+                WH_KEYBOARD_LL,
+                [](int code, WPARAM wparam, LPARAM lparam) {
+                  Note("keyboard hook");
+                  return CallNextHookEx(nullptr, code, wparam, lparam);
+                },
+                nullptr, 0),
+            nullptr);
+  ASSERT_NE(SetTimer(g_owner, 7, 100, nullptr), 0u);
+  struct EngineWork {
+    explicit EngineWork(DWORD thread) : thread(thread) {
+      win_sim::SetModalLoopWork(thread, [this] {
+        if (ran) return false;
+        ran = true;
+        Note("engine task");
+        return true;
+      });
+    }
+    ~EngineWork() { win_sim::SetModalLoopWork(thread, nullptr); }
+    DWORD thread;
+    bool ran = false;
+  } engine(self);
+
+  // Another thread's message and a key for this thread's hook wait, in that order, for the box.
+  std::thread sender, typist;
+  {
+    Arrivals arrivals(self);
+    sender = std::thread([] { SendMessageW(g_owner, WM_USER + 1, 0, 0); });
+    ASSERT_TRUE(arrivals.WaitFor(1));
+    typist = std::thread([] { win_sim::KeyDown('A'); });
+    ASSERT_TRUE(arrivals.WaitFor(2));
+  }
+  PostMessageW(g_owner, WM_USER, 0, 0);
+  win_sim::SetMessageBoxHandler([](const win_sim::MessageBoxRecord&) {
+    Note("user sees the box");
+    win_sim::AdvanceClock(100);  // the timer falls due
+    return 0;
+  });
+  win_sim::QueueMessageBoxAnswer(IDNO);
+  EXPECT_EQ(MessageBoxW(g_owner, L"Quit?", L"Exam", MB_YESNO), IDNO);
+  sender.join();
+  typist.join();
+  KillTimer(g_owner, 7);
+
+  EXPECT_EQ(g_events, (std::vector<std::string>{
+                          "message sent by another thread while up", "keyboard hook while up",
+                          "posted message while up", "engine task while up",
+                          "user sees the box while up", "timer while up"}));
+  EXPECT_TRUE(IsWindowEnabled(g_owner));
+  ASSERT_EQ(win_sim::MessageBoxes().size(), 1u);
+  EXPECT_EQ(win_sim::MessageBoxes()[0].answer, IDNO);
+}
+
+TEST_F(SystemServicesTest, MessageBoxGoesWithoutAnAnswerWithItsOwnerOrOnQuit) {
+  const struct {
+    const char* what;
+    void (*act)(HWND owner);
+  } cases[] = {
+      {"owner destroyed", [](HWND owner) { DestroyWindow(owner); }},
+      {"quit", [](HWND) { PostQuitMessage(3); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND owner = Create();
+    win_sim::SetMessageBoxHandler([&](const win_sim::MessageBoxRecord& box) {
+      c.act(box.owner);
+      return 0;
+    });
+    win_sim::QueueMessageBoxAnswer(IDNO);
+    EXPECT_EQ(MessageBoxW(owner, L"Quit?", L"Exam", MB_YESNO), 0);
+    MSG msg{};
+    if (IsWindow(owner)) {
+      EXPECT_TRUE(IsWindowEnabled(owner));
+      ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) << "WM_QUIT stays for the loop outside";
+      EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+      EXPECT_EQ(msg.wParam, 3u);
+    }
+    win_sim::SetMessageBoxHandler(nullptr);
+    EXPECT_EQ(MessageBoxW(nullptr, L"Next", L"Exam", MB_YESNO), IDNO) << "the answer was not used";
+  }
 }
 
 TEST_F(SystemServicesTest, StringTableAndResources) {
