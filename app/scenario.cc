@@ -14,7 +14,7 @@
 #include "app/run_timeline.h"
 #include "platform/cef/cef_closure_task.h"
 #include "platform/cef/cef_task.h"
-#include "platform/cef/sim/browser_sim.h"
+#include "platform/cef/sim/created_browsers.h"
 #include "platform/cef/sim/engine_sim.h"
 #include "platform/win/sim/keyboard_sim.h"
 #include "platform/win/sim/win_sim.h"

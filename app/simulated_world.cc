@@ -11,7 +11,7 @@
 #include "app/run_timeline.h"
 #include "app/scenario.h"
 #include "app/simulated_disk.h"
-#include "platform/cef/sim/browser_sim.h"
+#include "platform/cef/sim/created_browsers.h"
 #include "platform/cef/sim/engine_sim.h"
 #include "platform/cef/sim/log_sink.h"
 #include "platform/cef/sim/site_map.h"

@@ -13,7 +13,7 @@
 #include "client/client_handler.h"
 #include "config/permissive_mode.h"
 #include "platform/cef/cef_browser_host.h"
-#include "platform/cef/sim/browser_sim.h"
+#include "platform/cef/sim/created_browsers.h"
 #include "platform/cef/sim/engine_sim.h"
 #include "platform/cef/sim/site_map.h"
 #include "platform/cef/sim/ssl_status_sim.h"

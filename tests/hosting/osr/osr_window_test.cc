@@ -13,11 +13,10 @@
 #include <vector>
 
 #include "lockdown/orvel_screen_manager.h"
-#include "platform/cef/sim/browser_sim.h"
+#include "platform/cef/sim/created_browsers.h"
 #include "platform/cef/sim/windowless_sim.h"
 #include "platform/win/sim/win_sim.h"
 #include "platform/win/windows.h"
-#include "startup/cefclient_win.h"
 #include "shell/root_window_manager.h"
 #include "shell/root_window_win.h"
 #include "startup/cefclient_win.h"

@@ -15,7 +15,7 @@
 #include "lockdown/orvel_cefclient_proxy.h"
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_browser_host.h"
-#include "platform/cef/sim/browser_sim.h"
+#include "platform/cef/sim/created_browsers.h"
 #include "platform/cef/sim/engine_sim.h"
 #include "platform/cef/sim/image_sim.h"
 #include "platform/cef/sim/page_actions_sim.h"

@@ -12,7 +12,7 @@
 #include "hosting/views/root_window_views.h"
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_browser_host.h"
-#include "platform/cef/sim/browser_sim.h"
+#include "platform/cef/sim/created_browsers.h"
 #include "platform/cef/sim/engine_threads.h"
 #include "platform/cef/sim/image_sim.h"
 #include "platform/cef/sim/site_map.h"
@@ -24,8 +24,8 @@
 #include "shell/window_restore_prefs.h"
 #include "startup/program_shell_delegate.h"
 #include "tests/client/client_test_support.h"
-#include "tests/shell/root_window_fakes.h"
 #include "tests/hosting/views/views_test_support.h"
+#include "tests/shell/root_window_fakes.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/win_sim_fixture.h"
 
