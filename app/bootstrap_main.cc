@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/scenario.h"
 #include "app/simulated_world.h"
 #include "platform/cef/cef_version_info.h"
 #include "platform/win/libloaderapi.h"

@@ -1,13 +1,18 @@
-// The client handler's context menu and its answers to Chrome-style commands.
+// The client handler's context menu, the page it opens on the shown page's security, and its
+// answers to Chrome-style commands.
 #include <string>
 
 #include "client/chrome_command_filter.h"
 #include "client/client_handler.h"
+#include "client/client_util.h"
+#include "client/request_policy.h"
+#include "client/ssl_info_page.h"
 #include "config/orvel_configuration.h"
 #include "platform/cef/cef_browser_host.h"
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/cef_request_context.h"
 #include "platform/cef/wrapper/cef_helpers.h"
+#include "shell/root_window_manager.h"
 
 namespace client {
 
@@ -224,6 +229,24 @@ bool ClientHandler::IsChromeToolbarButtonVisible(
     cef_chrome_toolbar_button_type_t /*button_type*/) {
   CEF_REQUIRE_UI_THREAD();
   return !filter_chrome_commands_;
+}
+
+void ClientHandler::ShowSslInfoPage(CefRefPtr<CefBrowser> browser) {
+  CEF_REQUIRE_UI_THREAD();
+  CefRefPtr<CefNavigationEntry> entry = browser->GetHost()->GetVisibleNavigationEntry();
+  if (!entry) return;
+  CefRefPtr<CefSSLStatus> status = entry->GetSSLStatus();
+  if (!status) return;
+  const std::string page = SslInfoHtml(entry->GetURL().ToString(), status);
+
+  auto config = RootWindowConfigPtr(new RootWindowConfig());
+  config->with_controls = false;
+  config->with_osr = is_osr_;
+  config->url = GetDataUri(page, "text/html");
+  config->open_url = true;
+  RememberSystemPage(config->url);
+  if (RootWindowManager* manager = CurrentRootWindowManager())
+    manager->CreateRootWindow(std::move(config));
 }
 
 }  // namespace client

@@ -4,14 +4,8 @@
 #include <sstream>
 #include <vector>
 
-#include "client/client_handler.h"
-#include "client/client_util.h"
 #include "client/html_escape.h"
-#include "client/request_policy.h"
-#include "platform/cef/cef_browser_host.h"
 #include "platform/cef/cef_parser.h"
-#include "platform/cef/wrapper/cef_helpers.h"
-#include "shell/root_window_manager.h"
 
 namespace client {
 
@@ -158,24 +152,6 @@ std::string SslInfoHtml(const std::string& url, CefRefPtr<CefSSLStatus> status) 
     html << CertificateInfoHtml(certificate, status->GetCertStatus());
   html << "</body></html>";
   return html.str();
-}
-
-void ClientHandler::ShowSslInfoPage(CefRefPtr<CefBrowser> browser) {
-  CEF_REQUIRE_UI_THREAD();
-  CefRefPtr<CefNavigationEntry> entry = browser->GetHost()->GetVisibleNavigationEntry();
-  if (!entry) return;
-  CefRefPtr<CefSSLStatus> status = entry->GetSSLStatus();
-  if (!status) return;
-  const std::string page = SslInfoHtml(entry->GetURL().ToString(), status);
-
-  auto config = RootWindowConfigPtr(new RootWindowConfig());
-  config->with_controls = false;
-  config->with_osr = is_osr_;
-  config->url = GetDataUri(page, "text/html");
-  config->open_url = true;
-  RememberSystemPage(config->url);
-  if (RootWindowManager* manager = CurrentRootWindowManager())
-    manager->CreateRootWindow(std::move(config));
 }
 
 }  // namespace client

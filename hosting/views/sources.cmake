@@ -5,4 +5,5 @@ set(ORVEL_HOSTING_VIEWS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/views_overlay_controls.cc
   ${CMAKE_CURRENT_LIST_DIR}/views_style.cc
   ${CMAKE_CURRENT_LIST_DIR}/views_window.cc
+  ${CMAKE_CURRENT_LIST_DIR}/views_window_menu.cc
 )

@@ -5,8 +5,8 @@
 #include "client/base_client_handler.h"
 #include "client/default_client_handler.h"
 #include "hosting/views/views_style.h"
+#include "hosting/views/views_window_ids.h"
 #include "platform/cef/cef_browser_host.h"
-#include "platform/cef/cef_i18n_util.h"
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/views/cef_layout.h"
 #include "platform/cef/wrapper/cef_helpers.h"
@@ -14,44 +14,15 @@
 
 namespace client {
 
+using namespace views_window_ids;  // NOLINT(build/namespaces): the window's own ids
+
 namespace {
-
-// View ids.
-constexpr int kWindowId = 1;
-constexpr int kBrowserViewId = 2;
-constexpr int kBackButtonId = 3;
-constexpr int kForwardButtonId = 4;
-constexpr int kStopButtonId = 5;
-constexpr int kReloadButtonId = 6;
-constexpr int kUrlBarId = 7;
-constexpr int kMenuButtonId = 8;
-constexpr int kTopMenuFirstId = 9;
-
-// Commands.
-constexpr int kExitCommand = 32500;
-constexpr int kFirstTestCommand = 32700;
-constexpr int kLastTestCommand = 32718;
 
 constexpr int kDefaultWidth = 800;
 constexpr int kDefaultHeight = 600;
 constexpr int kOverlayBrowserInset = 200;
 constexpr int kAltKey = 18;     // VK_MENU
 constexpr int kReturnKey = 13;  // VK_RETURN
-
-struct TestItem {
-  int id;
-  const char* label;
-};
-
-// The test commands in menu order.
-constexpr TestItem kTestItems[] = {
-    {32700, "Get Source"},    {32701, "Get Text"},      {32703, "New Window"},
-    {32704, "Popup Window"},  {32705, "Dialog Window"}, {32707, "Request"},
-    {32710, "Zoom In"},       {32711, "Zoom Out"},      {32712, "Zoom Reset"},
-    {32708, "Begin Tracing"}, {32709, "End Tracing"},   {32706, "Print"},
-    {32715, "Print to PDF"},  {32716, "Mute Audio"},    {32717, "Unmute Audio"},
-    {32702, "Other Tests"},   {32718, "Dump without crashing"},
-};
 
 cef_show_state_t ToCefShowState(int32_t show_state) {
   switch (show_state) {
@@ -380,52 +351,6 @@ void ViewsWindow::OnButtonPressed(CefRefPtr<CefButton> button) {
       break;
   }
 }
-
-void ViewsWindow::OnMenuButtonPressed(CefRefPtr<CefMenuButton> menu_button,
-                                      const CefPoint& screen_point,
-                                      CefRefPtr<CefMenuButtonPressedLock> /*lock*/) {
-  CEF_REQUIRE_UI_THREAD();
-  if (!button_menu_model_) return;
-  const CefRect button_bounds = menu_button->GetBoundsInScreen();
-  CefPoint point = screen_point;
-  if (with_overlay_controls_) {
-    // The menu opens under the button's far edge.
-    if (CefIsRTL()) {
-      point.x += button_bounds.width - 4;
-    } else {
-      point.x -= button_bounds.width - 4;
-    }
-  }
-  CefRefPtr<CefWindow> button_window = menu_button->GetWindow();
-  if (!button_window) return;
-  if (use_bottom_controls_) {
-    if (CefRefPtr<CefDisplay> display = button_window->GetDisplay()) {
-      const CefRect work = display->GetWorkArea();
-      const int space = (work.y + work.height) - (button_bounds.y + button_bounds.height);
-      const int needed = static_cast<int>(button_menu_model_->GetCount()) * button_bounds.height;
-      if (space < needed) point.y += 8 - button_bounds.height;
-    }
-  }
-  button_window->ShowMenu(button_menu_model_, point,
-                          with_overlay_controls_ ? CEF_MENU_ANCHOR_TOPLEFT
-                                                 : CEF_MENU_ANCHOR_TOPRIGHT);
-}
-
-void ViewsWindow::ExecuteCommand(CefRefPtr<CefMenuModel> /*menu_model*/, int command_id,
-                                 cef_event_flags_t /*event_flags*/) {
-  CEF_REQUIRE_UI_THREAD();
-  if (command_id == kExitCommand) {
-    delegate_->OnExit();
-  } else if (command_id >= kFirstTestCommand && command_id <= kLastTestCommand) {
-    delegate_->OnTest(command_id);
-  }
-}
-
-void ViewsWindow::MenuBarExecuteCommand(CefRefPtr<CefMenuModel> menu_model, int command_id,
-                                        cef_event_flags_t event_flags) {
-  ExecuteCommand(menu_model, command_id, event_flags);
-}
-
 bool ViewsWindow::OnKeyEvent(CefRefPtr<CefTextfield> textfield, const CefKeyEvent& event) {
   CEF_REQUIRE_UI_THREAD();
   if (!window_ || !browser_view_) return false;
@@ -668,28 +593,6 @@ void ViewsWindow::OnFocus(CefRefPtr<CefView> view) {
 
 void ViewsWindow::OnThemeChanged(CefRefPtr<CefView> view) { ViewsStyle::ApplyTo(view); }
 
-void ViewsWindow::CreateMenuModel() {
-  button_menu_model_ = CefMenuModel::CreateMenuModel(this);
-  CefRefPtr<CefMenuModel> test_menu = button_menu_model_->AddSubMenu(0, "&Tests");
-  ViewsStyle::ApplyTo(button_menu_model_);
-  AddTestItems(test_menu);
-  AddExitItem(button_menu_model_);
-
-  if (menu_bar_) {
-    AddExitItem(menu_bar_->CreateMenuModel("&File", nullptr));
-    AddTestItems(menu_bar_->CreateMenuModel("&Tests", nullptr));
-  }
-}
-
-void ViewsWindow::AddTestItems(CefRefPtr<CefMenuModel> model) {
-  for (const TestItem& item : kTestItems) model->AddItem(item.id, item.label);
-}
-
-void ViewsWindow::AddExitItem(CefRefPtr<CefMenuModel> model) {
-  model->AddItem(kExitCommand, "E&xit");
-  model->SetAcceleratorAt(model->GetCount() - 1, 'X', false, false, true);
-}
-
 CefRefPtr<CefView> ViewsWindow::EnsureLocationBar() {
   if (chrome_toolbar_type_ == CEF_CTT_LOCATION && browser_view_)
     location_bar_ = browser_view_->GetChromeToolbar();
@@ -776,17 +679,6 @@ void ViewsWindow::AddControls() {
   minimum_window_size_ = CefSize{min_width, min_height};
 
   UpdateToolbarButtonState();
-}
-
-void ViewsWindow::SetMenuFocusable(bool focusable) {
-  if (!window_ || !with_controls_) return;
-  if (menu_bar_) {
-    menu_bar_->SetMenuFocusable(focusable);
-  } else if (menu_button_) {
-    menu_button_->SetFocusable(focusable);
-    if (focusable) menu_button_->RequestFocus();
-  }
-  menu_has_focus_ = focusable;
 }
 
 void ViewsWindow::EnableView(int id, bool enable) {

@@ -161,8 +161,6 @@ class ViewsWindow : public CefBrowserViewDelegate,
 
   void SetBrowserView(CefRefPtr<CefBrowserView> browser_view);
   void CreateMenuModel();
-  void AddTestItems(CefRefPtr<CefMenuModel> model);
-  void AddExitItem(CefRefPtr<CefMenuModel> model);
   CefRefPtr<CefView> EnsureLocationBar();
   CefRefPtr<CefMenuButton> CreateMenuButton();
   void AddControls();

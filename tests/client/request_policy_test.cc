@@ -24,8 +24,8 @@
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_browser_host.h"
 #include "platform/cef/cef_download_handler.h"
-#include "platform/cef/sim/browser_sim.h"
 #include "platform/cef/sim/command_line_sim.h"
+#include "platform/cef/sim/created_browsers.h"
 #include "platform/cef/sim/engine_sim.h"
 #include "platform/cef/sim/log_sink.h"
 #include "platform/cef/sim/network_log.h"
@@ -33,11 +33,12 @@
 #include "platform/cef/sim/site_map.h"
 #include "platform/cef/sim/ssl_status_sim.h"
 #include "platform/win/sim/win_sim.h"
+#include "shell/root_window.h"
 #include "tests/client/client_test_support.h"
 #include "tests/client/queued_main_loop.h"
 #include "tests/config/config_test_env.h"
-#include "shell/root_window.h"
 #include "tests/shell/root_window_fakes.h"
+#include "tests/support/open_browser.h"
 #include "tests/support/process_temp_dir.h"
 #include "tests/support/system_state.h"
 #include "tests/support/win_sim_fixture.h"
@@ -137,14 +138,12 @@ class RequestPolicyTest : public WinSimTest {
   // A browser of a windowed client handler showing `url`.
   int Open(const std::string& url) {
     handler_ = new client::WindowedClientHandler(&window_, true, "");
-    CefWindowInfo window_info;
+    CefWindowInfo window_info = orvel_test::AlloyWindow();
     window_info.SetAsWindowless(nullptr);
-    window_info.runtime_style = CEF_RUNTIME_STYLE_ALLOY;
-    EXPECT_TRUE(CefBrowserHost::CreateBrowser(window_info, handler_, url, CefBrowserSettings(),
-                                              nullptr, nullptr));
-    EXPECT_TRUE(Wait([] { return !cef_sim::OpenBrowserIds().empty(); }));
+    const int id = orvel_test::OpenBrowser([this](const auto& done) { return Wait(done); },
+                                           handler_, url, window_info);
     Settle();
-    return cef_sim::OpenBrowserIds().back();
+    return id;
   }
   CefRefPtr<CefFrame> MainFrame(int id) {
     return CefBrowserHost::GetBrowserByIdentifier(id)->GetMainFrame();

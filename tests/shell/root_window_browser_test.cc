@@ -11,7 +11,7 @@
 #include "hosting/native/browser_window_std_win.h"
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_browser_host.h"
-#include "platform/cef/sim/browser_sim.h"
+#include "platform/cef/sim/created_browsers.h"
 #include "platform/cef/sim/engine_threads.h"
 #include "platform/cef/sim/log_sink.h"
 #include "platform/cef/sim/page_actions_sim.h"

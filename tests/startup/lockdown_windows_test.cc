@@ -6,32 +6,25 @@
 // Each step runs when the renderer reports the page it waits for (no waiting on time).
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "client/client_handler.h"
 #include "config/permissive_mode.h"
-#include "platform/cef/cef_app.h"
 #include "platform/cef/cef_browser_host.h"
-#include "platform/cef/sim/browser_sim.h"
+#include "platform/cef/sim/created_browsers.h"
 #include "platform/cef/sim/engine_sim.h"
 #include "platform/cef/sim/site_map.h"
 #include "platform/cef/sim/ssl_status_sim.h"
-#include "platform/win/libloaderapi.h"
 #include "platform/win/sim/win_sim.h"
 #include "platform/win/windows.h"
-#include "startup/cefclient_win.h"
-#include "shell/main_context.h"
 #include "shell/root_window_manager.h"
 #include "tests/lockdown/process/process_world.h"
+#include "tests/support/entry_point.h"
 #include "tests/support/fresh_process.h"
-#include "tests/support/run_main_world.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr char kLoader[] = "https://www.orvelcorvane.com/loader/";
 constexpr char kReading[] = "https://www.orvelcorvane.com/loader/reading.html";
@@ -77,21 +70,18 @@ void ExpectEveryRootWindowLockedDown(const std::string& after, bool strict) {
   EXPECT_EQ(ReadFlag(PermissiveModeFlag()), !strict);
 }
 
-client::RootWindowManager* Manager() { return client::MainContext::Get()->GetRootWindowManager(); }
-
 std::string CommittedUrl(int browser_id) {
   const auto record = cef_sim::GetBrowserRecord(browser_id);
   return record ? record->committed_url : std::string();
 }
 
-class LockdownWindowsTest : public ::testing::Test {
+class LockdownWindowsTest : public orvel_test::EntryPointTest {
  protected:
   void SetUp() override {
-    if (!orvel_test::InFreshProcessChild()) return;
-    disk_ = orvel_test::SetUpRunMainWorld(std::string(R"({"toolkitUrl": ")") + kLoader +
-                                              R"(", "config": {"baseUrl": ")" + kLoader + R"("}})",
-                                          ORVEL_BOOTSTRAP_DIR);
-    ASSERT_FALSE(disk_.empty());
+    EntryPointTest::SetUp();
+    if (!orvel_test::InFreshProcessChild() || HasFatalFailure()) return;
+    WriteConfiguration(std::string(R"({"toolkitUrl": ")") + kLoader +
+                       R"(", "config": {"baseUrl": ")" + kLoader + R"("}})");
     cef_sim::SetStartRenderers(true);
     cef_sim::ClearSiteMap();
     cef_sim::SetSitePage(kLoader, ApplicationPage("Test"));
@@ -103,13 +93,9 @@ class LockdownWindowsTest : public ::testing::Test {
     cef_sim::SetSiteCertificate("https://www.orvelcorvane.com", certificate);
   }
   void TearDown() override {
-    if (!orvel_test::InFreshProcessChild()) return;
-    cef_sim::SetRendererPageObserver(nullptr);
-    std::error_code ignored;
-    fs::remove_all(disk_, ignored);
+    if (orvel_test::InFreshProcessChild()) cef_sim::SetRendererPageObserver(nullptr);
+    EntryPointTest::TearDown();
   }
-
-  fs::path disk_;
 };
 
 TEST_F(LockdownWindowsTest, EveryRootWindowIsTopMostAndExcludedFromCaptureInStrictMode) {
@@ -171,7 +157,7 @@ TEST_F(LockdownWindowsTest, EveryRootWindowIsTopMostAndExcludedFromCaptureInStri
         EXPECT_EQ(page.browser_id, main_browser) << "the page went to another window";
         EXPECT_EQ(CommittedUrl(link_browser), kReading);
         ExpectEveryRootWindowLockedDown("the switch to strict mode", true);
-        Manager()->CloseAllWindows(true);
+        orvel_test::Manager()->CloseAllWindows(true);
         return true;
       },
   };
@@ -180,8 +166,7 @@ TEST_F(LockdownWindowsTest, EveryRootWindowIsTopMostAndExcludedFromCaptureInStri
       steps_done.push_back(page.url.substr(0, 40));
   });
 
-  const int exit_code = client::RunMain(GetModuleHandleW(nullptr), nullptr, nullptr);
-  EXPECT_EQ(exit_code, 0);
+  EXPECT_EQ(RunProgram(), 0);
   EXPECT_EQ(steps_done.size(), steps.size()) << ::testing::PrintToString(steps_done);
 }
 

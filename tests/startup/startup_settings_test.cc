@@ -5,8 +5,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,38 +25,18 @@
 #include "startup/cefclient_win.h"
 #include "shell/main_context.h"
 #include "shell/root_window_manager.h"
+#include "tests/support/entry_point.h"
 #include "tests/support/fresh_process.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class StartupSettingsTest : public ::testing::Test {
+class StartupSettingsTest : public orvel_test::EntryPointTest {
  protected:
-  void SetUp() override {
-    if (!orvel_test::InFreshProcessChild()) return;
-    std::string pattern = (fs::temp_directory_path() / "orvel-startup-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    disk_ = pattern;
-    win_sim::Reset();
-    win_sim::SetDiskRoot(disk_);
-    win_sim::SetClockAdvancesWhenIdle(true);
-    cef_sim::SetUseVirtualClock(false);
-    const fs::path local = win_sim::HostPath(L"C:\\Users\\student\\AppData\\Local");
-    fs::create_directories(local);
-    std::ofstream(local / "OrvelConfiguration.json") << "{}";
-    const fs::path install = win_sim::HostPath(L"C:\\Program Files\\Orvel");
-    fs::create_directories(install);
-    fs::create_symlink(fs::path(ORVEL_BOOTSTRAP_DIR) / "libcef.dll", install / "libcef.dll");
-    HMODULE library = GetModuleHandleW(L"OrvelCorvane.dll");
-    win_sim::AddStringResource(library, 101, L"ORVELCORVANE");
-    win_sim::AddStringResource(library, 103, L"orvelcorvane");
-  }
   void TearDown() override {
-    if (!orvel_test::InFreshProcessChild()) return;
-    win_sim::SetRuntimeCallHook(win_sim::RuntimeCall::kActivateGameBar, {});
-    std::error_code ignored;
-    fs::remove_all(disk_, ignored);
+    if (orvel_test::InFreshProcessChild()) {
+      win_sim::SetRuntimeCallHook(win_sim::RuntimeCall::kActivateGameBar, {});
+    }
+    EntryPointTest::TearDown();
   }
 
   // Runs the browser process's start-up with `sandbox_info`; `at_detection` runs on the main
@@ -71,10 +49,8 @@ class StartupSettingsTest : public ::testing::Test {
         client::MainContext::Get()->GetRootWindowManager()->CloseAllWindows(true);
       }));
     });
-    return client::RunMain(GetModuleHandleW(nullptr), sandbox_info, nullptr);
+    return RunProgram(nullptr, sandbox_info);
   }
-
-  fs::path disk_;
 };
 
 TEST_F(StartupSettingsTest, WithoutSandboxInformationTheEngineRunsWithoutSandbox) {

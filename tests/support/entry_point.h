@@ -106,10 +106,11 @@ class EntryPointTest : public InstalledProgramTest {
   // Switches after the executable on the command line, e.g. L"--use-views".
   void SetSwitches(const std::wstring& switches) { switches_ = switches; }
 
-  // Runs the program; with a driver, `driver` works from another thread once the keyboard filter
-  // is on (the engine runs by then). The program's exit code. A driver that stopped early (a failed
-  // assertion) closes every window so that the program ends.
-  int RunProgram(const std::function<void()>& driver = nullptr) {
+  // Runs the program, with the sandbox information the bootstrap would hand it; with a driver,
+  // `driver` works from another thread once the keyboard filter is on (the engine runs by then).
+  // The program's exit code. A driver that stopped early (a failed assertion) closes every window
+  // so that the program ends.
+  int RunProgram(const std::function<void()>& driver = nullptr, void* sandbox_info = nullptr) {
     win_sim::SetCommandLine(std::wstring(kInstalledExecutable) +
                             (switches_.empty() ? L"" : L" " + switches_));
     for (int i = 1; i < monitors_; ++i) {
@@ -131,7 +132,7 @@ class EntryPointTest : public InstalledProgramTest {
         }
       });
     }
-    const int exit_code = client::RunMain(GetModuleHandleW(nullptr), nullptr, nullptr);
+    const int exit_code = client::RunMain(GetModuleHandleW(nullptr), sandbox_info, nullptr);
     if (thread.joinable()) thread.join();
     return exit_code;
   }

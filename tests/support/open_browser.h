@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/cef/cef_browser_host.h"
-#include "platform/cef/sim/browser_sim.h"
+#include "platform/cef/sim/created_browsers.h"
 
 namespace orvel_test {
 

@@ -24,14 +24,14 @@
 
 namespace cef_sim {
 
-namespace {
-
-constexpr wchar_t kBrowserWindowClass[] = L"CefBrowserWindow";
-
-std::map<int, std::shared_ptr<HostedBrowser>>& Registry() {
+std::map<int, std::shared_ptr<HostedBrowser>>& HostedBrowsers() {
   static auto* registry = new std::map<int, std::shared_ptr<HostedBrowser>>;
   return *registry;
 }
+
+namespace {
+
+constexpr wchar_t kBrowserWindowClass[] = L"CefBrowserWindow";
 
 std::atomic<int> g_next_browser_id{1};
 std::atomic<int> g_next_devtools_id{1};
@@ -39,7 +39,7 @@ std::atomic<bool> g_start_renderers{false};
 
 int BrowserIdOfWindow(HWND window) {
   std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
-  for (const auto& [id, hosted] : Registry()) {
+  for (const auto& [id, hosted] : HostedBrowsers()) {
     if (hosted->record.window == window) return id;
   }
   return 0;
@@ -117,7 +117,7 @@ CefRefPtr<SimBrowser> CreateOnUiThread(const CefWindowInfo& window_info,
   if (windowless_frame_rate > 0) hosted->record.windowless_frame_rate = windowless_frame_rate;
   {
     std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
-    Registry()[id] = hosted;
+    HostedBrowsers()[id] = hosted;
   }
   HWND window = CreateBrowserWindow(window_info);
   {
@@ -511,14 +511,6 @@ class SimBrowserHost : public CefBrowserHost {
   IMPLEMENT_REFCOUNTING(SimBrowserHost);
 };
 
-void PumpWindowMessages() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}
-
 }  // namespace
 
 CefRefPtr<CefBrowser> CreateViewsBrowser(const CefWindowInfo& window_info,
@@ -543,8 +535,8 @@ std::mutex& HostedBrowsersMutex() {
 
 std::shared_ptr<HostedBrowser> FindHostedBrowser(int browser_id) {
   std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
-  auto it = Registry().find(browser_id);
-  return it == Registry().end() ? nullptr : it->second;
+  auto it = HostedBrowsers().find(browser_id);
+  return it == HostedBrowsers().end() ? nullptr : it->second;
 }
 
 CefRefPtr<CefBrowserHost> MakeBrowserHost(CefRefPtr<SimBrowser> browser) {
@@ -556,7 +548,7 @@ void ForgetHostedBrowsers() {
   std::map<int, std::shared_ptr<HostedBrowser>> gone;
   {
     std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
-    gone.swap(Registry());
+    gone.swap(HostedBrowsers());
   }
   for (auto& [id, hosted] : gone) {
     if (hosted->phase != ClosePhase::kClosed) {
@@ -572,63 +564,12 @@ void ForgetHostedBrowsers() {
   }
 }
 
-std::optional<BrowserRecord> GetBrowserRecord(int browser_id) {
-  std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
-  auto it = Registry().find(browser_id);
-  if (it == Registry().end()) return std::nullopt;
-  BrowserRecord record = it->second->record;
-  record.committed_url = it->second->browser->main_frame()
-                             ? it->second->browser->main_frame()->GetURL().ToString()
-                             : record.committed_url;
-  return record;
-}
-
-std::vector<int> OpenBrowserIds() {
-  std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
-  std::vector<int> ids;
-  for (const auto& [id, hosted] : Registry()) {
-    if (hosted->phase != ClosePhase::kClosed) ids.push_back(id);
-  }
-  return ids;
-}
-
 void SetStartRenderers(bool start) { g_start_renderers = start; }
-
-namespace {
-std::mutex g_page_observer_mutex;
-std::function<void(const RendererPageReport&)> g_page_observer;
-}  // namespace
-
-void SetRendererPageObserver(std::function<void(const RendererPageReport&)> observer) {
-  std::lock_guard<std::mutex> lock(g_page_observer_mutex);
-  g_page_observer = std::move(observer);
-}
-
-void NotifyRendererPage(const RendererPageReport& report) {
-  std::function<void(const RendererPageReport&)> observer;
-  {
-    std::lock_guard<std::mutex> lock(g_page_observer_mutex);
-    observer = g_page_observer;
-  }
-  if (observer) observer(report);
-}
-
-bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (true) {
-    PumpWindowMessages();
-    RunUntilIdle(std::chrono::milliseconds(500));
-    PumpWindowMessages();
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    WaitForTaskOnCurrentThread(std::chrono::milliseconds(5));
-  }
-}
 
 size_t PendingLoadCount() {
   std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
   size_t count = 0;
-  for (const auto& [id, hosted] : Registry()) {
+  for (const auto& [id, hosted] : HostedBrowsers()) {
     if (hosted->pending_navigation != 0) ++count;
     if (hosted->phase != ClosePhase::kClosed && hosted->sub_frame_loads > 0) ++count;
     if (hosted->has_renderer && hosted->phase != ClosePhase::kClosed &&
@@ -643,26 +584,6 @@ void OnRendererClickHandled(int browser_id) {
   if (!hosted) return;
   std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
   ++hosted->clicks_handled;
-}
-
-bool WaitForLoads(std::chrono::milliseconds timeout) {
-  return RunUntil([] { return PendingLoadCount() == 0; }, timeout);
-}
-
-bool FireClick(int browser_id, const std::string& element_id, uint32_t event_flags) {
-  std::shared_ptr<HostedBrowser> hosted = FindHostedBrowser(browser_id);
-  if (!hosted) return false;
-  CefRefPtr<SimFrame> frame = hosted->browser->main_frame();
-  if (!frame) return false;
-  bool sent = false;
-  WithRenderer(browser_id, [&](RendererHost& host) {
-    sent = host.FireClick(frame->GetIdentifier().ToString(), element_id, event_flags);
-  });
-  if (sent) {
-    std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
-    ++hosted->clicks_sent;
-  }
-  return sent;
 }
 
 }  // namespace cef_sim

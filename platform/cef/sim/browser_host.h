@@ -13,7 +13,7 @@
 #include "platform/cef/cef_client.h"
 #include "platform/cef/cef_handler_types.h"
 #include "platform/cef/cef_request_context.h"
-#include "platform/cef/sim/browser_sim.h"
+#include "platform/cef/sim/created_browsers.h"
 #include "platform/cef/sim/page_document.h"
 #include "platform/cef/sim/sim_browser.h"
 
@@ -60,6 +60,8 @@ struct HostedBrowser {
 };
 
 std::mutex& HostedBrowsersMutex();
+// Every browser the engine created, by identifier (closed ones until CefShutdown).
+std::map<int, std::shared_ptr<HostedBrowser>>& HostedBrowsers();
 // The engine's state of a browser it created, or null.
 std::shared_ptr<HostedBrowser> FindHostedBrowser(int browser_id);
 // The host object of a browser (created or not by the engine).

@@ -1,6 +1,6 @@
 // What the engine does outside a page for the developer commands: file dialogs (answered as a
 // test scripts them), PDF output, tracing and crash dumps without a crash. Per-browser effects
-// (zoom, print, PDF, audio, dialogs) are in the browser's record (browser_sim.h).
+// (zoom, print, PDF, audio, dialogs) are in the browser's record (created_browsers.h).
 #pragma once
 
 #include <optional>

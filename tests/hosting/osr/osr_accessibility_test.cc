@@ -11,6 +11,7 @@
 #include "platform/cef/sim/sim_browser.h"
 #include "platform/win/sim/win_sim.h"
 #include "platform/win/windows.h"
+#include "tests/hosting/osr/accessible_client.h"
 #include "tests/hosting/osr/cef_value_from_json.h"
 
 namespace {
@@ -18,48 +19,12 @@ namespace {
 using client::OsrAccessibilityModel;
 using client::OsrAccessibleObject;
 using orvel_test::CefValueFromText;
-
-VARIANT Self() {
-  VARIANT v{};
-  v.vt = VT_I4;
-  v.lVal = CHILDID_SELF;
-  return v;
-}
-
-VARIANT ChildId(LONG id) {
-  VARIANT v{};
-  v.vt = VT_I4;
-  v.lVal = id;
-  return v;
-}
-
-std::wstring Take(BSTR text) {
-  std::wstring copy = text ? text : L"";
-  SysFreeString(text);
-  return copy;
-}
-
-std::wstring NameOf(IAccessible* object) {
-  BSTR name = nullptr;
-  object->get_accName(Self(), &name);
-  return Take(name);
-}
-
-LONG RoleOf(IAccessible* object) {
-  VARIANT role{};
-  object->get_accRole(Self(), &role);
-  return role.vt == VT_I4 ? role.lVal : -1;
-}
-
-// A child of `object` as the client gets it (with its own reference).
-IAccessible* ChildOf(IAccessible* object, LONG child_id) {
-  IDispatch* dispatch = nullptr;
-  if (object->get_accChild(ChildId(child_id), &dispatch) != S_OK || !dispatch) return nullptr;
-  IAccessible* accessible = nullptr;
-  dispatch->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&accessible));
-  dispatch->Release();
-  return accessible;
-}
+using orvel_test::ChildId;
+using orvel_test::ChildOf;
+using orvel_test::NameOf;
+using orvel_test::RoleOf;
+using orvel_test::Self;
+using orvel_test::Take;
 
 // The page of an exam: a web view with a button and an answer field; the button has the focus.
 constexpr char kPage[] = R"({'ax_tree_id':'page','updates':[{

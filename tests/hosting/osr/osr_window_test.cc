@@ -13,20 +13,22 @@
 #include <vector>
 
 #include "lockdown/orvel_screen_manager.h"
-#include "platform/cef/sim/browser_sim.h"
+#include "platform/cef/sim/created_browsers.h"
 #include "platform/cef/sim/windowless_sim.h"
 #include "platform/win/sim/win_sim.h"
 #include "platform/win/windows.h"
-#include "startup/cefclient_win.h"
 #include "shell/root_window_manager.h"
 #include "shell/root_window_win.h"
 #include "startup/cefclient_win.h"
+#include "tests/hosting/osr/accessible_client.h"
 #include "tests/hosting/osr/cef_value_from_json.h"
 #include "tests/support/entry_point.h"
 
 namespace {
 
+using orvel_test::NameOf;
 using orvel_test::OnUi;
+using orvel_test::Self;
 using orvel_test::WaitUntil;
 
 // The main window as the program makes it, with windowless rendering asked for.
@@ -48,21 +50,6 @@ POINT ScreenPointOf(HWND window, int x, int y) {
   POINT point = {x, y};
   ClientToScreen(window, &point);
   return point;
-}
-
-VARIANT Self() {
-  VARIANT v{};
-  v.vt = VT_I4;
-  v.lVal = CHILDID_SELF;
-  return v;
-}
-
-std::wstring NameOf(IAccessible* object) {
-  BSTR name = nullptr;
-  object->get_accName(Self(), &name);
-  std::wstring copy = name ? name : L"";
-  SysFreeString(name);
-  return copy;
 }
 
 constexpr char kPageTree[] = R"({'ax_tree_id':'page','updates':[{

@@ -15,7 +15,7 @@
 #include "lockdown/orvel_cefclient_proxy.h"
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_browser_host.h"
-#include "platform/cef/sim/browser_sim.h"
+#include "platform/cef/sim/created_browsers.h"
 #include "platform/cef/sim/engine_sim.h"
 #include "platform/cef/sim/image_sim.h"
 #include "platform/cef/sim/page_actions_sim.h"
@@ -32,6 +32,7 @@
 #include "shell/main_context.h"
 #include "shell/root_window_manager.h"
 #include "startup/cefclient_win.h"
+#include "tests/hosting/views/views_test_support.h"
 #include "tests/support/entry_point.h"
 
 namespace {
@@ -40,18 +41,10 @@ using orvel_test::Manager;
 using orvel_test::OnUi;
 using orvel_test::WaitOnUi;
 
-constexpr int kBrowserViewId = 2;
-constexpr int kBackButtonId = 3;
-constexpr int kUrlBarId = 7;
-constexpr int kMenuButtonId = 8;
-constexpr WORD kBinaryResourceType = 256;
-
-// The program's type-256 pictures: the menu and window icons at 1x and 2x.
-struct Picture {
-  WORD id;
-  uint32_t size;
-};
-constexpr Picture kPictures[] = {{1011, 16}, {1012, 32}, {1028, 16}, {1029, 32}};
+using orvel_test::views::kBackButtonId;
+using orvel_test::views::kBrowserViewId;
+using orvel_test::views::kMenuButtonId;
+using orvel_test::views::kUrlBarId;
 
 // The Views windows whose browser exists.
 std::vector<HWND> ViewsWindowsWithBrowsers() {
@@ -76,11 +69,7 @@ class ViewsRunMainTest : public orvel_test::EntryPointTest {
   void SetUp() override {
     EntryPointTest::SetUp();
     if (!orvel_test::InFreshProcessChild()) return;
-    HMODULE library = GetModuleHandleW(L"OrvelCorvane.dll");
-    for (const Picture& picture : kPictures) {
-      win_sim::AddResource(library, kBinaryResourceType, picture.id,
-                           cef_sim::MakePngHeader(picture.size, picture.size));
-    }
+    orvel_test::views::AddProgramPictures();
     cef_sim::ClearSiteMap();
   }
 

@@ -12,7 +12,7 @@
 #include "hosting/views/root_window_views.h"
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_browser_host.h"
-#include "platform/cef/sim/browser_sim.h"
+#include "platform/cef/sim/created_browsers.h"
 #include "platform/cef/sim/engine_threads.h"
 #include "platform/cef/sim/image_sim.h"
 #include "platform/cef/sim/site_map.h"
@@ -24,24 +24,19 @@
 #include "shell/window_restore_prefs.h"
 #include "startup/program_shell_delegate.h"
 #include "tests/client/client_test_support.h"
+#include "tests/hosting/views/views_test_support.h"
 #include "tests/shell/root_window_fakes.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/win_sim_fixture.h"
 
 namespace {
 
-constexpr int kBackButtonId = 3;
-constexpr int kForwardButtonId = 4;
-constexpr int kStopButtonId = 5;
-constexpr int kReloadButtonId = 6;
-constexpr int kUrlBarId = 7;
-constexpr WORD kBinaryResourceType = 256;
-
-// The menu and window icons at 1x and 2x.
-constexpr struct {
-  WORD id;
-  uint32_t size;
-} kPictures[] = {{1011, 16}, {1012, 32}, {1028, 16}, {1029, 32}};
+using orvel_test::views::kBackButtonId;
+using orvel_test::views::kBrowserViewId;
+using orvel_test::views::kForwardButtonId;
+using orvel_test::views::kReloadButtonId;
+using orvel_test::views::kStopButtonId;
+using orvel_test::views::kUrlBarId;
 
 // Views hosting, with the command line the test gives.
 class ViewsMainContext : public orvel_test::FakeMainContext {
@@ -66,10 +61,7 @@ class ViewsWindowTest : public WinSimTest {
     HMODULE library = GetModuleHandleW(L"OrvelCorvane.dll");
     win_sim::AddStringResource(library, 101, L"ORVELCORVANE");
     win_sim::AddStringResource(library, 103, L"orvelcorvane");
-    for (const auto& picture : kPictures) {
-      win_sim::AddResource(library, kBinaryResourceType, picture.id,
-                           cef_sim::MakePngHeader(picture.size, picture.size));
-    }
+    orvel_test::views::AddProgramPictures();
     orvel_test::SetToolkitUrl(orvel_test::kTrustedToolkitUrl);
     cef_sim::SetSitePage(first_, "<html><head><title>First</title></head><body></body></html>");
     cef_sim::SetSitePage(second_, "<html><head><title>Second</title></head><body></body></html>");

@@ -8,14 +8,14 @@
 
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_browser_host.h"
-#include "platform/cef/sim/browser_sim.h"
+#include "platform/cef/sim/created_browsers.h"
 #include "platform/cef/sim/sim_browser.h"
 #include "platform/cef/wrapper/cef_message_router.h"
 #include "platform/win/sim/windows_sim.h"
 #include "platform/win/winuser.h"
 #include "tests/platform/cef/browser_test_support.h"
-#include "tests/support/win_sim_fixture.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/win_sim_fixture.h"
 
 namespace {
 

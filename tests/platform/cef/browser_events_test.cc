@@ -9,7 +9,7 @@
 #include "platform/cef/cef_browser_host.h"
 #include "platform/cef/cef_task.h"
 #include "platform/cef/sim/browser_events_sim.h"
-#include "platform/cef/sim/browser_sim.h"
+#include "platform/cef/sim/created_browsers.h"
 #include "tests/support/fresh_process.h"
 
 namespace {

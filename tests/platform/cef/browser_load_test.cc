@@ -10,15 +10,15 @@
 #include "platform/cef/cef_browser_host.h"
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/cef_task.h"
-#include "platform/cef/sim/browser_sim.h"
+#include "platform/cef/sim/created_browsers.h"
 #include "platform/cef/sim/engine_sim.h"
 #include "platform/cef/sim/log_sink.h"
 #include "platform/cef/sim/network_log.h"
 #include "platform/cef/sim/page_actions_sim.h"
 #include "platform/cef/sim/site_map.h"
 #include "tests/platform/cef/browser_test_support.h"
-#include "tests/support/win_sim_fixture.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/win_sim_fixture.h"
 
 namespace {
 

@@ -1,0 +1,257 @@
+#include "app/scenario.h"
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "app/bridge_watcher.h"
+#include "app/run_timeline.h"
+#include "platform/cef/cef_closure_task.h"
+#include "platform/cef/cef_task.h"
+#include "platform/cef/sim/created_browsers.h"
+#include "platform/cef/sim/engine_sim.h"
+#include "platform/win/sim/keyboard_sim.h"
+#include "platform/win/sim/win_sim.h"
+#include "platform/win/windows.h"
+
+namespace bootstrap {
+
+namespace {
+
+constexpr wchar_t kMainWindowClass[] = L"ORVELCORVANE";
+
+std::mutex g_report_mutex;
+std::string g_shutdown_facts;  // written by the engine's shut-down observer
+std::string g_boxes;           // each message box as it was shown
+std::string g_start_facts;     // the desktop once the start-up checks have run
+std::thread g_closer;
+std::atomic<bool> g_stop_closer{false};
+std::chrono::steady_clock::time_point g_run_win_main_time;
+std::optional<cef_sim::RendererPageReport> g_start_page;  // the first page a renderer ran
+double g_start_page_ms = 0;  // from RunWinMain to that page's scripts having run
+std::string g_site_address;  // where the bundled testing application is served, or empty
+
+long PeakResidentKilobytes() {
+  rusage usage = {};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+void RecordStartPage(const cef_sim::RendererPageReport& report) {
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                             g_run_win_main_time)
+                        .count();
+  std::lock_guard<std::mutex> lock(g_report_mutex);
+  if (g_start_page) return;
+  g_start_page = report;
+  g_start_page_ms = ms;
+}
+
+std::optional<cef_sim::RendererPageReport> StartPage() {
+  std::lock_guard<std::mutex> lock(g_report_mutex);
+  return g_start_page;
+}
+
+void RecordShutdown() {
+  const auto taskbar = win_sim::GetWindowInfo(win_sim::TaskBar());
+  std::string facts = "taskbar-at-engine-shutdown\t";
+  facts += taskbar && taskbar->visible ? "shown" : "hidden";
+  facts += "\ngamebar-handlers-at-engine-shutdown\t" +
+           std::to_string(win_sim::RegisteredTokens(win_sim::RuntimeEvent::kVisibilityChanged).size()) +
+           "\nbrowsers-at-engine-shutdown\t" + std::to_string(cef_sim::OpenBrowserIds().size()) +
+           "\nrenderers-at-engine-shutdown\t" +
+           std::to_string(cef_sim::RendererProcessIds().size()) + "\nmain-window-at-engine-shutdown\t" +
+           (win_sim::WindowsOfClass(kMainWindowClass).empty() ? "gone" : "open") + "\n";
+  Timeline(std::string("engine shutting down; task bar ") +
+           (taskbar && taskbar->visible ? "shown" : "still hidden"));
+  std::lock_guard<std::mutex> lock(g_report_mutex);
+  g_shutdown_facts += facts;
+}
+
+// The owner is read while the box is up: it may be gone by the end of the run.
+int RecordMessageBox(const win_sim::MessageBoxRecord& box) {
+  std::string owner = "none";
+  if (box.owner) {
+    const auto info = win_sim::GetWindowInfo(box.owner);
+    owner = info ? Narrow(info->class_name) : "destroyed";
+  }
+  Timeline("message box \"" + Narrow(box.caption) + "\" (owner " + owner + "): " + Escaped(box.text));
+  std::lock_guard<std::mutex> lock(g_report_mutex);
+  g_boxes += "box\t" + owner + "\t" + Escaped(box.caption) + "\t" + Escaped(box.text) + "\t" +
+             std::to_string(box.type) + "\n";
+  return 0;  // the box's first button
+}
+
+void RecordStart(HWND main_window) {
+  std::string facts = "started";
+  if (const auto info = win_sim::GetWindowInfo(main_window)) {
+    facts += std::string("\tmain-window\t") + (info->topmost ? "topmost" : "not-topmost") + "\t" +
+             std::to_string(info->rect.left) + "," + std::to_string(info->rect.top) + "," +
+             std::to_string(info->rect.right) + "," + std::to_string(info->rect.bottom) + "\t" +
+             (info->visible ? "visible" : "hidden");
+  }
+  const auto taskbar = win_sim::GetWindowInfo(win_sim::TaskBar());
+  facts += "\tcovers\t" + std::to_string(win_sim::WindowsOfClass(L"OC_COVER_WIN").size());
+  facts += std::string("\ttaskbar\t") + (taskbar && taskbar->visible ? "shown" : "hidden");
+  facts += "\thooks\t" + std::to_string(win_sim::Hooks().size()) + "\n";
+  if (const auto info = win_sim::GetWindowInfo(main_window)) {
+    Timeline(std::string("main window shown") + (info->topmost ? " top-most" : "") + " at (" +
+             std::to_string(info->rect.left) + "," + std::to_string(info->rect.top) + ")-(" +
+             std::to_string(info->rect.right) + "," + std::to_string(info->rect.bottom) + ")");
+  }
+  Timeline(std::to_string(win_sim::WindowsOfClass(L"OC_COVER_WIN").size()) +
+           " cover window(s) for " + std::to_string(win_sim::Monitors().size() - 1) +
+           " secondary monitor(s)");
+  Timeline(std::string("task bar ") + (taskbar && taskbar->visible ? "shown" : "hidden"));
+  Timeline(win_sim::Hooks().empty() ? "no keyboard hook" : "keyboard hook installed");
+  std::lock_guard<std::mutex> lock(g_report_mutex);
+  g_start_facts += facts;
+}
+
+// Types a few system keys as a student might and tells which got past the keyboard filter.
+void TypeSystemKeys() {
+  struct Typed {
+    const char* name;
+    std::vector<int> keys;
+  };
+  const Typed typed[] = {{"Alt+Tab", {VK_MENU, VK_TAB}},
+                         {"Alt+Esc", {VK_MENU, VK_ESCAPE}},
+                         {"Ctrl+Esc", {VK_CONTROL, VK_ESCAPE}},
+                         {"Windows key", {VK_LWIN}},
+                         {"Windows+Tab", {VK_LWIN, VK_TAB}},
+                         {"A", {'A'}}};
+  std::string facts;
+  for (const Typed& entry : typed) {
+    const std::vector<win_sim::KeyRecord> records = win_sim::TypeChord(entry.keys);
+    // The chord's last key going down decides whether it reached the programs.
+    const win_sim::KeyRecord& key = records[entry.keys.size() - 1];
+    const bool through = !key.swallowed && !key.secure_attention;
+    Timeline(std::string("typed ") + entry.name + ": " +
+             (through ? "got through" : "swallowed by the keyboard filter"));
+    facts += std::string("key\t") + entry.name + "\t" + (through ? "through" : "swallowed") + "\n";
+  }
+  std::lock_guard<std::mutex> lock(g_report_mutex);
+  g_start_facts += facts;
+}
+
+void TellStartPage(const cef_sim::RendererPageReport& page) {
+  Timeline("start page " + page.url + " loaded in renderer process " +
+           std::to_string(page.renderer_pid) + "; " +
+           (page.scripts_run > 0 && page.scripts_failed == 0
+                ? "its script is running"
+                : std::to_string(page.scripts_failed) + " of its " +
+                      std::to_string(page.scripts_run) + " script(s) failed"));
+}
+bool MainWindowGone() { return win_sim::WindowsOfClass(kMainWindowClass).empty(); }
+
+// The student begins the test in the bundled application, which asks for the machine's details,
+// switches to strict mode and sends its logs through the bridge; then finishes it, and the page
+// quits the program. True when the page closed the main window (at most 10 seconds).
+bool RunBridgeScenario() {
+  const std::vector<int> browsers = cef_sim::OpenBrowserIds();
+  if (browsers.empty()) return false;
+  BridgeWatcher watcher(browsers.front());
+  watcher.Report();
+  watcher.Report();  // the answers to what came before
+  Timeline("student begins the test");
+  if (!cef_sim::FireClick(browsers.front(), "begin")) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!watcher.logs_done() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    watcher.Report();
+  }
+  if (!watcher.logs_done()) return false;
+  Timeline("student finishes the test");
+  if (!cef_sim::FireClick(browsers.front(), "quit")) return false;
+  while (!MainWindowGone() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    watcher.Report();
+  }
+  if (!MainWindowGone()) return false;
+  watcher.Report();
+  Timeline("the page closed the program through the bridge");
+  return true;
+}
+
+// Waits (at most 20 seconds) until the engine runs, the main window exists, the keyboard filter
+// is on and the start page has run its script, types the system keys and runs the bridge scenario;
+// closes the main window on the thread that owns it when the page did not.
+void CloseAfterStart() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const bool multi_threaded = HasArgument("--multi-threaded-message-loop");
+  bool engine_told = false;
+  while (!g_stop_closer && std::chrono::steady_clock::now() < deadline) {
+    if (!engine_told && cef_sim::EngineInitialized()) {
+      Timeline("engine started");
+      engine_told = true;
+    }
+    const auto windows = win_sim::WindowsOfClass(kMainWindowClass);
+    const std::optional<cef_sim::RendererPageReport> page = StartPage();
+    if (!windows.empty() && !win_sim::Hooks().empty() && page) {
+      HWND main_window = windows.front();
+      RecordStart(main_window);
+      TypeSystemKeys();
+      TellStartPage(*page);
+      // Only the testing application has the test to begin; another start page is closed at once.
+      const bool application = !g_site_address.empty() && page->url.rfind(g_site_address, 0) == 0;
+      if (application && RunBridgeScenario()) return;
+      Timeline("scenario closes the main window");
+      if (multi_threaded) {
+        PostMessageW(main_window, WM_CLOSE, 0, 0);
+      } else {
+        CefPostTask(TID_UI, base::BindOnce([](HWND hwnd) { SendMessageW(hwnd, WM_CLOSE, 0, 0); },
+                                           main_window));
+      }
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+}  // namespace
+
+void ObserveRun(const std::string& site_address) {
+  g_site_address = site_address;
+  cef_sim::SetRendererPageObserver(&RecordStartPage);
+  cef_sim::SetShutdownObserver(&RecordShutdown);
+  win_sim::SetMessageBoxHandler(&RecordMessageBox);
+}
+
+void StartScenario() {
+  g_run_win_main_time = std::chrono::steady_clock::now();
+  if (Env("ORVEL_CLOSE_AFTER_START")) g_closer = std::thread(&CloseAfterStart);
+}
+
+void FinishScenario(int exit_code) {
+  g_stop_closer = true;
+  if (g_closer.joinable()) g_closer.join();
+  if (!HasArgument("--type=renderer")) Timeline("program ended with exit code " + std::to_string(exit_code));
+  const char* report_path = Env("ORVEL_REPORT");
+  if (!report_path) return;
+  const std::string role = Role();
+  std::ofstream report(report_path, std::ios::app);
+  std::lock_guard<std::mutex> lock(g_report_mutex);
+  report << "process\t" << role << "\texit\t" << exit_code << "\n"
+         << "peak-kb\t" << role << "\t" << PeakResidentKilobytes() << "\n"
+         << g_start_facts << g_boxes << g_shutdown_facts;
+  if (g_start_page) {
+    report << "page\t" << g_start_page->url << "\t" << g_start_page->renderer_pid << "\t"
+           << g_start_page->scripts_run << "\t" << g_start_page->scripts_failed << "\t"
+           << g_start_page_ms << "\n";
+  }
+  report << "windows";
+  for (const auto& window : win_sim::AllWindows()) {
+    if (!window.message_only && !window.parent) report << "\t" << Narrow(window.class_name);
+  }
+  report << "\nhooks\t" << win_sim::Hooks().size() << "\n";
+  report << "gamebar-handlers\t"
+         << win_sim::RegisteredTokens(win_sim::RuntimeEvent::kVisibilityChanged).size() << "\n";
+}
+
+}  // namespace bootstrap

@@ -1,0 +1,21 @@
+// What a run of the bootstrap executable does once the program has started, and what it reports:
+//   ORVEL_CLOSE_AFTER_START  type a few system keys, run the page bridge's scenario on the
+//                            bundled testing application and close the main window if the page
+//                            did not
+//   ORVEL_REPORT             file that receives what the run showed (message boxes, the desktop
+//                            when the engine shut down), one fact per line
+#pragma once
+
+#include <string>
+
+namespace bootstrap {
+
+// Records the start page, the message boxes and the desktop at the engine's shut-down for the
+// report; `site_address` is where the bundled testing application is served, or empty.
+void ObserveRun(const std::string& site_address);
+// Starts closing the program once it has started, when asked to; call before RunWinMain.
+void StartScenario();
+// Ends the scenario and writes the report, when asked to; call after RunWinMain.
+void FinishScenario(int exit_code);
+
+}  // namespace bootstrap
