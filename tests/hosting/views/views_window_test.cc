@@ -32,7 +32,6 @@
 namespace {
 
 using orvel_test::views::kBackButtonId;
-using orvel_test::views::kBrowserViewId;
 using orvel_test::views::kForwardButtonId;
 using orvel_test::views::kReloadButtonId;
 using orvel_test::views::kStopButtonId;
