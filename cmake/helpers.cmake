@@ -101,10 +101,10 @@ function(orvel_link_system)
   target_link_libraries(OrvelCorvane PRIVATE ${library_deps})
 endfunction()
 # orvel_test(NAME SOURCES ... [DEPS ...] [OWN_MAIN] [OWN_PROCESSES] [LABELS ...]): one GoogleTest
-# executable under CTest, listed twice: each test as a CTest test of its own (a process of its own),
-# and the whole executable as the test NAME.whole, its tests in the random order that
-# ORVEL_SHUFFLE_SEED chooses (scripts/test), so that no test depends on another having run, or not,
-# before it. OWN_PROCESSES: every test already runs in a process of its own (a fresh process of the
+# executable under CTest, listed twice: the whole executable as the test NAME.whole (label "whole"),
+# its tests in the random order that ORVEL_SHUFFLE_SEED chooses, so that no test depends on another
+# having run, or not, before it (scripts/test runs these); and each test as a CTest test of its own,
+# in a process of its own, for running one by name. OWN_PROCESSES: every test already runs in a process of its own (a fresh process of the
 # executable, tests/support/fresh_process.h, or the program started afresh), so the whole run gives
 # each the isolation a process per test would, and the executable is listed only whole.
 # Race tests (label "tsan") are built again under ThreadSanitizer by scripts/test, which runs them
