@@ -181,7 +181,7 @@ void SendWorkerRequest(int browser_id, const std::string& url) {
                               client = hosted->client;
                             }
                             LoadResource(browser.get(), nullptr, client, address, RT_WORKER,
-                                         TT_LINK, false);
+                                         TT_LINK, false, [](ResourceResult) {});
                           },
                           browser_id, url));
 }

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/cef/cef_app.h"
@@ -475,6 +477,103 @@ TEST_F(BrowserLoadTest, AllowedPopupsBecomeBrowsersOfTheirClientUnlessTheOpenerC
     ASSERT_TRUE(cef_sim::RunUntil([] { return cef_sim::OpenBrowserIds().empty(); }));
   }
   DestroyWindow(parent);
+}
+
+// Answers OnBeforeResourceLoad for one address as a case says, and keeps the callback it got.
+class DeferringHandler : public CefResourceRequestHandler {
+ public:
+  cef_return_value_t OnBeforeResourceLoad(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                          CefRefPtr<CefRequest> request,
+                                          CefRefPtr<CefCallback> callback) override {
+    if (request->GetURL().ToString() != kPage) return RV_CONTINUE;
+    if (early == 1) callback->Continue();
+    if (early == 0) callback->Cancel();
+    std::lock_guard<std::mutex> lock(mutex_);
+    callback_ = callback;
+    return answer;
+  }
+  CefRefPtr<CefCallback> TakeCallback() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::move(callback_);
+  }
+  bool HasCallback() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return callback_ != nullptr;
+  }
+  cef_return_value_t answer = RV_CONTINUE;
+  int early = -1;  // 1: Continue, 0: Cancel before answering; -1: neither
+
+ private:
+  std::mutex mutex_;
+  CefRefPtr<CefCallback> callback_;
+  IMPLEMENT_REFCOUNTING(DeferringHandler);
+};
+
+class DeferringClient : public RecordingClient {
+ public:
+  explicit DeferringClient(CefRefPtr<DeferringHandler> handler) : handler_(handler) {}
+  CefRefPtr<CefResourceRequestHandler> GetResourceRequestHandler(
+      CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefRequest>, bool, bool,
+      const CefString&, bool&) override {
+    return handler_;
+  }
+
+ private:
+  CefRefPtr<DeferringHandler> handler_;
+};
+
+TEST_F(BrowserLoadTest, ResourceLoadWaitsForTheCallbackOnlyWhenTheAnswerIsAsync) {
+  RUN_IN_FRESH_PROCESS();
+  cef_sim::SetSitePage(kPage, "<title>Page</title>");
+  struct Case {
+    const char* name;
+    cef_return_value_t answer;
+    int early;  // the callback's answer before OnBeforeResourceLoad returns (see DeferringHandler)
+    int later;  // the callback's answer from another thread afterwards; -1: released unanswered
+    bool loads;
+  };
+  const Case cases[] = {
+      {"continued later from another thread", RV_CONTINUE_ASYNC, -1, 1, true},
+      {"cancelled later from another thread", RV_CONTINUE_ASYNC, -1, 0, false},
+      {"released unanswered", RV_CONTINUE_ASYNC, -1, -1, false},
+      {"continued before the deferred answer returned", RV_CONTINUE_ASYNC, 1, -2, true},
+      {"a synchronous continue ignores the callback's cancel", RV_CONTINUE, 0, -2, true},
+      {"a synchronous cancel ignores the callback's continue", RV_CANCEL, 1, -2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cef_sim::ClearSentRequests();
+    CefRefPtr<DeferringHandler> handler(new DeferringHandler);
+    handler->answer = c.answer;
+    handler->early = c.early;
+    CefRefPtr<DeferringClient> client(new DeferringClient(handler));
+    CefWindowInfo info;
+    info.SetAsWindowless(nullptr);
+    ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, client.get(), kPage, CefBrowserSettings(),
+                                              nullptr, nullptr));
+    ASSERT_TRUE(cef_sim::RunUntil([&] { return handler->HasCallback(); }));
+    if (c.later >= -1) {
+      // The request waits for the answer: nothing left, the load goes on.
+      ASSERT_TRUE(cef_sim::RunUntil([&] { return client->HasEvent("loading 1"); }));
+      EXPECT_TRUE(cef_sim::SentRequests().empty());
+      EXPECT_FALSE(client->HasEvent("loading 0"));
+      std::thread([&handler, later = c.later] {
+        CefRefPtr<CefCallback> callback = handler->TakeCallback();
+        if (later == 1) callback->Continue();
+        if (later == 0) callback->Cancel();
+      }).join();
+    }
+    ASSERT_TRUE(cef_sim::WaitForLoads());
+    EXPECT_EQ(cef_sim::SentRequests().size(), c.loads ? 1u : 0u);
+    EXPECT_EQ(client->HasEvent("title Page"), c.loads);
+    const std::vector<std::string> events = client->events();
+    EXPECT_EQ(std::count(events.begin(), events.end(),
+                         "load-error " + std::to_string(ERR_ABORTED) + " net::ERR_ABORTED"),
+              c.loads ? 0 : 1) << ::testing::PrintToString(events);
+    handler->TakeCallback();
+    client->browser()->GetHost()->CloseBrowser(true);
+    ASSERT_TRUE(cef_sim::RunUntil([] { return cef_sim::OpenBrowserIds().empty(); }));
+  }
 }
 
 TEST_F(BrowserLoadTest, RendererCrashDuringLoadIsReported) {
