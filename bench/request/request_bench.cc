@@ -113,8 +113,11 @@ void BM_WholeRequest(benchmark::State& state) {
   RunOnIoThread(state, [&](benchmark::State& s) {
     int count = 0;
     for (auto _ : s) {
-      benchmark::DoNotOptimize(cef_sim::LoadResource(browser.get(), frame, handler.get(),
-                                                     kResource, RT_IMAGE, TT_LINK, false));
+      // The system answers at once: the result is there when LoadResource returns.
+      cef_sim::ResourceResult result;
+      cef_sim::LoadResource(browser.get(), frame, handler.get(), kResource, RT_IMAGE, TT_LINK,
+                            false, [&result](cef_sim::ResourceResult r) { result = std::move(r); });
+      benchmark::DoNotOptimize(result);
       if (++count % 4096 == 0) cef_sim::ClearSentRequests();  // the record would grow unbounded
     }
   });

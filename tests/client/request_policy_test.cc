@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -135,9 +138,9 @@ class RequestPolicyTest : public WinSimTest {
     loop_.RunPending();
   }
 
-  // A browser of a windowed client handler showing `url`.
-  int Open(const std::string& url) {
-    handler_ = new client::WindowedClientHandler(&window_, true, "");
+  // A browser of a windowed client handler (a new one unless given) showing `url`.
+  int Open(const std::string& url, CefRefPtr<client::WindowedClientHandler> handler = nullptr) {
+    handler_ = handler ? handler.get() : new client::WindowedClientHandler(&window_, true, "");
     CefWindowInfo window_info = orvel_test::AlloyWindow();
     window_info.SetAsWindowless(nullptr);
     const int id = orvel_test::OpenBrowser([this](const auto& done) { return Wait(done); },
@@ -609,6 +612,85 @@ TEST_F(RequestPolicyTest, ConfiguredCredentialsAndAnExistingHeaderInAnyCase) {
     for (const auto& [name, value] : headers) values.push_back(value.ToString());
     EXPECT_EQ(values, c.expected) << (c.headers.empty() ? "none" : c.headers.begin()->first.ToString());
   }
+}
+
+// The engine's callback for one request, passed on; records whether anyone answered through it.
+class WatchedCallback : public CefCallback {
+ public:
+  WatchedCallback(CefRefPtr<CefCallback> engine, std::shared_ptr<std::atomic<bool>> used)
+      : engine_(engine), used_(std::move(used)) {}
+  void Continue() override {
+    *used_ = true;
+    engine_->Continue();
+  }
+  void Cancel() override {
+    *used_ = true;
+    engine_->Cancel();
+  }
+
+ private:
+  CefRefPtr<CefCallback> engine_;
+  std::shared_ptr<std::atomic<bool>> used_;
+  IMPLEMENT_REFCOUNTING(WatchedCallback);
+};
+
+// The system's own check between the engine and the handler's answer, watched on the IO thread.
+class WatchedHandler : public client::WindowedClientHandler {
+ public:
+  struct Check {
+    std::string url;
+    cef_return_value_t answer;
+    bool engine_callback;
+    std::shared_ptr<std::atomic<bool>> callback_used;
+  };
+  using WindowedClientHandler::WindowedClientHandler;
+  cef_return_value_t OnBeforeResourceLoad(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                          CefRefPtr<CefRequest> request,
+                                          CefRefPtr<CefCallback> callback) override {
+    auto used = std::make_shared<std::atomic<bool>>(false);
+    const cef_return_value_t answer = WindowedClientHandler::OnBeforeResourceLoad(
+        browser, frame, request, callback ? new WatchedCallback(callback, used) : nullptr);
+    std::lock_guard<std::mutex> lock(mutex_);
+    checks_.push_back({request->GetURL().ToString(), answer, callback != nullptr, used});
+    return answer;
+  }
+  std::vector<Check> checks() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return checks_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<Check> checks_;
+};
+
+// The engine hands every check a callback for an answer given later; the system answers each
+// request at once and never through the callback, so what it returns is what happens.
+TEST_F(RequestPolicyTest, ResourceChecksAnswerAtOnceThoughTheEngineOffersACallback) {
+  ConfigureDefault();
+  const std::string secure = "https://exam.example/secure/page";
+  cef_sim::SetSitePage(kStart, Page("Start", "<img src=\"https://evil.example/pic.png\">"));
+  cef_sim::SetSitePage(secure, Page("Secure"));
+  cef_sim::SetSitePage(kBase, Page("Application"));
+  CefRefPtr<WatchedHandler> handler = new WatchedHandler(&window_, true, "");
+  const int id = Open(kStart, handler);
+  Load(id, secure);
+  const std::map<std::string, cef_return_value_t> expected = {
+      {kStart, RV_CONTINUE},
+      {"https://evil.example/pic.png", RV_CANCEL},
+      {kErrorUrl, RV_CONTINUE},
+      {secure, RV_CONTINUE}};
+  std::map<std::string, cef_return_value_t> answers;
+  for (const WatchedHandler::Check& check : handler->checks()) {
+    SCOPED_TRACE(check.url);
+    EXPECT_TRUE(check.engine_callback);
+    EXPECT_FALSE(*check.callback_used);
+    answers[check.url] = check.answer;
+  }
+  EXPECT_EQ(answers, expected);
+  EXPECT_FALSE(Left("https://evil.example/pic.png"));
+  EXPECT_EQ(HeadersOf(secure, "Authorization"), std::vector<std::string>{kHeaderValue});
+  EXPECT_EQ(Address(id), secure);
 }
 
 // The testing application keeps its route in the base address's fragment: the network-error

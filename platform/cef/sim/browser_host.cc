@@ -102,16 +102,19 @@ CefRefPtr<SimBrowser> CreateOnUiThread(const CefWindowInfo& window_info,
                                        CefRefPtr<CefClient> client, const std::string& url,
                                        int windowless_frame_rate,
                                        CefRefPtr<CefDictionaryValue> extra_info,
-                                       CefRefPtr<CefRequestContext> request_context) {
+                                       CefRefPtr<CefRequestContext> request_context,
+                                       int opener_id = 0) {
   const int id = g_next_browser_id++;
   CefRefPtr<SimBrowser> browser = SimBrowser::Create(id);
   browser->SetClient(client);
+  browser->SetPopup(opener_id != 0);
   auto hosted = std::make_shared<HostedBrowser>();
   hosted->browser = browser;
   hosted->client = client;
   hosted->request_context =
       request_context ? request_context : CefRequestContext::GetGlobalContext();
   hosted->record.browser_id = id;
+  hosted->record.opener_id = opener_id;
   hosted->record.runtime_style = StyleOf(window_info);
   hosted->record.windowless = window_info.windowless_rendering_enabled != 0;
   if (windowless_frame_rate > 0) hosted->record.windowless_frame_rate = windowless_frame_rate;
@@ -156,6 +159,76 @@ CefRefPtr<SimBrowser> CreateOnUiThread(const CefWindowInfo& window_info,
     CefPostTask(TID_UI, base::BindOnce(&StartNavigation, id, url, TT_EXPLICIT, -1));
   }
   return browser;
+}
+
+// Pop-ups that OnBeforePopup let open and that have no browser yet, by their number.
+struct PendingPopup {
+  int opener_id;
+  int popup_id;
+};
+std::mutex g_pending_popups_mutex;
+std::map<uint64_t, PendingPopup> g_pending_popups;
+uint64_t g_next_pending_popup = 1;  // guarded by g_pending_popups_mutex
+
+// Tells the opener's client that its pop-up will not be created (UI thread). Only while the
+// opener has not had OnBeforeClose: that is the last callback a browser gets.
+void AbortPopup(int opener_id, int popup_id) {
+  std::shared_ptr<HostedBrowser> opener = FindHostedBrowser(opener_id);
+  if (!opener) return;
+  CefRefPtr<SimBrowser> browser;
+  CefRefPtr<CefClient> client;
+  {
+    std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+    if (opener->phase == ClosePhase::kClosed) return;
+    browser = opener->browser;
+    client = opener->client;
+  }
+  LOG(INFO) << "Pop-up " << popup_id << " of browser " << opener_id << " aborted";
+  if (CefRefPtr<CefLifeSpanHandler> life_span = LifeSpanHandlerOf(client))
+    life_span->OnBeforePopupAborted(browser.get(), popup_id);
+}
+
+// The pop-up's turn (UI thread): created unless its opener began to close meanwhile.
+void CreatePendingPopup(uint64_t pending, CefWindowInfo window_info, CefRefPtr<CefClient> client,
+                        std::string url, int windowless_frame_rate,
+                        CefRefPtr<CefDictionaryValue> extra_info) {
+  PendingPopup popup;
+  {
+    std::lock_guard<std::mutex> lock(g_pending_popups_mutex);
+    auto it = g_pending_popups.find(pending);
+    if (it == g_pending_popups.end()) return;  // aborted when its opener closed
+    popup = it->second;
+    g_pending_popups.erase(it);
+  }
+  std::shared_ptr<HostedBrowser> opener = FindHostedBrowser(popup.opener_id);
+  CefRefPtr<CefRequestContext> request_context;
+  bool opener_open = false;
+  if (opener) {
+    std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+    opener_open = opener->phase == ClosePhase::kOpen;
+    request_context = opener->request_context;
+  }
+  if (!opener_open) return AbortPopup(popup.opener_id, popup.popup_id);
+  // A pop-up shares its opener's request context.
+  CreateOnUiThread(window_info, client, url, windowless_frame_rate, extra_info, request_context,
+                   popup.opener_id);
+}
+
+// Aborts the pop-ups of a closing browser that have no browser yet (UI thread).
+void AbortPendingPopupsOf(int opener_id) {
+  std::vector<int> popup_ids;
+  {
+    std::lock_guard<std::mutex> lock(g_pending_popups_mutex);
+    for (auto it = g_pending_popups.begin(); it != g_pending_popups.end();) {
+      if (it->second.opener_id != opener_id) {
+        ++it;
+        continue;
+      }
+      popup_ids.push_back(it->second.popup_id);
+      it = g_pending_popups.erase(it);
+    }
+  }
+  for (int popup_id : popup_ids) AbortPopup(opener_id, popup_id);
 }
 
 // The page agreed to close (it always does here): DoClose, then the window goes.
@@ -205,6 +278,7 @@ void FinishClose(int browser_id) {
   }
   // The renderer releases the page's context and destroys its browser first.
   const int renderer_exit = has_renderer ? StopRenderer(browser_id) : -1;
+  AbortPendingPopupsOf(browser_id);
   if (CefRefPtr<CefLifeSpanHandler> life_span = LifeSpanHandlerOf(client))
     life_span->OnBeforeClose(browser.get());
   StopWindowless(browser_id);
@@ -528,6 +602,20 @@ CefRefPtr<CefBrowser> CreateViewsBrowser(const CefWindowInfo& window_info,
   return browser.get();
 }
 
+void OpenPopup(int opener_id, int popup_id, const CefWindowInfo& window_info,
+               CefRefPtr<CefClient> client, const CefBrowserSettings& settings,
+               CefRefPtr<CefDictionaryValue> extra_info, const std::string& url) {
+  CEF_REQUIRE_UI_THREAD();
+  uint64_t pending;
+  {
+    std::lock_guard<std::mutex> lock(g_pending_popups_mutex);
+    pending = g_next_pending_popup++;
+    g_pending_popups[pending] = {opener_id, popup_id};
+  }
+  CefPostTask(TID_UI, base::BindOnce(&CreatePendingPopup, pending, window_info, client, url,
+                                     settings.windowless_frame_rate, extra_info));
+}
+
 std::mutex& HostedBrowsersMutex() {
   static auto* mutex = new std::mutex;
   return *mutex;
@@ -545,6 +633,10 @@ CefRefPtr<CefBrowserHost> MakeBrowserHost(CefRefPtr<SimBrowser> browser) {
 
 void ForgetHostedBrowsers() {
   ForgetWindowless();
+  {
+    std::lock_guard<std::mutex> lock(g_pending_popups_mutex);
+    g_pending_popups.clear();
+  }
   std::map<int, std::shared_ptr<HostedBrowser>> gone;
   {
     std::lock_guard<std::mutex> lock(HostedBrowsersMutex());

@@ -75,6 +75,14 @@ CefRefPtr<CefBrowser> CreateViewsBrowser(const CefWindowInfo& window_info,
                                          CefRefPtr<CefDictionaryValue> extra_info,
                                          CefRefPtr<CefRequestContext> request_context,
                                          std::function<void()> closed_observer);
+// A pop-up that the opener's OnBeforePopup let open with `client` (not null), created later on the
+// UI thread as the engine does: a browser with the window information and settings the client
+// gave, IsPopup true and the opener's identifier, loading `url`. When the opener has begun to close
+// first, the pop-up is aborted instead: OnBeforePopupAborted on the opener's client, before the
+// opener's OnBeforeClose. UI thread.
+void OpenPopup(int opener_id, int popup_id, const CefWindowInfo& window_info,
+               CefRefPtr<CefClient> client, const CefBrowserSettings& settings,
+               CefRefPtr<CefDictionaryValue> extra_info, const std::string& url);
 // Ends every browser's engine state (CefShutdown).
 void ForgetHostedBrowsers();
 

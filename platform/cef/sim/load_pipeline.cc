@@ -156,11 +156,10 @@ void RunDone(std::shared_ptr<DocumentResources> doc) { doc->done(); }
 // IO thread.
 void FetchSubResource(std::shared_ptr<DocumentResources> doc, PageResource resource) {
   Loading l;
-  if (doc->alive() && Current(doc->browser_id, 0, l)) {
-    LoadResource(l.browser.get(), doc->frame.get(), l.client, resource.url,
-                 resource.tag == "script" ? RT_SCRIPT : RT_IMAGE, TT_LINK, false);
-  }
-  NextResource(doc);
+  if (!doc->alive() || !Current(doc->browser_id, 0, l)) return NextResource(doc);
+  LoadResource(l.browser.get(), doc->frame.get(), l.client, resource.url,
+               resource.tag == "script" ? RT_SCRIPT : RT_IMAGE, TT_LINK, false,
+               [doc](ResourceResult) { NextResource(doc); });
 }
 
 bool SubFrameCurrent(const SubFrameLoad& load, Loading& l) {
@@ -179,6 +178,7 @@ void EndSubFrameLoad(std::shared_ptr<SubFrameLoad> load) {
 }
 
 void FetchSubFrame(std::shared_ptr<SubFrameLoad> load);
+void OnSubFrameFetched(std::shared_ptr<SubFrameLoad> load, ResourceResult result);
 
 // UI thread: the navigation decision for the sub-frame's (next) address.
 void BrowseSubFrame(std::shared_ptr<SubFrameLoad> load, bool is_redirect) {
@@ -246,8 +246,13 @@ void FetchSubFrame(std::shared_ptr<SubFrameLoad> load) {
     CefPostTask(TID_UI, base::BindOnce(&EndSubFrameLoad, load));
     return;
   }
-  ResourceResult result = LoadResource(l.browser.get(), load->frame.get(), l.client, load->url,
-                                       RT_SUB_FRAME, load->transition, true);
+  LoadResource(l.browser.get(), load->frame.get(), l.client, load->url, RT_SUB_FRAME,
+               load->transition, true,
+               [load](ResourceResult result) { OnSubFrameFetched(load, std::move(result)); });
+}
+
+// IO thread: the sub-frame's request ended.
+void OnSubFrameFetched(std::shared_ptr<SubFrameLoad> load, ResourceResult result) {
   if (!result.redirect.empty()) {
     load->url = result.redirect;
     load->transition =
@@ -525,14 +530,23 @@ void CommitInRenderer(int browser_id, uint64_t navigation, std::string url, std:
 
 void FollowRedirect(int browser_id, uint64_t navigation, std::string url,
                     cef_transition_type_t transition, int redirects);
+void OnFetched(int browser_id, uint64_t navigation, std::string url,
+               cef_transition_type_t transition, int redirects, ResourceResult result);
 
 // IO thread: the navigation's request through the client's resource handlers and the network.
 void FetchOnIoThread(int browser_id, uint64_t navigation, std::string url,
                      cef_transition_type_t transition, int redirects) {
   Loading l;
   if (!Current(browser_id, navigation, l)) return;
-  ResourceResult result = LoadResource(l.browser.get(), l.frame.get(), l.client, url,
-                                       RT_MAIN_FRAME, transition, true);
+  LoadResource(l.browser.get(), l.frame.get(), l.client, url, RT_MAIN_FRAME, transition, true,
+               [browser_id, navigation, url, transition, redirects](ResourceResult result) {
+                 OnFetched(browser_id, navigation, url, transition, redirects, std::move(result));
+               });
+}
+
+// IO thread: the navigation's request ended.
+void OnFetched(int browser_id, uint64_t navigation, std::string url,
+               cef_transition_type_t transition, int redirects, ResourceResult result) {
   if (!result.redirect.empty()) {
     CefPostTask(TID_UI, base::BindOnce(
                             &FollowRedirect, browser_id, navigation, std::move(result.redirect),

@@ -61,14 +61,19 @@ void Popup(int browser_id, CefRefPtr<CefFrame> frame, std::string url, std::stri
   }
   CefRefPtr<CefDictionaryValue> extra_info;
   bool no_javascript_access = false;
+  const int popup_id = g_next_popup_id++;
   if (h.life_span &&
-      h.life_span->OnBeforePopup(h.browser.get(), frame, g_next_popup_id++, url, target_name,
-                                 disposition, user_gesture, features, window_info, client,
-                                 settings, extra_info, &no_javascript_access)) {
+      h.life_span->OnBeforePopup(h.browser.get(), frame, popup_id, url, target_name, disposition,
+                                 user_gesture, features, window_info, client, settings, extra_info,
+                                 &no_javascript_access)) {
     return;
   }
-  std::lock_guard<std::mutex> lock(g_popups_mutex);
-  Popups().push_back({url, disposition, client == nullptr});
+  {
+    std::lock_guard<std::mutex> lock(g_popups_mutex);
+    Popups().push_back({url, disposition, client == nullptr});
+  }
+  // Without a client the window is the engine's own; with one, a browser of that client.
+  if (client) OpenPopup(browser_id, popup_id, window_info, client, settings, extra_info, url);
 }
 
 void ActivateLink(int browser_id, CefRefPtr<CefFrame> frame, const std::string& url,
@@ -176,7 +181,7 @@ void SendWorkerRequest(int browser_id, const std::string& url) {
                               client = hosted->client;
                             }
                             LoadResource(browser.get(), nullptr, client, address, RT_WORKER,
-                                         TT_LINK, false);
+                                         TT_LINK, false, [](ResourceResult) {});
                           },
                           browser_id, url));
 }

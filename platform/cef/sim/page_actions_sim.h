@@ -5,7 +5,10 @@
 // background tab (with Shift a foreground tab) through OnOpenURLFromTab, then OnBeforePopup when
 // that did not cancel; target="_blank" and window.open go to OnBeforePopup as a foreground tab
 // (window.open with features as a pop-up); a plain click navigates its frame (TT_LINK). Pop-ups the
-// client lets the engine open are recorded; the stand-in makes no browser for them.
+// client lets the engine open are recorded; one that keeps a client becomes a browser of that
+// client, created later on the UI thread (or aborted when its opener closes first: see OpenPopup
+// in browser_host.h); one whose client was set to null is left to the engine's own window, which
+// the stand-in does not make.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/cef/cef_app.h"
@@ -16,6 +19,7 @@
 #include "platform/cef/sim/network_log.h"
 #include "platform/cef/sim/page_actions_sim.h"
 #include "platform/cef/sim/site_map.h"
+#include "platform/win/winuser.h"
 #include "tests/platform/cef/browser_test_support.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/win_sim_fixture.h"
@@ -387,6 +391,189 @@ TEST_F(BrowserLoadTest, PagesOpenWindowsAndUsersActivateLinksWithTheirDispositio
   }
   EXPECT_EQ(client->browser()->GetMainFrame()->GetURL().ToString(), "https://site.test/links")
       << "a prevented click navigates nowhere";
+}
+
+// An opener that hands its pop-ups to another client in a window of the test's choosing, and may
+// start to close before the engine gets to create them.
+class PopupOpener : public RecordingClient {
+ public:
+  bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>, int popup_id,
+                     const CefString& target_url, const CefString&, cef_window_open_disposition_t,
+                     bool, const CefPopupFeatures&, CefWindowInfo& window_info,
+                     CefRefPtr<CefClient>& client, CefBrowserSettings&,
+                     CefRefPtr<CefDictionaryValue>&, bool*) override {
+    Record("before-popup " + std::to_string(popup_id) + " " + target_url.ToString());
+    window_info.SetAsChild(parent, CefRect(0, 0, 300, 200));
+    client = popup_client;
+    if (close_first) browser->GetHost()->CloseBrowser(true);
+    return false;
+  }
+  void OnBeforePopupAborted(CefRefPtr<CefBrowser> browser, int popup_id) override {
+    Record("popup-aborted " + std::to_string(popup_id) + (browser->IsValid() ? "" : " INVALID"));
+  }
+  HWND parent = nullptr;
+  CefRefPtr<RecordingClient> popup_client;
+  bool close_first = false;
+};
+
+TEST_F(BrowserLoadTest, AllowedPopupsBecomeBrowsersOfTheirClientUnlessTheOpenerClosesFirst) {
+  RUN_IN_FRESH_PROCESS();
+  cef_sim::SetSitePage("https://site.test/opener",
+                       "<script>window.open('/popup', 'named', 'width=10');</script>");
+  cef_sim::SetSitePage("https://site.test/popup", "<title>Popup</title>");
+  WNDCLASSEXW window_class = {};
+  window_class.cbSize = sizeof(window_class);
+  window_class.lpfnWndProc = &DefWindowProcW;
+  window_class.lpszClassName = L"PopupParent";
+  RegisterClassExW(&window_class);
+  HWND parent = CreateWindowExW(0, L"PopupParent", L"parent", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10,
+                                nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(parent);
+  for (const bool close_first : {false, true}) {
+    SCOPED_TRACE(close_first ? "the opener closes first" : "the pop-up is created");
+    CefRefPtr<PopupOpener> opener(new PopupOpener);
+    CefRefPtr<RecordingClient> popup_client(new RecordingClient);
+    opener->parent = parent;
+    opener->popup_client = popup_client;
+    opener->close_first = close_first;
+    Create(opener.get(), "https://site.test/opener");
+    ASSERT_TRUE(cef_sim::RunUntil([&] {
+      return popup_client->browser_id() != 0 || opener->HasEvent("before-close");
+    }));
+    ASSERT_TRUE(cef_sim::WaitForLoads());
+    const std::vector<std::string> events = Without(opener->events(), "loading");
+    const auto before_popup = std::find_if(events.begin(), events.end(), [](const std::string& e) {
+      return e.rfind("before-popup ", 0) == 0;
+    });
+    ASSERT_NE(before_popup, events.end());
+    const std::string popup_id = before_popup->substr(13, before_popup->find(' ', 13) - 13);
+    EXPECT_EQ(*before_popup, "before-popup " + popup_id + " https://site.test/popup");
+    if (close_first) {
+      // Aborted while the opener is still valid, before its last callback.
+      const std::vector<std::string> end(before_popup + 1, events.end());
+      EXPECT_EQ(Without(Without(end, "load"), "address"),
+                (std::vector<std::string>{"do-close", "popup-aborted " + popup_id, "before-close"}));
+      EXPECT_TRUE(popup_client->events().empty());
+      EXPECT_EQ(cef_sim::OpenBrowserIds(), std::vector<int>{});
+      continue;
+    }
+    EXPECT_FALSE(opener->HasEvent("popup-aborted " + popup_id));
+    // A browser of the client the handler gave, in the window it asked for, loading the target.
+    CefRefPtr<CefBrowser> popup = popup_client->browser();
+    ASSERT_TRUE(popup);
+    EXPECT_TRUE(popup->IsPopup());
+    EXPECT_FALSE(opener->browser()->IsPopup());
+    EXPECT_EQ(popup->GetHost()->GetOpenerIdentifier(), opener->browser_id());
+    EXPECT_EQ(popup_client->events().front(), "after-created");
+    EXPECT_TRUE(popup_client->HasEvent("title Popup"));
+    EXPECT_EQ(cef_sim::GetBrowserRecord(popup->GetIdentifier())->committed_url,
+              "https://site.test/popup");
+    EXPECT_EQ(GetParent(popup->GetHost()->GetWindowHandle()), parent);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "after-created"), 1)
+        << "the opener's client hears nothing of the pop-up's life";
+    popup->GetHost()->CloseBrowser(true);
+    ASSERT_TRUE(cef_sim::RunUntil([&] { return popup_client->HasEvent("before-close"); }));
+    opener->browser()->GetHost()->CloseBrowser(true);
+    ASSERT_TRUE(cef_sim::RunUntil([] { return cef_sim::OpenBrowserIds().empty(); }));
+  }
+  DestroyWindow(parent);
+}
+
+// Answers OnBeforeResourceLoad for one address as a case says, and keeps the callback it got.
+class DeferringHandler : public CefResourceRequestHandler {
+ public:
+  cef_return_value_t OnBeforeResourceLoad(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                          CefRefPtr<CefRequest> request,
+                                          CefRefPtr<CefCallback> callback) override {
+    if (request->GetURL().ToString() != kPage) return RV_CONTINUE;
+    if (early == 1) callback->Continue();
+    if (early == 0) callback->Cancel();
+    std::lock_guard<std::mutex> lock(mutex_);
+    callback_ = callback;
+    return answer;
+  }
+  CefRefPtr<CefCallback> TakeCallback() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::move(callback_);
+  }
+  bool HasCallback() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return callback_ != nullptr;
+  }
+  cef_return_value_t answer = RV_CONTINUE;
+  int early = -1;  // 1: Continue, 0: Cancel before answering; -1: neither
+
+ private:
+  std::mutex mutex_;
+  CefRefPtr<CefCallback> callback_;
+  IMPLEMENT_REFCOUNTING(DeferringHandler);
+};
+
+class DeferringClient : public RecordingClient {
+ public:
+  explicit DeferringClient(CefRefPtr<DeferringHandler> handler) : handler_(handler) {}
+  CefRefPtr<CefResourceRequestHandler> GetResourceRequestHandler(
+      CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefRequest>, bool, bool,
+      const CefString&, bool&) override {
+    return handler_;
+  }
+
+ private:
+  CefRefPtr<DeferringHandler> handler_;
+};
+
+TEST_F(BrowserLoadTest, ResourceLoadWaitsForTheCallbackOnlyWhenTheAnswerIsAsync) {
+  RUN_IN_FRESH_PROCESS();
+  cef_sim::SetSitePage(kPage, "<title>Page</title>");
+  struct Case {
+    const char* name;
+    cef_return_value_t answer;
+    int early;  // the callback's answer before OnBeforeResourceLoad returns (see DeferringHandler)
+    int later;  // the callback's answer from another thread afterwards; -1: released unanswered
+    bool loads;
+  };
+  const Case cases[] = {
+      {"continued later from another thread", RV_CONTINUE_ASYNC, -1, 1, true},
+      {"cancelled later from another thread", RV_CONTINUE_ASYNC, -1, 0, false},
+      {"released unanswered", RV_CONTINUE_ASYNC, -1, -1, false},
+      {"continued before the deferred answer returned", RV_CONTINUE_ASYNC, 1, -2, true},
+      {"a synchronous continue ignores the callback's cancel", RV_CONTINUE, 0, -2, true},
+      {"a synchronous cancel ignores the callback's continue", RV_CANCEL, 1, -2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cef_sim::ClearSentRequests();
+    CefRefPtr<DeferringHandler> handler(new DeferringHandler);
+    handler->answer = c.answer;
+    handler->early = c.early;
+    CefRefPtr<DeferringClient> client(new DeferringClient(handler));
+    CefWindowInfo info;
+    info.SetAsWindowless(nullptr);
+    ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, client.get(), kPage, CefBrowserSettings(),
+                                              nullptr, nullptr));
+    ASSERT_TRUE(cef_sim::RunUntil([&] { return handler->HasCallback(); }));
+    if (c.later >= -1) {
+      // The request waits for the answer: nothing left, the load goes on.
+      ASSERT_TRUE(cef_sim::RunUntil([&] { return client->HasEvent("loading 1"); }));
+      EXPECT_TRUE(cef_sim::SentRequests().empty());
+      EXPECT_FALSE(client->HasEvent("loading 0"));
+      std::thread([&handler, later = c.later] {
+        CefRefPtr<CefCallback> callback = handler->TakeCallback();
+        if (later == 1) callback->Continue();
+        if (later == 0) callback->Cancel();
+      }).join();
+    }
+    ASSERT_TRUE(cef_sim::WaitForLoads());
+    EXPECT_EQ(cef_sim::SentRequests().size(), c.loads ? 1u : 0u);
+    EXPECT_EQ(client->HasEvent("title Page"), c.loads);
+    const std::vector<std::string> events = client->events();
+    EXPECT_EQ(std::count(events.begin(), events.end(),
+                         "load-error " + std::to_string(ERR_ABORTED) + " net::ERR_ABORTED"),
+              c.loads ? 0 : 1) << ::testing::PrintToString(events);
+    handler->TakeCallback();
+    client->browser()->GetHost()->CloseBrowser(true);
+    ASSERT_TRUE(cef_sim::RunUntil([] { return cef_sim::OpenBrowserIds().empty(); }));
+  }
 }
 
 TEST_F(BrowserLoadTest, RendererCrashDuringLoadIsReported) {
