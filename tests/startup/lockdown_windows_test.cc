@@ -6,8 +6,6 @@
 // Each step runs when the renderer reports the page it waits for (no waiting on time).
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,10 +17,8 @@
 #include "platform/cef/sim/engine_sim.h"
 #include "platform/cef/sim/site_map.h"
 #include "platform/cef/sim/ssl_status_sim.h"
-#include "platform/win/libloaderapi.h"
 #include "platform/win/sim/win_sim.h"
 #include "platform/win/windows.h"
-#include "startup/cefclient_win.h"
 #include "shell/main_context.h"
 #include "shell/root_window_manager.h"
 #include "tests/lockdown/process/process_world.h"
@@ -30,8 +26,6 @@
 #include "tests/support/run_main_world.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr char kLoader[] = "https://www.orvelcorvane.com/loader/";
 constexpr char kReading[] = "https://www.orvelcorvane.com/loader/reading.html";
@@ -84,16 +78,11 @@ std::string CommittedUrl(int browser_id) {
   return record ? record->committed_url : std::string();
 }
 
-class LockdownWindowsTest : public ::testing::Test {
+class LockdownWindowsTest : public orvel_test::RunMainSiteTest {
  protected:
   void SetUp() override {
     if (!orvel_test::InFreshProcessChild()) return;
-    disk_ = orvel_test::SetUpRunMainWorld(std::string(R"({"toolkitUrl": ")") + kLoader +
-                                              R"(", "config": {"baseUrl": ")" + kLoader + R"("}})",
-                                          ORVEL_BOOTSTRAP_DIR);
-    ASSERT_FALSE(disk_.empty());
-    cef_sim::SetStartRenderers(true);
-    cef_sim::ClearSiteMap();
+    SetUpSite(kLoader);
     cef_sim::SetSitePage(kLoader, ApplicationPage("Test"));
     cef_sim::SetSitePage(kPlain, ApplicationPage("Plain"));
     cef_sim::SetSitePage(kReading, kReadingPage);
@@ -102,14 +91,6 @@ class LockdownWindowsTest : public ::testing::Test {
     certificate.issuer = "Example Issuing CA";
     cef_sim::SetSiteCertificate("https://www.orvelcorvane.com", certificate);
   }
-  void TearDown() override {
-    if (!orvel_test::InFreshProcessChild()) return;
-    cef_sim::SetRendererPageObserver(nullptr);
-    std::error_code ignored;
-    fs::remove_all(disk_, ignored);
-  }
-
-  fs::path disk_;
 };
 
 TEST_F(LockdownWindowsTest, EveryRootWindowIsTopMostAndExcludedFromCaptureInStrictMode) {
@@ -120,9 +101,7 @@ TEST_F(LockdownWindowsTest, EveryRootWindowIsTopMostAndExcludedFromCaptureInStri
   // causes the next page.
   int main_browser = 0;
   int link_browser = 0;
-  std::vector<std::string> steps_done;
-  using Step = std::function<bool(const cef_sim::RendererPageReport&)>;
-  std::vector<Step> steps = {
+  RunSteps({
       // The main window shows the test (permissive, as every run starts): a Ctrl-click on the link.
       [&](const cef_sim::RendererPageReport& page) {
         if (page.url != kLoader) return false;
@@ -174,15 +153,7 @@ TEST_F(LockdownWindowsTest, EveryRootWindowIsTopMostAndExcludedFromCaptureInStri
         Manager()->CloseAllWindows(true);
         return true;
       },
-  };
-  cef_sim::SetRendererPageObserver([&](const cef_sim::RendererPageReport& page) {
-    if (steps_done.size() < steps.size() && steps[steps_done.size()](page))
-      steps_done.push_back(page.url.substr(0, 40));
   });
-
-  const int exit_code = client::RunMain(GetModuleHandleW(nullptr), nullptr, nullptr);
-  EXPECT_EQ(exit_code, 0);
-  EXPECT_EQ(steps_done.size(), steps.size()) << ::testing::PrintToString(steps_done);
 }
 
 }  // namespace
