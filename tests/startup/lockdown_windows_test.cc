@@ -6,12 +6,12 @@
 // Each step runs when the renderer reports the page it waits for (no waiting on time).
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "client/client_handler.h"
 #include "config/permissive_mode.h"
+#include "platform/cef/cef_app.h"
 #include "platform/cef/cef_browser_host.h"
 #include "platform/cef/sim/created_browsers.h"
 #include "platform/cef/sim/engine_sim.h"
@@ -21,8 +21,8 @@
 #include "platform/win/windows.h"
 #include "shell/root_window_manager.h"
 #include "tests/lockdown/process/process_world.h"
-#include "tests/support/entry_point.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/run_main_site.h"
 
 namespace {
 
@@ -75,15 +75,11 @@ std::string CommittedUrl(int browser_id) {
   return record ? record->committed_url : std::string();
 }
 
-class LockdownWindowsTest : public orvel_test::EntryPointTest {
+class LockdownWindowsTest : public orvel_test::RunMainSiteTest {
  protected:
   void SetUp() override {
-    EntryPointTest::SetUp();
-    if (!orvel_test::InFreshProcessChild() || HasFatalFailure()) return;
-    WriteConfiguration(std::string(R"({"toolkitUrl": ")") + kLoader +
-                       R"(", "config": {"baseUrl": ")" + kLoader + R"("}})");
-    cef_sim::SetStartRenderers(true);
-    cef_sim::ClearSiteMap();
+    if (!orvel_test::InFreshProcessChild()) return;
+    SetUpSite(kLoader);
     cef_sim::SetSitePage(kLoader, ApplicationPage("Test"));
     cef_sim::SetSitePage(kPlain, ApplicationPage("Plain"));
     cef_sim::SetSitePage(kReading, kReadingPage);
@@ -91,10 +87,6 @@ class LockdownWindowsTest : public orvel_test::EntryPointTest {
     certificate.subject = "www.orvelcorvane.com";
     certificate.issuer = "Example Issuing CA";
     cef_sim::SetSiteCertificate("https://www.orvelcorvane.com", certificate);
-  }
-  void TearDown() override {
-    if (orvel_test::InFreshProcessChild()) cef_sim::SetRendererPageObserver(nullptr);
-    EntryPointTest::TearDown();
   }
 };
 
@@ -106,9 +98,7 @@ TEST_F(LockdownWindowsTest, EveryRootWindowIsTopMostAndExcludedFromCaptureInStri
   // causes the next page.
   int main_browser = 0;
   int link_browser = 0;
-  std::vector<std::string> steps_done;
-  using Step = std::function<bool(const cef_sim::RendererPageReport&)>;
-  std::vector<Step> steps = {
+  RunSteps({
       // The main window shows the test (permissive, as every run starts): a Ctrl-click on the link.
       [&](const cef_sim::RendererPageReport& page) {
         if (page.url != kLoader) return false;
@@ -160,14 +150,7 @@ TEST_F(LockdownWindowsTest, EveryRootWindowIsTopMostAndExcludedFromCaptureInStri
         orvel_test::Manager()->CloseAllWindows(true);
         return true;
       },
-  };
-  cef_sim::SetRendererPageObserver([&](const cef_sim::RendererPageReport& page) {
-    if (steps_done.size() < steps.size() && steps[steps_done.size()](page))
-      steps_done.push_back(page.url.substr(0, 40));
   });
-
-  EXPECT_EQ(RunProgram(), 0);
-  EXPECT_EQ(steps_done.size(), steps.size()) << ::testing::PrintToString(steps_done);
 }
 
 }  // namespace

@@ -52,6 +52,9 @@ struct HostedBrowser {
   // Sub-frames: each frame's current navigation number, and the sub-frame loads in progress.
   std::map<std::string, uint64_t> frame_navigations;
   int sub_frame_loads = 0;
+  // Sub-frame pages sent to the renderer, by navigation number: what ends their loads, called with
+  // true once the renderer reported the page loaded, with false when it ended without doing so.
+  std::map<uint64_t, std::function<void(bool)>> frame_commits;
   // User clicks sent to the renderer and those it reported handled.
   uint64_t clicks_sent = 0;
   uint64_t clicks_handled = 0;

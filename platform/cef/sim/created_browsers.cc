@@ -78,11 +78,12 @@ bool WaitForLoads(std::chrono::milliseconds timeout) {
   return RunUntil([] { return PendingLoadCount() == 0; }, timeout);
 }
 
-bool FireClick(int browser_id, const std::string& element_id, uint32_t event_flags) {
-  std::shared_ptr<HostedBrowser> hosted = FindHostedBrowser(browser_id);
-  if (!hosted) return false;
-  CefRefPtr<SimFrame> frame = hosted->browser->main_frame();
+namespace {
+
+bool FireClickIn(std::shared_ptr<HostedBrowser> hosted, CefRefPtr<CefFrame> frame,
+                 const std::string& element_id, uint32_t event_flags) {
   if (!frame) return false;
+  const int browser_id = hosted->browser->GetIdentifier();
   bool sent = false;
   WithRenderer(browser_id, [&](RendererHost& host) {
     sent = host.FireClick(frame->GetIdentifier().ToString(), element_id, event_flags);
@@ -92,6 +93,23 @@ bool FireClick(int browser_id, const std::string& element_id, uint32_t event_fla
     ++hosted->clicks_sent;
   }
   return sent;
+}
+
+}  // namespace
+
+bool FireClick(int browser_id, const std::string& element_id, uint32_t event_flags) {
+  std::shared_ptr<HostedBrowser> hosted = FindHostedBrowser(browser_id);
+  if (!hosted) return false;
+  return FireClickIn(hosted, hosted->browser->GetMainFrame(), element_id, event_flags);
+}
+
+bool FireClickInFrame(int browser_id, const std::string& frame_name, const std::string& element_id,
+                      uint32_t event_flags) {
+  std::shared_ptr<HostedBrowser> hosted = FindHostedBrowser(browser_id);
+  if (!hosted) return false;
+  CefRefPtr<CefFrame> frame = hosted->browser->GetFrameByName(frame_name);
+  if (frame && frame->IsMain()) return false;
+  return FireClickIn(hosted, frame, element_id, event_flags);
 }
 
 }  // namespace cef_sim

@@ -107,5 +107,9 @@ bool WaitForLoads(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 // renderer reports the click handled, it counts as a load in progress (WaitForLoads waits for
 // it). False when the browser has no renderer.
 bool FireClick(int browser_id, const std::string& element_id, uint32_t event_flags = 0);
+// The same in the page of the browser's sub-frame named `frame_name` (its iframe's name), run by
+// that page's own script context. False also when the browser has no such frame.
+bool FireClickInFrame(int browser_id, const std::string& frame_name, const std::string& element_id,
+                      uint32_t event_flags = 0);
 
 }  // namespace cef_sim

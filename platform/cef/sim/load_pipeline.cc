@@ -3,9 +3,12 @@
 // OnBeforeBrowse again); then either OnLoadError, or OnAddressChange, OnTitleChange,
 // OnLoadStart, OnDocumentAvailableInMainFrame, the page's scripts, images and frames requested in
 // page order (each iframe a frame of the browser with a navigation of its own: OnBeforeBrowse,
-// its request, OnAddressChange, OnLoadStart, its scripts and images, OnLoadEnd, or OnLoadError),
-// the page committed in the renderer (its context created and its inline scripts run) and
-// OnLoadEnd; last OnLoadingStateChange (not loading).
+// its request, OnAddressChange, OnLoadStart, its scripts and images, its page committed in the
+// renderer in a context of its own, OnLoadEnd; or OnLoadError), the page committed in the
+// renderer (its context created and its inline scripts run) and OnLoadEnd; last
+// OnLoadingStateChange (not loading). The old page's frames go from both processes when the new
+// page arrives. Unlike the engine, a sub-frame's page runs before its parent's new page: the
+// stand-in commits a page once everything it asked for is in.
 // A navigation that a newer one replaced is dropped at its next step. A same-document move (a
 // fragment change, or back and forward between its entries) asks no OnBeforeBrowse and fetches
 // nothing: OnLoadingStateChange, OnAddressChange, OnLoadingStateChange.
@@ -204,6 +207,43 @@ void BrowseSubFrame(std::shared_ptr<SubFrameLoad> load, bool is_redirect) {
   CefPostTask(TID_IO, base::BindOnce(&FetchSubFrame, load));
 }
 
+// UI thread: the sub-frame's page ran in the renderer, or there is none: its load ends (without
+// OnLoadEnd when the renderer ended first).
+void EndSubFramePage(std::shared_ptr<SubFrameLoad> load, bool ran) {
+  Loading current;
+  if (ran && SubFrameCurrent(*load, current) && current.load)
+    current.load->OnLoadEnd(current.browser.get(), load->frame.get(), load->status);
+  EndSubFrameLoad(load);
+}
+
+// UI thread: the sub-frame's resources are in; its page commits in the renderer, in a context of
+// its own, and the load ends once the renderer ran its scripts.
+void CommitSubFrameInRenderer(std::shared_ptr<SubFrameLoad> load, const std::string& body) {
+  Loading l;
+  if (!SubFrameCurrent(*load, l)) return EndSubFrameLoad(load);
+  bool has_renderer;
+  {
+    std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+    has_renderer = l.hosted->has_renderer;
+    if (has_renderer) {
+      l.hosted->frame_commits[load->number] = [load](bool ran) { EndSubFramePage(load, ran); };
+    }
+  }
+  bool committed = false;
+  if (has_renderer) {
+    WithRenderer(load->browser_id, [&](RendererHost& host) {
+      committed = host.CommitPage(load->frame->GetIdentifier().ToString(), load->url, body,
+                                  load->number, false, load->frame->GetName().ToString());
+    });
+  }
+  if (committed) return;
+  {
+    std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+    l.hosted->frame_commits.erase(load->number);
+  }
+  EndSubFramePage(load, true);
+}
+
 // UI thread: the sub-frame's page arrived; it commits and asks for its own resources.
 void CommitSubFrame(std::shared_ptr<SubFrameLoad> load, cef_errorcode_t error,
                     SiteResponse response) {
@@ -216,26 +256,23 @@ void CommitSubFrame(std::shared_ptr<SubFrameLoad> load, cef_errorcode_t error,
     return EndSubFrameLoad(load);
   }
   load->frame->SetURL(load->url);
+  const bool html = response.mime_type == "text/html";
+  std::string body = html ? std::move(response.body) : std::string();
+  load->frame->SetSource(body);
   if (l.display) l.display->OnAddressChange(l.browser.get(), load->frame.get(), load->url);
   if (!SubFrameCurrent(*load, l)) return EndSubFrameLoad(load);
   if (l.load) l.load->OnLoadStart(l.browser.get(), load->frame.get(), load->transition);
   load->status = response.status;
-  const bool html = response.mime_type == "text/html";
   auto doc = std::make_shared<DocumentResources>();
   doc->browser_id = load->browser_id;
   doc->frame = load->frame;
-  doc->resources = ParsePage(html ? response.body : std::string(), load->url).resources;
+  doc->resources = ParsePage(body, load->url).resources;
   doc->allows_frames = false;
   doc->alive = [load] {
     Loading current;
     return SubFrameCurrent(*load, current);
   };
-  doc->done = [load] {
-    Loading current;
-    if (SubFrameCurrent(*load, current) && current.load)
-      current.load->OnLoadEnd(current.browser.get(), load->frame.get(), load->status);
-    EndSubFrameLoad(load);
-  };
+  doc->done = [load, body] { CommitSubFrameInRenderer(load, body); };
   NextResource(doc);
 }
 
@@ -311,6 +348,9 @@ void AddSubFrame(std::shared_ptr<DocumentResources> doc, PageResource resource) 
   const std::string frame_id = frame->GetIdentifier().ToString();
   frame->SetNavigator([browser_id, frame_id](const std::string& target) {
     CefPostTask(TID_UI, base::BindOnce(&NavigateSubFrame, browser_id, frame_id, target));
+  });
+  frame->SetScriptRunner([browser_id, frame_id](const ExecutedScript& script) {
+    WithRenderer(browser_id, [&](RendererHost& host) { host.ExecuteScript(frame_id, script); });
   });
   StartSubFrameLoad(browser_id, frame, resource.url, TT_AUTO_SUBFRAME,
                     [doc] { NextResource(doc); });
@@ -470,7 +510,12 @@ void FinishFetch(int browser_id, uint64_t navigation, std::string url, SiteRespo
     }
     l.hosted->frame_navigations.clear();
   }
-  // The old document's frames go with it.
+  // The old document's frames go with it, in the renderer too.
+  for (const CefRefPtr<SimFrame>& gone : l.browser->sub_frames()) {
+    WithRenderer(browser_id, [&](RendererHost& host) {
+      host.DetachFrame(gone->GetIdentifier().ToString());
+    });
+  }
   l.browser->RemoveSubFrames();
   l.frame->SetURL(url);
   l.frame->SetSource(html ? response.body : std::string());
@@ -652,6 +697,16 @@ void StartNavigation(int browser_id, const std::string& url, cef_transition_type
 
 void OnRendererPageLoaded(int browser_id, uint64_t navigation, int scripts, int failed,
                           int renderer_pid) {
+  std::function<void(bool)> frame_commit;
+  if (std::shared_ptr<HostedBrowser> hosted = FindHostedBrowser(browser_id)) {
+    std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+    auto it = hosted->frame_commits.find(navigation);
+    if (it != hosted->frame_commits.end()) {
+      frame_commit = std::move(it->second);
+      hosted->frame_commits.erase(it);
+    }
+  }
+  if (frame_commit) return frame_commit(true);
   Loading l;
   if (!Current(browser_id, navigation, l)) return;
   int status;
@@ -678,11 +733,15 @@ void OnRendererTerminated(int browser_id, cef_termination_status_t status) {
   Loading l;
   if (!Current(browser_id, 0, l)) return;
   uint64_t navigation;
+  std::map<uint64_t, std::function<void(bool)>> frame_commits;
   {
     std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
     l.hosted->has_renderer = false;
     navigation = l.hosted->pending_navigation;
+    frame_commits.swap(l.hosted->frame_commits);
   }
+  // Sub-frame pages the renderer never reported end without running.
+  for (auto& [number, end] : frame_commits) end(false);
   static const char* kTexts[] = {"renderer process ended abnormally",
                                  "renderer process was killed", "renderer process crashed",
                                  "renderer process ran out of memory",

@@ -98,6 +98,24 @@ void SendPageRequests(IpcChannel& channel, int browser_id, CefRefPtr<SimFrame> f
   }
 }
 
+// Renderer: the frame a page commits in. A sub-frame the renderer does not have yet is made with
+// the browser process's identifier, so that both processes name it alike.
+CefRefPtr<SimFrame> FrameToCommit(CefRefPtr<SimBrowser> browser, const std::string& frame_id,
+                                  const std::string& name) {
+  CefRefPtr<CefFrame> found = browser->GetFrameByIdentifier(frame_id);
+  if (found) return static_cast<SimFrame*>(found.get());
+  if (frame_id.empty()) return nullptr;
+  return browser->AddSubFrame(name, frame_id);
+}
+
+// Renderer: the pages of every frame of the browser, sub-frames first (OnContextReleased).
+void ReleaseRendererPages(CefRefPtr<CefRenderProcessHandler> handler,
+                          CefRefPtr<SimBrowser> browser) {
+  for (const CefRefPtr<SimFrame>& frame : browser->sub_frames())
+    ReleaseRendererPage(handler, browser, frame);
+  ReleaseRendererPage(handler, browser, browser->main_frame());
+}
+
 }  // namespace
 
 std::unique_ptr<RendererHost> RendererHost::Launch(CefRefPtr<SimBrowser> browser,
@@ -143,8 +161,10 @@ std::unique_ptr<RendererHost> RendererHost::Launch(CefRefPtr<SimBrowser> browser
   host->browser_ = browser;
   host->channel_ = std::make_shared<IpcChannel>(sockets[0]);
   const int browser_id = browser->GetIdentifier();
-  host->channel_->Send(Envelope(EnvelopeKind::kBrowserCreated, browser_id, "", "", nullptr,
-                                extra_info ? extra_info : CefDictionaryValue::Create()));
+  CefRefPtr<SimFrame> main_frame = browser->main_frame();
+  host->channel_->Send(Envelope(EnvelopeKind::kBrowserCreated, browser_id,
+                                main_frame ? main_frame->GetIdentifier().ToString() : "", "",
+                                nullptr, extra_info ? extra_info : CefDictionaryValue::Create()));
   // The route keeps the channel alive while a sender still runs it.
   std::shared_ptr<IpcChannel> channel = host->channel_;
   browser->SetOutgoingRoute(
@@ -246,13 +266,20 @@ void RendererHost::ReadLoop() {
 }
 
 bool RendererHost::CommitPage(const std::string& frame_id, const std::string& url,
-                              const std::string& html, uint64_t navigation, bool crash) {
+                              const std::string& html, uint64_t navigation, bool crash,
+                              const std::string& frame_name) {
   CefRefPtr<CefDictionaryValue> page = CefDictionaryValue::Create();
   page->SetString("html", html);
   page->SetDouble("navigation", static_cast<double>(navigation));
   page->SetBool("crash", crash);
+  page->SetString("name", frame_name);
   return channel_->Send(Envelope(EnvelopeKind::kCommitPage, browser_->GetIdentifier(), frame_id,
                                  url, nullptr, page));
+}
+
+bool RendererHost::DetachFrame(const std::string& frame_id) {
+  return channel_->Send(Envelope(EnvelopeKind::kDetachFrame, browser_->GetIdentifier(), frame_id,
+                                 "", nullptr, nullptr));
 }
 
 bool RendererHost::ExecuteScript(const std::string& frame_id, const ExecutedScript& script) {
@@ -317,7 +344,8 @@ int RunRendererProcess(CefRefPtr<CefApp> application, CefRefPtr<CefCommandLine> 
     switch (in.kind) {
       case EnvelopeKind::kBrowserCreated: {
         if (it != browsers.end()) return;
-        CefRefPtr<SimBrowser> browser = SimBrowser::Create(in.browser_id);
+        CefRefPtr<SimBrowser> browser = SimBrowser::Create(in.browser_id, false);
+        browser->CreateMainFrame(in.frame_id);
         const int id = in.browser_id;
         browser->SetOutgoingRoute([&channel, id](SimFrame* frame, CefProcessId target,
                                                  CefRefPtr<CefProcessMessage> message) {
@@ -334,7 +362,7 @@ int RunRendererProcess(CefRefPtr<CefApp> application, CefRefPtr<CefCommandLine> 
         if (it == browsers.end()) return;
         CefRefPtr<SimBrowser> browser = it->second;
         browsers.erase(it);
-        ReleaseRendererPage(handler, browser, browser->main_frame());
+        ReleaseRendererPages(handler, browser);
         if (handler) handler->OnBrowserDestroyed(browser.get());
         browser->SetOutgoingRoute(nullptr);
         browser->Close();
@@ -343,9 +371,11 @@ int RunRendererProcess(CefRefPtr<CefApp> application, CefRefPtr<CefCommandLine> 
       }
       case EnvelopeKind::kCommitPage: {
         if (it == browsers.end()) return;
-        CefRefPtr<SimFrame> frame = it->second->main_frame();
         CefRefPtr<CefDictionaryValue> page = in.payload ? in.payload->GetDictionary() : nullptr;
-        if (!frame || !page) return;
+        if (!page) return;
+        CefRefPtr<SimFrame> frame =
+            FrameToCommit(it->second, in.frame_id, page->GetString("name").ToString());
+        if (!frame) return;
         if (page->GetBool("crash")) {
           // A page that brings its renderer down while it loads.
           ::signal(SIGSEGV, SIG_DFL);
@@ -377,12 +407,26 @@ int RunRendererProcess(CefRefPtr<CefApp> application, CefRefPtr<CefCommandLine> 
       case EnvelopeKind::kFireClick: {
         if (it == browsers.end()) return;
         CefRefPtr<CefDictionaryValue> click = in.payload ? in.payload->GetDictionary() : nullptr;
-        CefRefPtr<SimFrame> frame = it->second->main_frame();
-        ClickRendererElement(frame, in.name,
-                             click ? static_cast<uint32_t>(click->GetInt("flags")) : 0);
-        SendPageRequests(channel, in.browser_id, frame);
+        CefRefPtr<CefFrame> found = it->second->GetFrameByIdentifier(in.frame_id);
+        CefRefPtr<SimFrame> frame = static_cast<SimFrame*>(found.get());
+        if (frame) {
+          ClickRendererElement(frame, in.name,
+                               click ? static_cast<uint32_t>(click->GetInt("flags")) : 0);
+          SendPageRequests(channel, in.browser_id, frame);
+        } else {
+          LOG(WARNING) << "Click on " << in.name << " in frame " << in.frame_id
+                       << ", which this renderer does not have";
+        }
         channel.Send(Envelope(EnvelopeKind::kClickHandled, in.browser_id, in.frame_id, in.name,
                               nullptr, nullptr));
+        return;
+      }
+      case EnvelopeKind::kDetachFrame: {
+        if (it == browsers.end()) return;
+        CefRefPtr<CefFrame> found = it->second->GetFrameByIdentifier(in.frame_id);
+        if (!found || found->IsMain()) return;
+        ReleaseRendererPage(handler, it->second, static_cast<SimFrame*>(found.get()));
+        it->second->RemoveSubFrame(in.frame_id);
         return;
       }
       case EnvelopeKind::kPageLoaded:
@@ -394,8 +438,13 @@ int RunRendererProcess(CefRefPtr<CefApp> application, CefRefPtr<CefCommandLine> 
           LOG(WARNING) << "Message " << in.name << " for unknown browser " << in.browser_id;
           return;
         }
+        // Delivered with the frame it was sent to; a frame that went meanwhile gets nothing.
         CefRefPtr<CefFrame> frame = it->second->GetFrameByIdentifier(in.frame_id);
-        if (!frame) frame = it->second->GetMainFrame();
+        if (!frame) {
+          LOG(WARNING) << "Message " << in.name << " for frame " << in.frame_id
+                       << ", which no longer exists, dropped";
+          return;
+        }
         CefRefPtr<CefProcessMessage> message = MessageOf(in);
         if (!handler ||
             !handler->OnProcessMessageReceived(it->second.get(), frame, PID_BROWSER, message)) {
@@ -428,7 +477,7 @@ int RunRendererProcess(CefRefPtr<CefApp> application, CefRefPtr<CefCommandLine> 
   }
 
   for (auto& [id, browser] : browsers) {
-    ReleaseRendererPage(handler, browser, browser->main_frame());
+    ReleaseRendererPages(handler, browser);
     if (handler) handler->OnBrowserDestroyed(browser.get());
     browser->SetOutgoingRoute(nullptr);
     browser->Close();

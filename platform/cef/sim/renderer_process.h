@@ -21,15 +21,17 @@ namespace cef_sim {
 // What crosses the renderer channel: a list of kind, browser id, frame identifier, name and
 // payload (message arguments, or the extra information of a new browser).
 enum class EnvelopeKind {
-  kBrowserCreated = 1,
+  kBrowserCreated = 1,  // to the renderer: frame identifier is the main frame's
   kBrowserDestroyed = 2,
   kProcessMessage = 3,
-  kCommitPage = 4,     // to the renderer: a page for a frame (payload: html, navigation, crash)
+  kCommitPage = 4,     // to the renderer: a page for a frame (payload: html, navigation, crash,
+                       // and a sub-frame's name; a sub-frame it does not know yet is made)
   kExecuteScript = 5,  // to the renderer: a script for a frame (payload: code, url, line)
   kFireClick = 6,      // to the renderer: click an element (name: its id; payload: flags)
   kPageLoaded = 7,     // to the browser: the page of a navigation ran its scripts
   kPageRequest = 8,    // to the browser: a new window or an activated link the page asked for
   kClickHandled = 9,   // to the browser: a click was handled, its page requests sent before
+  kDetachFrame = 10,   // to the renderer: a sub-frame went with its document
 };
 
 // The browser process's side of one renderer child process, serving one browser.
@@ -44,9 +46,11 @@ class RendererHost {
   ~RendererHost();
 
   pid_t pid() const { return pid_; }
-  // Page commands for the renderer; false when it is gone.
+  // Page commands for the renderer, each for a frame by its identifier (the same in both
+  // processes); false when it is gone. A sub-frame's page also gives the frame's name.
   bool CommitPage(const std::string& frame_id, const std::string& url, const std::string& html,
-                  uint64_t navigation, bool crash);
+                  uint64_t navigation, bool crash, const std::string& frame_name = std::string());
+  bool DetachFrame(const std::string& frame_id);
   bool ExecuteScript(const std::string& frame_id, const ExecutedScript& script);
   bool FireClick(const std::string& frame_id, const std::string& element_id,
                  uint32_t event_flags);

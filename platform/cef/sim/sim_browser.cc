@@ -301,11 +301,14 @@ CefRefPtr<SimFrame> SimBrowser::main_frame() {
   return main_frame_;
 }
 
-CefRefPtr<SimFrame> SimBrowser::CreateMainFrame() {
+std::string SimBrowser::NextFrameIdentifierLocked(const std::string& given) {
+  return given.empty() ? std::to_string(identifier_) + "-" + std::to_string(next_frame_++) : given;
+}
+
+CefRefPtr<SimFrame> SimBrowser::CreateMainFrame(const std::string& identifier) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (main_frame_) main_frame_->Detach();
-  main_frame_ = new SimFrame(this, std::to_string(identifier_) + "-" + std::to_string(next_frame_++),
-                             "", true);
+  main_frame_ = new SimFrame(this, NextFrameIdentifierLocked(identifier), "", true);
   return main_frame_;
 }
 
@@ -319,12 +322,28 @@ void SimBrowser::RemoveMainFrame() {
   if (old) old->Detach();
 }
 
-CefRefPtr<SimFrame> SimBrowser::AddSubFrame(const std::string& name) {
+CefRefPtr<SimFrame> SimBrowser::AddSubFrame(const std::string& name,
+                                            const std::string& identifier) {
   std::lock_guard<std::mutex> lock(mutex_);
-  CefRefPtr<SimFrame> frame(new SimFrame(
-      this, std::to_string(identifier_) + "-" + std::to_string(next_frame_++), name, false));
+  CefRefPtr<SimFrame> frame(new SimFrame(this, NextFrameIdentifierLocked(identifier), name, false));
   sub_frames_.push_back(frame);
   return frame;
+}
+
+CefRefPtr<SimFrame> SimBrowser::RemoveSubFrame(const std::string& identifier) {
+  CefRefPtr<SimFrame> removed;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = std::find_if(sub_frames_.begin(), sub_frames_.end(),
+                           [&](const CefRefPtr<SimFrame>& f) {
+                             return f->GetIdentifier().ToString() == identifier;
+                           });
+    if (it == sub_frames_.end()) return nullptr;
+    removed = *it;
+    sub_frames_.erase(it);
+  }
+  removed->Detach();
+  return removed;
 }
 
 std::vector<CefRefPtr<SimFrame>> SimBrowser::sub_frames() {
@@ -386,8 +405,14 @@ CefRefPtr<CefClient> SimBrowser::client() {
 
 bool SimBrowser::DeliverProcessMessage(const std::string& frame_identifier, CefProcessId source,
                                        CefRefPtr<CefProcessMessage> message) {
+  // The engine hands a message to the client with the frame it came from; one from a frame that
+  // is gone is dropped, never passed off as another frame's.
   CefRefPtr<CefFrame> frame = GetFrameByIdentifier(frame_identifier);
-  if (!frame) frame = GetMainFrame();
+  if (!frame) {
+    LOG(WARNING) << "Process message " << message->GetName().ToString() << " from frame "
+                 << frame_identifier << ", which no longer exists, dropped";
+    return false;
+  }
   CefRefPtr<CefClient> handler = client();
   const bool handled = handler && handler->OnProcessMessageReceived(this, frame, source, message);
   std::lock_guard<std::mutex> lock(mutex_);

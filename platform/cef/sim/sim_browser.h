@@ -139,10 +139,16 @@ class SimBrowser : public CefBrowser {
 
   // Set up and inspect.
   CefRefPtr<SimFrame> main_frame();
-  // Adds (or replaces) the main frame; returns it.
-  CefRefPtr<SimFrame> CreateMainFrame();
+  // Adds (or replaces) the main frame; returns it. Without an identifier the browser makes the next
+  // one; a renderer's copy of a browser takes the identifiers the browser process gave (a frame
+  // has the same identifier in both processes).
+  CefRefPtr<SimFrame> CreateMainFrame(const std::string& identifier = std::string());
   void RemoveMainFrame();
-  CefRefPtr<SimFrame> AddSubFrame(const std::string& name);
+  // A sub-frame of the main frame (the stand-in has no deeper frames).
+  CefRefPtr<SimFrame> AddSubFrame(const std::string& name,
+                                  const std::string& identifier = std::string());
+  // Detaches and forgets one sub-frame; returns it, or null when there is none with `identifier`.
+  CefRefPtr<SimFrame> RemoveSubFrame(const std::string& identifier);
   // The sub-frames, in the order they were added.
   std::vector<CefRefPtr<SimFrame>> sub_frames();
   // Detaches and forgets every sub-frame (the main frame's new document has none yet).
@@ -161,8 +167,9 @@ class SimBrowser : public CefBrowser {
   // The browser-process client that receives the renderer's messages.
   void SetClient(CefRefPtr<CefClient> client);
   CefRefPtr<CefClient> client();
-  // Hands a message that arrived from `source` to the client (the engine calls it on the UI thread
-  // of the browser process) and records it.
+  // Hands a message that arrived from `source` to the client with the frame that sent it (the
+  // engine calls it on the UI thread of the browser process) and records it. A message whose frame
+  // no longer exists (it navigated away or went) reaches no one: false, with a WARNING line.
   bool DeliverProcessMessage(const std::string& frame_identifier, CefProcessId source,
                              CefRefPtr<CefProcessMessage> message);
   std::vector<ReceivedProcessMessage> received_messages() const;
@@ -202,6 +209,8 @@ class SimBrowser : public CefBrowser {
  private:
   explicit SimBrowser(int identifier);
   ~SimBrowser() override;
+  // `given`, or the browser's next frame identifier when it is empty. The caller holds mutex_.
+  std::string NextFrameIdentifierLocked(const std::string& given);
 
   mutable std::mutex mutex_;
   const int identifier_;

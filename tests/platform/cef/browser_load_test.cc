@@ -361,6 +361,56 @@ TEST_F(BrowserLoadTest, AnIframeBecomesAFrameWithANavigationOfItsOwn) {
   EXPECT_FALSE(inner->IsValid());
 }
 
+// A sub-frame's page runs in the renderer in a script context of its own, and what its script
+// sends reaches the browser with that frame: both processes know the frame by one identifier.
+// Clicks and scripts can be aimed at it; once its document is gone, what it still sends is dropped.
+TEST_F(BrowserLoadTest, ASubFramesPageRunsInItsOwnContextAndSpeaksAsItself) {
+  RUN_IN_FRESH_PROCESS();
+  cef_sim::SetSitePage("https://site.test/outer",
+                       "<title>Outer</title><script>simReport('outer script');</script>"
+                       "<iframe name=\"inner\" src=\"/inner\"></iframe>");
+  cef_sim::SetSitePage(
+      "https://site.test/inner",
+      "<title>Inner</title><button id=\"ask\">Ask</button>"
+      "<script>simReport('inner script ' + location.href + ' ' + document.title);\n"
+      "document.getElementById('ask').onclick = function () { simReport('inner clicked'); };"
+      "</script>");
+  cef_sim::SetSitePage("https://site.test/next", "<title>Next</title>");
+  CefRefPtr<RecordingClient> client(new RecordingClient);
+  Create(client, "https://site.test/outer");
+  CefRefPtr<CefBrowser> browser = client->browser();
+  CefRefPtr<CefFrame> inner = browser->GetFrameByName("inner");
+  ASSERT_TRUE(inner);
+  EXPECT_EQ(client->reports_from("inner"),
+            (std::vector<std::string>{"context-created https://site.test/inner entered",
+                                      "inner script https://site.test/inner Inner"}));
+  std::vector<std::string> main_reports = client->reports_from("");
+  ASSERT_EQ(main_reports.size(), 3u);
+  EXPECT_EQ(main_reports[1], "context-created https://site.test/outer entered");
+  EXPECT_EQ(main_reports[2], "outer script");
+
+  // A user's click and a script of the browser process, each in the sub-frame's own page.
+  ASSERT_TRUE(cef_sim::FireClickInFrame(client->browser_id(), "inner", "ask"));
+  EXPECT_FALSE(cef_sim::FireClickInFrame(client->browser_id(), "nothing", "ask"));
+  inner->ExecuteJavaScript("simReport('run in ' + document.title);", "", 0);
+  ASSERT_TRUE(cef_sim::RunUntil([&] { return client->reports_from("inner").size() == 4; }));
+  EXPECT_EQ(client->reports_from("inner")[2], "inner clicked");
+  EXPECT_EQ(client->reports_from("inner")[3], "run in Inner");
+  EXPECT_EQ(client->reports_from("").size(), 3u) << "nothing of it ran in the main frame";
+
+  // The next page: the old sub-frame's context is released in the renderer, but its frame is gone
+  // from the browser by then, so its last report reaches no one.
+  cef_sim::ScopedLogCapture log;
+  browser->GetMainFrame()->LoadURL("https://site.test/next");
+  ASSERT_TRUE(cef_sim::WaitForLoads());
+  EXPECT_FALSE(inner->IsValid());
+  EXPECT_EQ(client->reports_from("inner").size(), 4u);
+  EXPECT_FALSE(client->HasReport("context-released https://site.test/inner"));
+  EXPECT_TRUE(client->HasReport("context-released https://site.test/outer"));
+  EXPECT_TRUE(log.Contains("Process message seen from frame " + inner->GetIdentifier().ToString() +
+                           ", which no longer exists, dropped"));
+}
+
 TEST_F(BrowserLoadTest, PagesOpenWindowsAndUsersActivateLinksWithTheirDispositions) {
   RUN_IN_FRESH_PROCESS();
   cef_sim::SetSitePage(

@@ -143,13 +143,26 @@ void RecordingClient::OnRenderProcessTerminated(CefRefPtr<CefBrowser>,
   Record("terminated " + std::to_string(status) + OnUi());
 }
 
-bool RecordingClient::OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+bool RecordingClient::OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,
                                                CefProcessId,
                                                CefRefPtr<CefProcessMessage> message) {
   if (message->GetName().ToString() != "seen") return false;
+  const std::string text = message->GetArgumentList()->GetString(0).ToString();
+  const std::string frame_name =
+      !frame ? "<none>" : frame->IsMain() ? "" : frame->GetName().ToString();
   std::lock_guard<std::mutex> lock(mutex_);
-  reports_.push_back(message->GetArgumentList()->GetString(0).ToString());
+  reports_.push_back(text);
+  framed_reports_.emplace_back(frame_name, text);
   return true;
+}
+
+std::vector<std::string> RecordingClient::reports_from(const std::string& frame_name) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::string> texts;
+  for (const auto& [name, text] : framed_reports_) {
+    if (name == frame_name) texts.push_back(text);
+  }
+  return texts;
 }
 
 std::vector<std::string> RecordingClient::events() const {

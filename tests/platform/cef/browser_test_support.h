@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/cef/cef_app.h"
@@ -81,6 +82,9 @@ class RecordingClient : public CefClient,
   // Inspect.
   std::vector<std::string> events() const;
   std::vector<std::string> reports() const;
+  // The reports that came through the frame named `frame_name` ("" for the main frame), as the
+  // engine handed them over with their frame.
+  std::vector<std::string> reports_from(const std::string& frame_name) const;
   // Each loading-state change: "loading" or "loaded", then " back" and " forward" as offered.
   std::vector<std::string> history_states() const;
   bool HasReport(const std::string& text) const;
@@ -92,6 +96,7 @@ class RecordingClient : public CefClient,
   mutable std::mutex mutex_;
   std::vector<std::string> events_;
   std::vector<std::string> reports_;
+  std::vector<std::pair<std::string, std::string>> framed_reports_;  // frame name, report
   std::vector<std::string> history_states_;
   CefRefPtr<CefBrowser> browser_;
   bool do_close_answer_ = false;
