@@ -1,5 +1,6 @@
 #include "client/default_client_handler.h"
 
+#include "platform/cef/cef_logging.h"
 #include "platform/cef/wrapper/cef_helpers.h"
 #include "shell/main_context.h"
 #include "shell/root_window.h"
@@ -41,14 +42,22 @@ bool DefaultClientHandler::OnBeforePopup(
     return false;
   }
   RootWindowManager* manager = CurrentRootWindowManager();
-  if (!manager) return false;
   auto config = RootWindowConfigPtr(new RootWindowConfig());
   // The manager may fill in the window info, client and settings of the new window; the window
   // itself is held by the manager.
-  manager->CreateRootWindowAsPopup(config->use_views, use_alloy_style_, config->with_controls,
-                                   /*with_osr=*/false, browser->GetIdentifier(), popup_id,
-                                   /*is_devtools=*/false, popup_features, window_info, client,
-                                   settings);
+  CefRefPtr<RootWindow> window =
+      manager ? manager->CreateRootWindowAsPopup(config->use_views, use_alloy_style_,
+                                                 config->with_controls, /*with_osr=*/false,
+                                                 browser->GetIdentifier(), popup_id,
+                                                 /*is_devtools=*/false, popup_features,
+                                                 window_info, client, settings)
+              : nullptr;
+  if (!window) {
+    // The engine's own window would stand outside the lockdown (not top-most, not excluded from
+    // capture): a pop-up opens only in a root window of the program.
+    LOG(WARNING) << "Pop-up refused: no locked-down window for it";
+    return true;
+  }
   return false;
 }
 

@@ -137,6 +137,22 @@ TEST_F(PopupTest, PopupOpensInALockedDownRootWindowThatGoesWithItsBrowser) {
   EXPECT_EQ(cef_sim::OpenBrowserIds(), std::vector<int>{opener});
 }
 
+// Where the manager prepares no window (the engine's own pop-ups asked for with
+// "use-default-popup"), the pop-up is refused: the engine's window would stand outside the lockdown.
+TEST_F(PopupTest, APopupWithoutARootWindowIsRefused) {
+  RUN_IN_FRESH_PROCESS();
+  Start();
+  context_->use_default_popup = true;
+  cef_sim::ScopedLogCapture log;
+  const int opener = OpenDefaultHandlerBrowser();
+  ASSERT_TRUE(Wait([&] { return log.Contains("Pop-up refused: no locked-down window for it"); }));
+  EXPECT_TRUE(cef_sim::WaitForLoads());
+  loop_.RunPending();
+  EXPECT_EQ(BrowsersOpenedBy(opener), 0);
+  EXPECT_TRUE(Manager()->GetRootWindows().empty());
+  EXPECT_EQ(cef_sim::OpenBrowserIds(), std::vector<int>{opener});
+}
+
 // Closing an opener closes its pop-up windows that exist and aborts those not made yet; the
 // engine aborts a pop-up whose opener closes before it exists.
 TEST_F(PopupTest, ClosingAnOpenerClosesOrAbortsItsPopups) {
