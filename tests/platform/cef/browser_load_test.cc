@@ -726,12 +726,7 @@ TEST_F(BrowserLoadTest, LoadingStatesOfferBackAndForwardFromTheHistory) {
   cef_sim::SetSitePage(kPage, "<html><body></body></html>");
   cef_sim::SetSitePage(second, "<html><body></body></html>");
   CefRefPtr<RecordingClient> client(new RecordingClient);
-  CefWindowInfo info;
-  info.SetAsWindowless(nullptr);
-  ASSERT_TRUE(CefBrowserHost::CreateBrowser(info, client.get(), kPage, CefBrowserSettings(),
-                                            nullptr, nullptr));
-  ASSERT_TRUE(cef_sim::RunUntil([&] { return client->browser_id() != 0; }));
-  ASSERT_TRUE(cef_sim::WaitForLoads());
+  Create(client, kPage);
   client->browser()->GetMainFrame()->LoadURL(second);
   ASSERT_TRUE(cef_sim::WaitForLoads());
   client->browser()->GoBack();
