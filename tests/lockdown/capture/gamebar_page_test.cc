@@ -1,27 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "client/client_util.h"
 #include "lockdown/gamebar_usage_page.h"
 #include "platform/cef/cef_parser.h"
+#include "platform/cef/sim/site_map.h"
 
 namespace {
 
 std::string Page() { return std::string(GamebarUsagePage, GamebarUsagePage_size); }
-
-std::string PercentDecode(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
 
 std::string Base64Decode(const std::string& text) {
   CefRefPtr<CefBinaryValue> bytes = CefBase64Decode(text);
@@ -87,7 +76,9 @@ TEST(GamebarUsagePageTest, DataAddressCarriesThePageUnchanged) {
   const std::string uri = client::GetDataUri(Page(), "text/html");
   const std::string prefix = "data:text/html;base64,";
   ASSERT_TRUE(uri.starts_with(prefix));
-  EXPECT_EQ(Base64Decode(PercentDecode(uri.substr(prefix.size()))), Page());
+  const std::optional<cef_sim::DataUrl> shown = cef_sim::DecodeDataUrl(uri);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->content, Page());
 }
 
 }  // namespace

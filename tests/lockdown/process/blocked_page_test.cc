@@ -5,13 +5,14 @@
 #include <thread>
 #include <atomic>
 #include <future>
+#include <optional>
 
 #include "client/client_util.h"
 #include "lockdown/blocked_process_page.h"
 #include "lockdown/gamebar_usage_page.h"
-#include "platform/cef/cef_parser.h"
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/sim/log_sink.h"
+#include "platform/cef/sim/site_map.h"
 #include "tests/lockdown/process/process_world.h"
 
 namespace {
@@ -22,28 +23,12 @@ using process_world::Shows;
 
 std::string Page() { return std::string(BlockedProcessPage, BlockedProcessPage_size); }
 
-std::string PercentDecode(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 // The page a data address shows.
 std::string Shown(const std::string& uri) {
   const std::string prefix = "data:text/html;base64,";
   if (uri.rfind(prefix, 0) != 0) return std::string();
-  CefRefPtr<CefBinaryValue> bytes = CefBase64Decode(PercentDecode(uri.substr(prefix.size())));
-  if (!bytes) return std::string();
-  std::string out(bytes->GetSize(), '\0');
-  bytes->GetData(out.data(), out.size(), 0);
-  return out;
+  const std::optional<cef_sim::DataUrl> shown = cef_sim::DecodeDataUrl(uri);
+  return shown ? shown->content : std::string();
 }
 
 std::string Between(const std::string& page, const std::string& start, const std::string& end) {
