@@ -27,6 +27,7 @@
 #include "platform/cef/sim/sim_browser.h"
 #include "platform/win/host_path.h"
 #include "platform/win/sim/win_sim.h"
+#include "tests/bridge/recording_facade.h"
 #include "tests/lockdown/process/process_world.h"
 #include "tests/support/win_sim_fixture.h"
 
@@ -65,22 +66,7 @@ class RecordingClient : public client::PageMessageClient {
   std::vector<int> close_all;
 };
 
-// The lockdown facade, recorded.
-class RecordingFacade : public OrvelCefClient {
- public:
-  void SetSingleWindow(bool) override {}
-  bool CheckKeys(bool) override { return true; }
-  void SetMaximized(bool) override {}
-  bool SetCaptureAffinity(bool exclude) override {
-    capture_exclusion.push_back(exclude);
-    return true;
-  }
-  void ShowCaptionedMaximized() override { ++captioned; }
-  void ShowMessage(const std::wstring&) override {}
-
-  std::vector<bool> capture_exclusion;
-  int captioned = 0;
-};
+using orvel_test::RecordingFacade;
 
 class ActiveBrowser : public BlockedProcessPageHost {
  public:

@@ -40,6 +40,7 @@
 #include "platform/win/sim/clipboard_sim.h"
 #include "platform/win/sim/machine_sim.h"
 #include "shell/root_window.h"
+#include "tests/bridge/recording_facade.h"
 #include "tests/client/client_test_support.h"
 #include "tests/client/queued_main_loop.h"
 #include "tests/lockdown/process/process_world.h"
@@ -54,22 +55,7 @@ using Strings = std::vector<std::string>;
 
 constexpr char kLoader[] = "https://www.orvelcorvane.com/loader/";
 
-// The lockdown facade, recorded (UI thread only).
-class RecordingFacade : public OrvelCefClient {
- public:
-  void SetSingleWindow(bool) override {}
-  bool CheckKeys(bool) override { return true; }
-  void SetMaximized(bool) override {}
-  bool SetCaptureAffinity(bool exclude) override {
-    capture_exclusion.push_back(exclude);
-    return true;
-  }
-  void ShowCaptionedMaximized() override { ++captioned; }
-  void ShowMessage(const std::wstring&) override {}
-
-  std::vector<bool> capture_exclusion;
-  int captioned = 0;
-};
+using orvel_test::RecordingFacade;
 
 CefRefPtr<client::RootWindow> MakeFakeWindow(bool, bool use_alloy_style) {
   return new orvel_test::FakeRootWindow(use_alloy_style);
