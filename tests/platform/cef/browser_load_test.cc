@@ -75,6 +75,15 @@ class BrowserLoadTest : public WinSimTest {
     ASSERT_TRUE(cef_sim::WaitForLoads());
   }
 
+  // A windowless browser of `client` on no address, created the synchronous way; null when the
+  // engine refused.
+  static CefRefPtr<CefBrowser> CreateSync(CefRefPtr<RecordingClient> client) {
+    CefWindowInfo info;
+    info.SetAsWindowless(nullptr);
+    return CefBrowserHost::CreateBrowserSync(info, client.get(), "", CefBrowserSettings(), nullptr,
+                                             nullptr);
+  }
+
   static std::vector<std::string> Without(std::vector<std::string> events,
                                           const std::string& prefix) {
     std::erase_if(events, [&](const std::string& e) { return e.rfind(prefix, 0) == 0; });
@@ -113,10 +122,7 @@ TEST_F(BrowserLoadTest, CreationIsAnnouncedLaterThenTheLoadAsksTheClientInOrder)
 TEST_F(BrowserLoadTest, SyncCreationHasRunOnAfterCreatedWhenItReturns) {
   RUN_IN_FRESH_PROCESS();
   CefRefPtr<RecordingClient> client(new RecordingClient);
-  CefWindowInfo info;
-  info.SetAsWindowless(nullptr);
-  CefRefPtr<CefBrowser> browser = CefBrowserHost::CreateBrowserSync(
-      info, client.get(), "", CefBrowserSettings(), nullptr, nullptr);
+  CefRefPtr<CefBrowser> browser = CreateSync(client);
   ASSERT_TRUE(browser);
   EXPECT_EQ(client->events(), std::vector<std::string>{"after-created"});
   EXPECT_TRUE(browser->IsSame(client->browser()));
@@ -649,10 +655,7 @@ TEST_F(BrowserLoadTest, HostRecordsDevToolsCallsAccessibilityAndImageDownloads) 
   icon.body = "png";
   cef_sim::SetSiteResponse("https://site.test/icon.png", icon);
   CefRefPtr<RecordingClient> client(new RecordingClient);
-  CefWindowInfo info;
-  info.SetAsWindowless(nullptr);
-  CefRefPtr<CefBrowser> browser = CefBrowserHost::CreateBrowserSync(
-      info, client.get(), "", CefBrowserSettings(), nullptr, nullptr);
+  CefRefPtr<CefBrowser> browser = CreateSync(client);
   ASSERT_TRUE(browser);
   CefRefPtr<CefDictionaryValue> params = CefDictionaryValue::Create();
   params->SetBool("offline", true);
@@ -712,10 +715,7 @@ TEST_F(MultiThreadedBrowserTest, CallbacksRunOnTheEngineUiThread) {
     EXPECT_EQ(e.find("OFF-UI"), std::string::npos) << e;
   }
   cef_sim::ScopedLogCapture capture;
-  CefWindowInfo info;
-  info.SetAsWindowless(nullptr);
-  EXPECT_FALSE(CefBrowserHost::CreateBrowserSync(info, client.get(), "", CefBrowserSettings(),
-                                                 nullptr, nullptr));
+  EXPECT_FALSE(CreateSync(client));
   EXPECT_TRUE(capture.Contains("CreateBrowserSync must be called on the UI thread",
                                cef_logging::LOGGING_ERROR));
 }
