@@ -2,9 +2,11 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -16,6 +18,7 @@
 #include "platform/cef/cef_task.h"
 #include "platform/cef/sim/created_browsers.h"
 #include "platform/cef/sim/engine_sim.h"
+#include "platform/cef/sim/network_log.h"
 #include "platform/win/sim/keyboard_sim.h"
 #include "platform/win/sim/win_sim.h"
 #include "platform/win/windows.h"
@@ -25,6 +28,8 @@ namespace bootstrap {
 namespace {
 
 constexpr wchar_t kMainWindowClass[] = L"ORVELCORVANE";
+// The bundled application's link to a site outside its address list.
+constexpr char kOutsideAddress[] = "https://outside.example/";
 
 std::mutex g_report_mutex;
 std::string g_shutdown_facts;  // written by the engine's shut-down observer
@@ -114,8 +119,9 @@ void RecordStart(HWND main_window) {
   g_start_facts += facts;
 }
 
-// Types a few system keys as a student might and tells which got past the keyboard filter.
-void TypeSystemKeys() {
+// Types a few system keys as a student might and tells which got past the keyboard filter, in
+// the page's mode (`mode`: "permissive" or "strict").
+void TypeSystemKeys(const std::string& mode) {
   struct Typed {
     const char* name;
     std::vector<int> keys;
@@ -126,15 +132,23 @@ void TypeSystemKeys() {
                          {"Windows key", {VK_LWIN}},
                          {"Windows+Tab", {VK_LWIN, VK_TAB}},
                          {"A", {'A'}}};
+  Timeline("student types system keys, the page in " + mode + " mode");
   std::string facts;
   for (const Typed& entry : typed) {
     const std::vector<win_sim::KeyRecord> records = win_sim::TypeChord(entry.keys);
-    // The chord's last key going down decides whether it reached the programs.
-    const win_sim::KeyRecord& key = records[entry.keys.size() - 1];
-    const bool through = !key.swallowed && !key.secure_attention;
-    Timeline(std::string("typed ") + entry.name + ": " +
-             (through ? "got through" : "swallowed by the keyboard filter"));
-    facts += std::string("key\t") + entry.name + "\t" + (through ? "through" : "swallowed") + "\n";
+    // The combination reached the programs only when every key of it went down there.
+    const auto passed = [](const win_sim::KeyRecord& key) {
+      return !key.swallowed && !key.secure_attention;
+    };
+    const auto downs_end = records.begin() + static_cast<long>(entry.keys.size());
+    const bool through = std::all_of(records.begin(), downs_end, passed);
+    std::string result = through ? "got through" : "swallowed by the keyboard filter";
+    if (!through && passed(*(downs_end - 1))) {
+      const std::string name = entry.name;
+      result += " (" + name.substr(name.rfind('+') + 1) + " alone got through)";
+    }
+    Timeline(std::string("  typed ") + entry.name + ": " + result);
+    facts += "key\t" + mode + "\t" + entry.name + "\t" + (through ? "through" : "swallowed") + "\n";
   }
   std::lock_guard<std::mutex> lock(g_report_mutex);
   g_start_facts += facts;
@@ -150,9 +164,48 @@ void TellStartPage(const cef_sim::RendererPageReport& page) {
 }
 bool MainWindowGone() { return win_sim::WindowsOfClass(kMainWindowClass).empty(); }
 
-// The student begins the test in the bundled application, which asks for the machine's details,
-// switches to strict mode and sends its logs through the bridge; then finishes it, and the page
-// quits the program. True when the page closed the main window (at most 10 seconds).
+// Reports the bridge until `done` or the deadline; true when done.
+bool WatchUntil(BridgeWatcher& watcher, const std::function<bool()>& done,
+                std::chrono::steady_clock::time_point deadline) {
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    watcher.Report();
+  }
+  return done();
+}
+
+std::string MainFrameAddress(int browser_id) {
+  const std::optional<cef_sim::BrowserRecord> record = cef_sim::GetBrowserRecord(browser_id);
+  return record ? record->committed_url : "";
+}
+
+// The student follows the application's link to an address outside its list: tells whether a
+// request for it left and where the page went instead. True once the main frame moved.
+bool FollowOutsideLink(int browser_id, BridgeWatcher& watcher,
+                       std::chrono::steady_clock::time_point deadline) {
+  const std::string before = MainFrameAddress(browser_id);
+  Timeline(std::string("student follows a link to ") + kOutsideAddress);
+  if (!cef_sim::FireClick(browser_id, "outside")) return false;
+  if (!WatchUntil(watcher, [&] { return MainFrameAddress(browser_id) != before; }, deadline))
+    return false;
+  bool fetched = false;
+  for (const cef_sim::SentRequest& request : cef_sim::SentRequests())
+    fetched = fetched || request.url.rfind(kOutsideAddress, 0) == 0;
+  const std::string shown = MainFrameAddress(browser_id);
+  Timeline(fetched ? std::string("  the outside address was fetched; the page is now ") + shown
+                   : "  refused by the address list, nothing fetched from it; the browser sent "
+                     "the page to its network-error address " + shown);
+  std::lock_guard<std::mutex> lock(g_report_mutex);
+  g_start_facts += std::string("outside-link\t") + (fetched ? "fetched" : "refused") + "\t" + shown +
+                   "\n";
+  return true;
+}
+
+// The student begins the test in the bundled application, which sends its security details (its
+// address list), asks for the machine's details, switches to strict mode and sends its logs
+// through the bridge; the student types the system keys again and follows a link outside the
+// list, then finishes the test, and the page quits the program. True when the page closed the
+// main window (at most 10 seconds).
 bool RunBridgeScenario() {
   const std::vector<int> browsers = cef_sim::OpenBrowserIds();
   if (browsers.empty()) return false;
@@ -162,18 +215,14 @@ bool RunBridgeScenario() {
   Timeline("student begins the test");
   if (!cef_sim::FireClick(browsers.front(), "begin")) return false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!watcher.logs_done() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    watcher.Report();
-  }
-  if (!watcher.logs_done()) return false;
+  if (!WatchUntil(watcher, [&] { return watcher.logs_done(); }, deadline)) return false;
+  watcher.Report();  // the answers to the last messages
+  // The page has asked for strict mode by now.
+  TypeSystemKeys("strict");
+  if (!FollowOutsideLink(browsers.front(), watcher, deadline)) return false;
   Timeline("student finishes the test");
   if (!cef_sim::FireClick(browsers.front(), "quit")) return false;
-  while (!MainWindowGone() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    watcher.Report();
-  }
-  if (!MainWindowGone()) return false;
+  if (!WatchUntil(watcher, &MainWindowGone, deadline)) return false;
   watcher.Report();
   Timeline("the page closed the program through the bridge");
   return true;
@@ -196,7 +245,7 @@ void CloseAfterStart() {
     if (!windows.empty() && !win_sim::Hooks().empty() && page) {
       HWND main_window = windows.front();
       RecordStart(main_window);
-      TypeSystemKeys();
+      TypeSystemKeys("permissive");
       TellStartPage(*page);
       // Only the testing application has the test to begin; another start page is closed at once.
       const bool application = !g_site_address.empty() && page->url.rfind(g_site_address, 0) == 0;

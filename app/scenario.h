@@ -1,6 +1,7 @@
 // What a run of the bootstrap executable does once the program has started, and what it reports:
 //   ORVEL_CLOSE_AFTER_START  type a few system keys, run the page bridge's scenario on the
-//                            bundled testing application and close the main window if the page
+//                            bundled testing application (the keys again in strict mode, a link
+//                            outside its address list) and close the main window if the page
 //                            did not
 //   ORVEL_REPORT             file that receives what the run showed (message boxes, the desktop
 //                            when the engine shut down), one fact per line

@@ -38,7 +38,12 @@ void WatchLog() {
     } else {
       std::fprintf(stderr, "%s\n", line.c_str());
     }
-    if (record.message.rfind("Read ORVEL configuration", 0) == 0) Timeline("configuration loaded");
+    // Read again for each configuration text the page sends: told once, the file's.
+    static bool loaded_told = false;
+    if (!loaded_told && record.message.rfind("Read ORVEL configuration", 0) == 0) {
+      loaded_told = true;
+      Timeline("configuration loaded");
+    }
   });
 }
 
