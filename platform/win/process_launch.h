@@ -1,6 +1,7 @@
 // Starting programs. The simulated desktop starts real host programs: the application name is a
 // Windows path that is mapped to the host; the command line is split into arguments by the rules of
-// the C runtime, its first token being the program's own name.
+// the C runtime, its first token being the program's own name. A null command line is not an empty
+// one: the program is then started with its application name as its command line.
 #pragma once
 
 #include "platform/win/windef.h"

@@ -9,10 +9,12 @@
 #include <log4cxx/logger.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,8 @@
 #include "platform/win/host_path.h"
 #include "platform/win/sim/clipboard_sim.h"
 #include "platform/win/sim/machine_sim.h"
+#include "platform/win/sim/process_sim.h"
+#include "platform/win/sim/win_sim.h"
 #include "shell/root_window.h"
 #include "tests/bridge/recording_facade.h"
 #include "tests/client/client_test_support.h"
@@ -335,6 +339,43 @@ TEST_F(PageBridgeTest, ReadinessFailureStartsTheUpdater) {
   })) << cef_sim::GetBrowserRecord(browser_id_)->committed_url;
   EXPECT_TRUE(log.Contains("Updater Config File URL: https://www.orvelcorvane.com/u.json"));
   EXPECT_EQ(facade_.captioned, 0);
+}
+
+// The updater beside the program, started by the page's readiness failure: without an update
+// address it gets no command line at all (only its own name), with one the switches and the
+// address.
+TEST_F(PageBridgeTest, ReadinessFailureStartsTheUpdaterWithItsCommandLine) {
+  RUN_IN_FRESH_PROCESS();
+  const std::filesystem::path updater =
+      win_sim::HostPath(L"C:\\Program Files\\Orvel\\updater.exe");
+  std::filesystem::create_directories(updater.parent_path());
+  std::ofstream(updater) << "#!/bin/sh\n";
+  std::filesystem::permissions(updater, std::filesystem::perms::owner_all);
+  Start();
+  OrvelConfiguration::Instance().SetPermission("autoupdate", true);
+  const struct {
+    const char* address;
+    std::optional<std::wstring> command_line;
+    std::wstring started_with;
+  } cases[] = {
+      {"", std::nullopt, L"\"C:\\Program Files\\Orvel\\updater.exe\""},
+      {"https://www.orvelcorvane.com/u.json",
+       L" /silentall -nofreqcheck -url https://www.orvelcorvane.com/u.json",
+       L" /silentall -nofreqcheck -url https://www.orvelcorvane.com/u.json"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].address);
+    OrvelConfiguration::Instance().SetConfig("updateFile", cases[i].address);
+    ASSERT_TRUE(ClickAndWait("readiness-fail", [&] { return facade_.captioned == int(i) + 1; }));
+    const auto started = win_sim::StartedProcesses();
+    ASSERT_EQ(started.size(), i + 1);
+    EXPECT_EQ(started[i].application_name, L"C:\\Program Files\\Orvel\\updater.exe");
+    EXPECT_EQ(started[i].command_line, cases[i].command_line);
+    EXPECT_EQ(started[i].program_command_line, cases[i].started_with);
+  }
+  EXPECT_TRUE(win_sim::WaitForStartedProcesses(10000));
+  EXPECT_EQ(cef_sim::GetBrowserRecord(browser_id_)->committed_url, kLoader)
+      << "no network-error address: both starts succeeded";
 }
 
 TEST_F(PageBridgeTest, TestExitAndClearCacheEmptyTheClipboard) {

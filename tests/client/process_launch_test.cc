@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -100,6 +101,46 @@ TEST_F(ProcessLaunchTest, StartsARealProgramAndReapsIt) {
   EXPECT_TRUE(started[0].exited);
   EXPECT_EQ(started[0].exit_code, 7);
   EXPECT_EQ(started[0].argv.size(), 2u);
+}
+
+// The command line a program is started with: the one given, even an empty one; without one, its
+// application name, which the program receives as its own name and nothing more.
+TEST_F(ProcessLaunchTest, RecordsAMissingCommandLineApartFromAnEmptyOne) {
+  WriteFile(L"C:\\Tools\\tool.exe", "#!/bin/sh\n", true);
+  std::filesystem::create_directories(win_sim::HostPath(L"C:\\Program Files\\Orvel"));
+  WriteFile(L"C:\\Program Files\\Orvel\\tool.exe", "#!/bin/sh\n", true);
+  const struct {
+    const wchar_t* program;
+    const wchar_t* given;  // null: no command line
+    std::optional<std::wstring> recorded;
+    std::wstring started_with;
+    size_t arguments;  // after the program's own name
+  } cases[] = {
+      {L"C:\\Tools\\tool.exe", nullptr, std::nullopt, L"C:\\Tools\\tool.exe", 0},
+      {L"C:\\Program Files\\Orvel\\tool.exe", nullptr, std::nullopt,
+       L"\"C:\\Program Files\\Orvel\\tool.exe\"", 0},
+      {L"C:\\Tools\\tool.exe", L"", L"", L"", 0},
+      {L"C:\\Tools\\tool.exe", L" -a b", L" -a b", L" -a b", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.started_with));
+    win_sim::ResetProcesses();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    std::wstring given = c.given ? c.given : L"";
+    ASSERT_TRUE(CreateProcessW(c.program, c.given ? given.data() : nullptr, nullptr, nullptr,
+                               FALSE, 0, nullptr, nullptr, &startup, &info));
+    CloseHandle(info.hProcess);
+    CloseHandle(info.hThread);
+    ASSERT_TRUE(win_sim::WaitForStartedProcesses(10000));
+    const auto started = win_sim::StartedProcesses();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].command_line, c.recorded);
+    EXPECT_EQ(started[0].program_command_line, c.started_with);
+    EXPECT_EQ(started[0].argv.size(), 1 + c.arguments);
+    EXPECT_EQ(started[0].exit_code, 0);
+  }
 }
 
 struct StartError {

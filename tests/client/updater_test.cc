@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform/cef/cef_logging.h"
@@ -177,7 +178,8 @@ TEST_F(UpdaterTest, EmptyAddressStartsTheUpdaterWithoutCommandLine) {
   const auto started = win_sim::StartedProcesses();
   ASSERT_EQ(started.size(), 1u);
   EXPECT_EQ(started[0].application_name, L"C:\\Program Files\\Orvel\\updater.exe");
-  EXPECT_EQ(started[0].command_line, L"");
+  EXPECT_EQ(started[0].command_line, std::nullopt) << "none at all, not an empty one";
+  EXPECT_EQ(started[0].program_command_line, L"\"C:\\Program Files\\Orvel\\updater.exe\"");
   EXPECT_EQ(started[0].exit_code, 0);
   EXPECT_EQ(RecordedArguments(), "") << "no arguments at all";
   EXPECT_FALSE(log.Contains("Updater URL Detected"));

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,12 @@ void SetCurrentDirectoryFailure(DWORD error);
 void FailNextProcessCreation(DWORD error);
 
 struct StartedProcess {
-  std::wstring application_name;  // as given
-  std::wstring command_line;      // as given; empty when there was none
+  std::wstring application_name;             // as given
+  std::optional<std::wstring> command_line;  // as given; none when the caller passed none
+  // The command line the program was started with (what its GetCommandLineW gives): the one
+  // given, or, when none was given, the application name (in quotes when it holds a blank, so
+  // that it stays the program's own name).
+  std::wstring program_command_line;
   std::vector<std::string> argv;  // what the host program received, argv[0] the host path
   std::string host_directory;     // where it started
   DWORD startup_info_size = 0;    // the cb field of the start-up record

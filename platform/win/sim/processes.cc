@@ -153,7 +153,14 @@ BOOL CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
     return FALSE;
   }
 
-  const std::wstring line = command_line ? std::wstring(command_line) : std::wstring();
+  // Without a command line the program is started with its application name as the whole line.
+  std::wstring line;
+  if (command_line) {
+    line = command_line;
+  } else {
+    line = application_name;
+    if (line.find_first_of(L" \t") != std::wstring::npos) line = L'"' + line + L'"';
+  }
   std::vector<std::wstring> tokens = win_sim::internal::SplitCommandLine(line);
   const std::wstring program = application_name ? std::wstring(application_name) : tokens[0];
   const std::filesystem::path host_program = win_host::ToHostPath(program);
@@ -175,7 +182,8 @@ BOOL CreateProcessW(LPCWSTR application_name, LPWSTR command_line,
 
   win_sim::StartedProcess record;
   record.application_name = application_name ? application_name : L"";
-  record.command_line = line;
+  if (command_line) record.command_line = std::wstring(command_line);
+  record.program_command_line = line;
   record.host_directory = host_directory.string();
   record.startup_info_size = startup_info->cb;
   record.inherit_handles = inherit_handles;
