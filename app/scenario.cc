@@ -147,6 +147,9 @@ void TypeSystemKeys(const std::string& mode) {
       const std::string name = entry.name;
       result += " (" + name.substr(name.rfind('+') + 1) + " alone got through)";
     }
+    if (std::any_of(records.begin(), records.end(),
+                    [](const win_sim::KeyRecord& key) { return key.timed_out; }))
+      result += "; the keyboard hook did not answer in time and Windows removed it";
     Timeline(std::string("  typed ") + entry.name + ": " + result);
     facts += "key\t" + mode + "\t" + entry.name + "\t" + (through ? "through" : "swallowed") + "\n";
   }
