@@ -78,8 +78,9 @@ void OrvelConfiguration::SetValidUrlPrefixesFrom(std::vector<std::string> page_e
     CefURLParts parts;
     if (!CefParseURL(entry, parts)) continue;
     const bool added = CefAddCrossOriginWhitelistEntry(origin, parts.scheme, parts.host, false);
-    LOG(ERROR) << "Added whitelist entry for:" << AddressForLog(parts.scheme.ToString() + "//" + parts.host.ToString())
-               << " to : " << AddressForLog(origin) << " : " << (added ? 1 : 0);
+    const std::string target = parts.scheme.ToString() + "//" + parts.host.ToString();
+    LOG(ERROR) << "Added whitelist entry for:" << AddressForLog(target) << " to : "
+               << AddressForLog(origin) << " : " << (added ? 1 : 0);
   }
 }
 
