@@ -202,7 +202,7 @@ bool FromAllowedSender(CefRefPtr<CefFrame> frame, CefRefPtr<CefProcessMessage> m
   if (AcceptPageMessage(name, event, sender)) return true;
   LOG(WARNING) << "Dropped page " << (event.empty() ? "message " + name : "event " + event)
                << " from " << (sender.main_frame ? "the main frame" : "a sub-frame") << " at "
-               << MaskAddressUserInfo(GetOrigin(url))
+               << AddressForLog(GetOrigin(url))
                << ": only the main frame of a trusted page changes the lockdown";
   return false;
 }

@@ -97,7 +97,7 @@ int LaunchUpdater(const std::string& url) {
     command_line = kUpdaterSwitches;
     for (unsigned char c : url) command_line += static_cast<WCHAR>(c);
     LOG(INFO) << "Updater URL Detected.  Using: " << CefString(kUpdaterSwitches).ToString()
-              << MaskAddressUserInfo(url);
+              << AddressForLog(url);
   }
 
   STARTUPINFOW startup_info{};
@@ -116,7 +116,7 @@ int LaunchUpdater(const std::string& url) {
 int UpdaterWin::Update(const std::string& url) {
   if (!url.empty() && !IsAcceptableUpdaterUrl(url))
     return LaunchUpdater(url);  // refused there, unlogged here
-  LOG(INFO) << "Updater Config File URL: " << MaskAddressUserInfo(url);
+  LOG(INFO) << "Updater Config File URL: " << AddressForLog(url);
   return LaunchUpdater(url);
 }
 

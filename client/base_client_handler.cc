@@ -137,7 +137,7 @@ cef_return_value_t BaseClientHandler::OnBeforeResourceLoad(CefRefPtr<CefBrowser>
   CEF_REQUIRE_IO_THREAD();
   const std::string url = request->GetURL().ToString();
   if (!IsAddressAllowed(url)) {
-    LOG(ERROR) << "URL is not valid and resource blocked, [" << MaskAddressUserInfo(url) << "]";
+    LOG(ERROR) << "URL is not valid and resource blocked, [" << AddressForLog(url) << "]";
     LoadNetworkErrorAddress(frame);
     return RV_CANCEL;
   }

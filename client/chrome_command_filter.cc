@@ -64,6 +64,38 @@ bool IsSeparator(CefRefPtr<CefMenuModel> model, size_t index) {
   return model->GetTypeAt(index) == MENUITEMTYPE_SEPARATOR;
 }
 
+// Removes the items `keep` refuses, submenus left empty, and every separator that would then
+// lead, trail or follow another separator.
+void RemoveMenuItems(CefRefPtr<CefMenuModel> model, bool (*keep)(int command_id)) {
+  for (size_t i = model->GetCount(); i-- > 0;) {
+    const cef_menu_item_type_t type = model->GetTypeAt(i);
+    if (type == MENUITEMTYPE_SUBMENU) {
+      CefRefPtr<CefMenuModel> submenu = model->GetSubMenuAt(i);
+      if (submenu) RemoveMenuItems(submenu, keep);
+      if (!submenu || submenu->GetCount() == 0) model->RemoveAt(i);
+    } else if (type == MENUITEMTYPE_SEPARATOR) {
+      const bool last = i + 1 == model->GetCount();
+      if (i == 0 || last || IsSeparator(model, i + 1)) model->RemoveAt(i);
+    } else if (!keep(model->GetCommandIdAt(i))) {
+      model->RemoveAt(i);
+    }
+  }
+  // Items removed in front of a separator that the walk kept can leave it leading or next to
+  // another one: tidy until no separator leads, trails or doubles.
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (size_t i = 0; i < model->GetCount(); ++i) {
+      if (!IsSeparator(model, i)) continue;
+      const bool last = i + 1 == model->GetCount();
+      if (i == 0 || last || IsSeparator(model, i + 1)) {
+        model->RemoveAt(i);
+        changed = true;
+        break;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 bool IsAllowedAppMenuCommandId(int command_id) {
@@ -83,33 +115,18 @@ bool IsAllowedContextMenuCommandId(int command_id) {
 }
 
 void FilterContextMenuModel(CefRefPtr<CefMenuModel> model) {
-  for (size_t i = model->GetCount(); i-- > 0;) {
-    const cef_menu_item_type_t type = model->GetTypeAt(i);
-    if (type == MENUITEMTYPE_SUBMENU) {
-      CefRefPtr<CefMenuModel> submenu = model->GetSubMenuAt(i);
-      if (submenu) FilterContextMenuModel(submenu);
-      if (!submenu || submenu->GetCount() == 0) model->RemoveAt(i);
-    } else if (type == MENUITEMTYPE_SEPARATOR) {
-      const bool last = i + 1 == model->GetCount();
-      if (i == 0 || last || IsSeparator(model, i + 1)) model->RemoveAt(i);
-    } else if (!IsAllowedContextMenuCommandId(model->GetCommandIdAt(i))) {
-      model->RemoveAt(i);
-    }
-  }
-  // Items removed in front of a separator that the walk kept can leave it leading or next to
-  // another one: tidy until no separator leads, trails or doubles.
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (size_t i = 0; i < model->GetCount(); ++i) {
-      if (!IsSeparator(model, i)) continue;
-      const bool last = i + 1 == model->GetCount();
-      if (i == 0 || last || IsSeparator(model, i + 1)) {
-        model->RemoveAt(i);
-        changed = true;
-        break;
-      }
-    }
-  }
+  RemoveMenuItems(model, IsAllowedContextMenuCommandId);
+}
+
+bool IsPrintOrViewSourceCommand(int command_id) {
+  static const int chrome_print = IdOf("IDC_PRINT");
+  static const int chrome_view_source = IdOf("IDC_VIEW_SOURCE");
+  return command_id == MENU_ID_PRINT || command_id == MENU_ID_VIEW_SOURCE ||
+         command_id == chrome_print || command_id == chrome_view_source;
+}
+
+void RemovePrintAndViewSource(CefRefPtr<CefMenuModel> model) {
+  RemoveMenuItems(model, [](int command_id) { return !IsPrintOrViewSourceCommand(command_id); });
 }
 
 bool HasSSLInformation(CefRefPtr<CefBrowser> browser) {

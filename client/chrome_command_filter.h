@@ -17,6 +17,11 @@ bool IsAllowedContextMenuCommandId(int command_id);
 // Removes what the context-menu list does not permit, submenus left empty, and every separator
 // that would then lead, trail or follow another separator.
 void FilterContextMenuModel(CefRefPtr<CefMenuModel> model);
+// "Print" or "View source", by the engine's Alloy-style menu id or by Chrome's command number: the
+// print dialog and the source window would open outside the locked-down window.
+bool IsPrintOrViewSourceCommand(int command_id);
+// Removes both from the menu, in any style, tidying separators as FilterContextMenuModel does.
+void RemovePrintAndViewSource(CefRefPtr<CefMenuModel> model);
 // The visible navigation entry came over a secure connection.
 bool HasSSLInformation(CefRefPtr<CefBrowser> browser);
 

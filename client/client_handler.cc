@@ -116,8 +116,8 @@ ClientHandler::ClientHandler(ClientHandlerDelegate* delegate, bool is_osr, bool 
 
   OrvelConfiguration& configuration = OrvelConfiguration::Instance();
   startup_url_ = BuildStartupUrl(configuration.GetLoaderUrl(), GlobalCommandLine());
-  LOG(INFO) << "Loading start URL [" << MaskAddressUserInfo(startup_url_)
-            << "] Loader URL: " << MaskAddressUserInfo(configuration.GetLoaderUrl());
+  LOG(INFO) << "Loading start URL [" << AddressForLog(startup_url_)
+            << "] Loader URL: " << AddressForLog(configuration.GetLoaderUrl());
 }
 
 ClientHandler::~ClientHandler() = default;
@@ -221,7 +221,7 @@ void ClientHandler::OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<Cef
     NotifyAddress(url);
     return;
   }
-  LOG(ERROR) << "On Address change, Invalid URL causing redirect: " << MaskAddressUserInfo(address);
+  LOG(ERROR) << "On Address change, Invalid URL causing redirect: " << AddressForLog(address);
   LoadNetworkErrorAddress(frame);
 }
 
@@ -233,7 +233,7 @@ bool ClientHandler::RefuseHistoryMoveInDocument(CefRefPtr<CefBrowser> browser,
   if (!entry || !(entry->GetTransitionType() & TT_FORWARD_BACK_FLAG)) return false;
   auto left = main_frame_addresses_.find(browser->GetIdentifier());
   if (left == main_frame_addresses_.end() || left->second == address) return false;
-  LOG(WARNING) << "Back/forward inside the page refused: " << MaskAddressUserInfo(address);
+  LOG(WARNING) << "Back/forward inside the page refused: " << AddressForLog(address);
   frame->LoadURL(left->second);
   return true;
 }

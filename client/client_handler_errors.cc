@@ -5,6 +5,7 @@
 #include "client/client_util.h"
 #include "client/network_error_page.h"
 #include "common/text_util.h"
+#include "config/log_redaction.h"
 #include "config/orvel_configuration.h"
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/wrapper/cef_helpers.h"
@@ -34,7 +35,8 @@ void ClientHandler::OnLoadError(CefRefPtr<CefBrowser> /*browser*/, CefRefPtr<Cef
   if (failed == loader_url) {
     const std::string startup_url = config.GetString("startupUrl");
     if (!config.GetString("baseUrl").empty() && !startup_url.empty() && failed != startup_url) {
-      LOG(ERROR) << "LUMBRA Loader contact FAILED. Using Cached StartupURL: " << startup_url;
+      LOG(ERROR) << "LUMBRA Loader contact FAILED. Using Cached StartupURL: "
+                 << AddressForLog(startup_url);
       frame->LoadURL(startup_url);
       return;
     }

@@ -54,6 +54,7 @@ void ClientHandler::OnBeforeContextMenu(CefRefPtr<CefBrowser> browser,
     model->Clear();
     return;
   }
+  RemovePrintAndViewSource(model);
   if (!use_alloy_style_ && (!with_controls_ || filter_chrome_commands_))
     FilterContextMenuModel(model);
 
@@ -92,6 +93,11 @@ bool ClientHandler::OnContextMenuCommand(CefRefPtr<CefBrowser> browser,
                                          cef_event_flags_t /*event_flags*/) {
   CEF_REQUIRE_UI_THREAD();
   if (!OrvelConfiguration::GetPermission(kAllowMouseRightClick)) return true;
+  if (IsPrintOrViewSourceCommand(command_id)) {
+    LOG(WARNING) << "Context-menu command " << command_id
+                 << " refused: print and view source open outside the window";
+    return true;
+  }
   switch (command_id) {
     case kShowDevTools:
       return true;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "config/orvel_configuration.h"  // kAuthorizedHeaderCredentialsKey
+#include "config/orvel_configuration.h"  // the header credentials
 #include "config/system_pages.h"  // RememberSystemPage, IsSystemPage
 #include "platform/cef/cef_browser.h"
 #include "platform/cef/cef_request.h"
@@ -14,9 +14,8 @@ namespace client {
 
 // Why a refused address is replaced by the network-error address.
 inline constexpr char kClientBadUrlReason[] = "client_bad_url";
-// The credentials of the Authorization header when the configuration names none.
-inline constexpr char kDefaultAuthorizedHeaderCredentials[] = "Tm90QVJlYWxVc2VyOlBhc3M=";
 using ::kAuthorizedHeaderCredentialsKey;
+using ::kDefaultAuthorizedHeaderCredentials;
 
 // Adds "Authorization: Basic <credentials>" unless the request already has an Authorization header
 // (names compared without regard to case); true when it was added.

@@ -13,22 +13,11 @@
 
 namespace {
 
-// An entry that is no address may hold credentials where address masking does not look
-// ("https:/user:pw@exam.example"): then nothing before its last "@" is shown.
-std::string MaskedEntry(const std::string& entry) {
-  std::string masked = MaskAddressUserInfo(entry);
-  const size_t at = entry.rfind('@');
-  if (masked == entry && at != std::string::npos) {
-    masked = std::string(kRedactedValue) + entry.substr(at);
-  }
-  return masked;
-}
-
 void LogUnusableEntries(const AddressPrefixList& list) {
   for (const std::string& entry : list.unusable_entries()) {
     LOG(ERROR) << "Address prefix matches nothing, it is no host, address or scheme prefix (or not "
                   "a string): ["
-               << MaskedEntry(entry) << "]";
+               << AddressForLog(entry) << "]";
   }
 }
 
@@ -66,7 +55,7 @@ void OrvelConfiguration::SetValidUrlPrefixesFrom(std::vector<std::string> page_e
 
   CefURLParts base_parts;
   if (base_url.empty() || !CefParseURL(base_url, base_parts)) {
-    LOG(ERROR) << "No cross-origin whitelist: baseUrl [" << MaskAddressUserInfo(base_url)
+    LOG(ERROR) << "No cross-origin whitelist: baseUrl [" << AddressForLog(base_url)
                << "] is not a valid address";
     return;
   }
@@ -84,13 +73,14 @@ void OrvelConfiguration::SetValidUrlPrefixesFrom(std::vector<std::string> page_e
   for (const std::string& entry : list->entries()) {
     if (entry.find(origin) != std::string::npos) continue;  // same origin: no entry needed
     if (!ParseAddressPrefix(entry)) continue;  // matches nothing, so it opens nothing either
-    LOG(ERROR) << "Adding whitelist entry for: " << MaskAddressUserInfo(entry)
+    LOG(ERROR) << "Adding whitelist entry for: " << AddressForLog(entry)
                << " size: " << entry.size();
     CefURLParts parts;
     if (!CefParseURL(entry, parts)) continue;
     const bool added = CefAddCrossOriginWhitelistEntry(origin, parts.scheme, parts.host, false);
-    LOG(ERROR) << "Added whitelist entry for:" << parts.scheme << "//" << parts.host << " to : "
-               << origin << " : " << (added ? 1 : 0);
+    const std::string target = parts.scheme.ToString() + "//" + parts.host.ToString();
+    LOG(ERROR) << "Added whitelist entry for:" << AddressForLog(target) << " to : "
+               << AddressForLog(origin) << " : " << (added ? 1 : 0);
   }
 }
 
@@ -131,7 +121,7 @@ std::string OrvelConfiguration::GetLoaderUrl() {
   if (!joined.empty()) address += "?q=/" + joined;
   const std::string device = GetString("deviceId");
   const std::string secret = GetString("secret");
-  LOG(ERROR) << "Loader: " << MaskAddressUserInfo(address) << " deviceId: " << device
+  LOG(ERROR) << "Loader: " << AddressForLog(address) << " deviceId: " << device
              << " secret: " << RedactConfigValue("secret", secret);
   if (!device.empty() && !secret.empty()) address += "/" + device + "/" + secret;
   return address;

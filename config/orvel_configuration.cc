@@ -58,6 +58,7 @@ void OrvelConfiguration::ResetInstanceForTesting() {
   // Unlike at exit, a handed-over volume control goes too: it belongs to the test that gave it.
   InstanceHolder()->SetVolumeControl(nullptr);
   InstanceHolder() = std::make_unique<OrvelConfiguration>();
+  ForgetLogSecretsForTesting();
 }
 
 OrvelConfiguration::OrvelConfiguration()
@@ -169,8 +170,12 @@ bool OrvelConfiguration::SetPermissionLocked(const std::string& name, bool value
 }
 
 void OrvelConfiguration::SetConfig(std::string key, std::string value) {
-  LOG(ERROR) << "Setting config " << key << " to " << RedactConfigValue(key, value);
   const std::string lower_value = client::ToLower(value);
+  // Known to the log before any line can show it, this one included ("true" and "false" set a
+  // permission, no text).
+  if (IsSecretConfigKey(key) && lower_value != "true" && lower_value != "false")
+    RememberLogSecret(value);
+  LOG(ERROR) << "Setting config " << key << " to " << RedactConfigValue(key, value);
   bool changed;
   ConfigChangeCallback callback;
   {

@@ -35,6 +35,8 @@ extern const char kDefaultPermissions[];
 // Configuration key of the Authorization header's Basic credentials. Only the configuration file
 // installed on the machine sets it (top level or "config" member); texts from the page never do.
 inline constexpr char kAuthorizedHeaderCredentialsKey[] = "authorizedHeaderCredentials";
+// The credentials of the Authorization header when the configuration names none.
+inline constexpr char kDefaultAuthorizedHeaderCredentials[] = "Tm90QVJlYWxVc2VyOlBhc3M=";
 
 class OrvelConfiguration {
  public:

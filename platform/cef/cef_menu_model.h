@@ -15,6 +15,12 @@ typedef enum {
   MENUITEMTYPE_SUBMENU,
 } cef_menu_item_type_t;
 
+// Command ids of the engine's own Alloy-style context-menu entries that the system names.
+typedef enum {
+  MENU_ID_PRINT = 131,
+  MENU_ID_VIEW_SOURCE = 132,
+} cef_menu_id_t;
+
 typedef enum {
   CEF_MENU_COLOR_TEXT,
   CEF_MENU_COLOR_TEXT_HOVERED,

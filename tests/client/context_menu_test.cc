@@ -87,8 +87,8 @@ TEST_F(ContextMenuTest, WithThePermissionTheMenuCarriesTheSystemsEntriesInEachSt
   // Alloy style: the engine's own entries stay; the style's extra entries, no SSL entry for a
   // page without a secure connection.
   const int alloy = OpenBrowser(kPlainPage);
-  EXPECT_EQ(Menu(alloy), "100 101 - 131 132 - 26500 26501 - 26502 - 26504 - 26505* - 26506 - " +
-                             kTestMenu + " " + kAlloyTheme);
+  EXPECT_EQ(Menu(alloy), "100 101 - 26500 26501 - 26502 - 26504 - 26505* - 26506 - " + kTestMenu +
+                             " " + kAlloyTheme);
   EXPECT_TRUE(window_.Has("context menu"));
   // A menu that is not for the page or a frame gets nothing of the system's.
   EXPECT_EQ(Menu(alloy, CM_TYPEFLAG_SELECTION), "111 115");
@@ -97,8 +97,8 @@ TEST_F(ContextMenuTest, WithThePermissionTheMenuCarriesTheSystemsEntriesInEachSt
   // SSL entry for a page that came over a secure connection, "Custom..." in the theme submenu.
   const int chrome = OpenBrowser(kSecurePage, /*chrome_style=*/true);
   EXPECT_EQ(Menu(chrome), Id("IDC_BACK") + " " + Id("IDC_FORWARD") + " " + Id("IDC_RELOAD") +
-                              " - " + Id("IDC_PRINT") + " - 26500 26501 - 26503 - 26506 - " +
-                              kTestMenu + " " + kChromeTheme);
+                              " - 26500 26501 - 26503 - 26506 - " + kTestMenu + " " +
+                              kChromeTheme);
 }
 
 TEST_F(ContextMenuTest, FilteringLeavesNoSeparatorAtEitherEndOrTwoInARow) {
@@ -113,7 +113,7 @@ TEST_F(ContextMenuTest, FilteringLeavesNoSeparatorAtEitherEndOrTwoInARow) {
   const Case cases[] = {
       // "Search the web", a separator, Copy, Print, a separator, Inspect: the first entry goes
       // after the separator behind it was kept.
-      {CM_TYPEFLAG_SELECTION, Id("IDC_CONTENT_CONTEXT_COPY") + " " + Id("IDC_PRINT")},
+      {CM_TYPEFLAG_SELECTION, Id("IDC_CONTENT_CONTEXT_COPY")},
       // A spelling submenu that filtering empties, then groups separated by separators, the last
       // group removed.
       {CM_TYPEFLAG_EDITABLE, Id("IDC_CONTENT_CONTEXT_UNDO") + " " +
@@ -156,7 +156,7 @@ TEST_F(ContextMenuTest, CommandsRunWithThePermission) {
   EXPECT_TRUE(Choose(id, 26511));
   EXPECT_TRUE(Choose(id, 26515));
   EXPECT_TRUE(Choose(id, 26518));
-  EXPECT_EQ(Menu(id), "100 101 - 131 132 - 26500 26501 - 26502 - 26504* - 26505 - 26506 - "
+  EXPECT_EQ(Menu(id), "100 101 - 26500 26501 - 26502 - 26504* - 26505 - 26506 - "
                       "26507[26508 26509 26510 26511*] "
                       "26512[26513 26514 26515* - 26516 26517 26518* 26519]");
   CefRefPtr<CefRequestContext> context = CefRequestContext::GetGlobalContext();
@@ -164,8 +164,8 @@ TEST_F(ContextMenuTest, CommandsRunWithThePermission) {
   EXPECT_EQ(context->GetChromeColorSchemeColor(), 0xFF00FF00u);
 
   // An engine command: left to the engine.
-  EXPECT_FALSE(Choose(id, 131));
-  EXPECT_EQ(cef_sim::EngineMenuCommands(id), std::vector<int>{131});
+  EXPECT_FALSE(Choose(id, 100));
+  EXPECT_EQ(cef_sim::EngineMenuCommands(id), std::vector<int>{100});
 }
 
 TEST_F(ContextMenuTest, AThemeColourAloneKeepsTheModeUnchosen) {
@@ -175,8 +175,8 @@ TEST_F(ContextMenuTest, AThemeColourAloneKeepsTheModeUnchosen) {
   const int id = OpenBrowser(kPlainPage, /*chrome_style=*/true);
   CefRefPtr<CefRequestContext> context = CefRequestContext::GetGlobalContext();
   context->SetChromeColorScheme(7, 0xFF123456);  // neither has an entry
-  EXPECT_EQ(Menu(id), Id("IDC_BACK") + " " + Id("IDC_FORWARD") + " " + Id("IDC_RELOAD") + " - " +
-                          Id("IDC_PRINT") + " - 26500 26501 - 26506 - " + kTestMenu +
+  EXPECT_EQ(Menu(id), Id("IDC_BACK") + " " + Id("IDC_FORWARD") + " " + Id("IDC_RELOAD") +
+                          " - 26500 26501 - 26506 - " + kTestMenu +
                           " 26512[26513 26514 26515 - 26516 26517 26518 26519 - 26520]");
   EXPECT_TRUE(Choose(id, 26519));
   EXPECT_EQ(context->GetChromeColorSchemeMode(), 3) << "no mode chosen";
@@ -186,6 +186,48 @@ TEST_F(ContextMenuTest, AThemeColourAloneKeepsTheModeUnchosen) {
       static_cast<cef_sim::SimBrowser*>(CefBrowserHost::GetBrowserByIdentifier(id).get());
   const std::vector<std::string> urls = browser->main_frame()->loaded_urls();
   EXPECT_NE(std::find(urls.begin(), urls.end(), "chrome://settings/manageProfile"), urls.end());
+}
+
+// The print dialog and the page's source would open outside the locked-down window: neither is
+// offered, whatever is right-clicked and in either style, and neither runs when it arrives anyway.
+TEST_F(ContextMenuTest, PrintAndViewSourceAreNeitherOfferedNorRun) {
+  RUN_IN_FRESH_PROCESS();
+  AllowRightClick(true);
+  StartEngine();
+  struct Style {
+    const char* name;
+    bool chrome_style;
+    std::vector<int> commands;  // print, view source
+  };
+  const Style styles[] = {
+      {"Alloy", false, {MENU_ID_PRINT, MENU_ID_VIEW_SOURCE}},
+      // Chrome style with controls: the one style whose menu is not filtered otherwise.
+      {"Chrome", true, {ChromeCommandId("IDC_PRINT"), ChromeCommandId("IDC_VIEW_SOURCE")}},
+  };
+  const struct {
+    const char* name;
+    int flags;
+  } targets[] = {
+      {"page", CM_TYPEFLAG_PAGE},
+      {"link", CM_TYPEFLAG_PAGE | CM_TYPEFLAG_LINK},
+      {"image", CM_TYPEFLAG_PAGE | CM_TYPEFLAG_MEDIA},
+      {"editable field", CM_TYPEFLAG_PAGE | CM_TYPEFLAG_EDITABLE},
+      {"selection", CM_TYPEFLAG_SELECTION},
+  };
+  for (const Style& style : styles) {
+    const int id = OpenBrowser(kPlainPage, style.chrome_style, /*with_controls=*/true);
+    for (const auto& target : targets) {
+      const std::string menu = " " + Menu(id, target.flags) + " ";
+      for (int command : style.commands) {
+        SCOPED_TRACE(std::string(style.name) + ", " + target.name + ", command " +
+                     std::to_string(command));
+        EXPECT_EQ(menu.find(" " + std::to_string(command) + " "), std::string::npos) << menu;
+        EXPECT_EQ(menu.find("- -"), std::string::npos) << menu;
+        EXPECT_TRUE(cef_sim::ChooseContextMenuCommand(id, command, target.flags).value_or(false));
+      }
+    }
+    EXPECT_TRUE(cef_sim::EngineMenuCommands(id).empty()) << style.name << ": the engine ran it";
+  }
 }
 
 // --- Chrome-style commands ---

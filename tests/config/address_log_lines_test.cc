@@ -58,4 +58,26 @@ TEST_F(AddressLogLinesTest, CredentialsInAddressesAreMaskedInEveryLine) {
   EXPECT_FALSE(capture.Contains("hunter2"));
 }
 
+// The loader's secret and the header's credentials, once configured, are hidden wherever a line
+// writes an address that carries them; a page text cannot make the store forget them.
+TEST_F(AddressLogLinesTest, ConfiguredSecretsAreMaskedInEveryAddressLine) {
+  cef_sim::ScopedLogCapture capture;
+  WriteFile(LocalFile(L"OrvelConfiguration.json"), R"({
+    "toolkitUrl": "https://toolkit.example/load/", "deviceId": "dev7", "secret": "S3cr3t-key",
+    "authorizedHeaderCredentials": "c3R1ZGVudDpwYXNz",
+    "config": {"baseUrl": "https://exam.example/app/"}
+  })");
+  ASSERT_EQ(config_.Init(&client_), 0);
+  EXPECT_EQ(config_.GetLoaderUrl(), "https://toolkit.example/load//dev7/S3cr3t-key");
+  config_.SetFromJson(R"({"secret": "", "ValidURLPrefix": ["https://cdn.example/S3cr3t-key/"]})",
+                      false);
+  config_.SetConfig("startupurl", "https://exam.example/start?c=c3R1ZGVudDpwYXNz&k=S3cr3t%2Dkey");
+
+  EXPECT_TRUE(capture.Contains("Adding whitelist entry for: https://cdn.example/********/"));
+  EXPECT_TRUE(capture.Contains(
+      "Setting config startupurl to https://exam.example/start?c=********&k=********"));
+  EXPECT_FALSE(capture.Contains("S3cr3t"));
+  EXPECT_FALSE(capture.Contains("c3R1ZGVudDpwYXNz"));
+}
+
 }  // namespace

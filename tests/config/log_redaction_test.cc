@@ -1,6 +1,7 @@
 #include "config/log_redaction.h"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -41,12 +42,82 @@ TEST(LogRedactionTest, AddressUserInformationIsMasked) {
       {"HTTPS:user:pw@exam.example", "HTTPS:********@exam.example"},
       {"wss://token@exam.example/socket", "wss://********@exam.example/socket"},
       {"custom://user:pw@host/x", "custom://********@host/x"},
+      {"//student:pw@exam.example/", "//********@exam.example/"},
+      {"/app/student@x", "/app/student@x"},
       {"", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(MaskAddressUserInfo(c.value), c.expected) << c.value;
+    EXPECT_EQ(RedactAddress(c.value, {}), c.expected) << c.value;
     EXPECT_EQ(RedactConfigValue("httpsProxy", c.value), c.expected) << c.value;
   }
+}
+
+// The loader's address carries the device's secret in its path; other addresses may carry it (or
+// the header's credentials) anywhere, escaped as a browser writes them.
+TEST(LogRedactionTest, SecretsAreMaskedWhereverAnAddressHoldsThem) {
+  const std::vector<std::string> secrets = {"S3cr3t-device-key", "Tm90QVJlYWxVc2VyOlBhc3M=",
+                                            "two words", "ab%41cd"};
+  const struct {
+    const char* address;
+    const char* expected;
+  } cases[] = {
+      {"https://www.orvelcorvane.com/loader//dev7/S3cr3t-device-key",
+       "https://www.orvelcorvane.com/loader//dev7/********"},
+      {"https://www.orvelcorvane.com/loader//dev7/S3cr3t-device-key#q2",
+       "https://www.orvelcorvane.com/loader//dev7/********#q2"},
+      {"https://e.example/?k=%53%33cr3t%2ddevice%2Dkey&x=1", "https://e.example/?k=********&x=1"},
+      {"https://e.example/?auth=Tm90QVJlYWxVc2VyOlBhc3M%3D", "https://e.example/?auth=********"},
+      {"https://e.example/?q=two+words&r=two%20words", "https://e.example/?q=********&r=********"},
+      // A secret that looks like an escape is found as written and as decoded.
+      {"https://e.example/ab%41cd/ab%2541cd", "https://e.example/********/********"},
+      // Next to user information, both masked as one run.
+      {"https://u:S3cr3t-device-key@e.example/", "https://********@e.example/"},
+      {"https://e.example/S3cr3t-device-keyS3cr3t-device-key", "https://e.example/********"},
+      // Near misses stay.
+      {"https://e.example/S3cr3t-device-ke", "https://e.example/S3cr3t-device-ke"},
+      {"https://e.example/s3cr3t-device-key", "https://e.example/s3cr3t-device-key"},
+      {"https://e.example/%S3cr3t-device-key%", "https://e.example/%********%"},
+      {"%", "%"},
+      {"%4", "%4"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RedactAddress(c.address, secrets), c.expected) << c.address;
+  // Too short to be searched for: only masked as the value of its own member.
+  EXPECT_EQ(RedactAddress("https://e.example/abc", {"", "abc"}), "https://e.example/abc");
+}
+
+TEST(LogRedactionTest, AddressesForTheLogHideTheRememberedSecretsAndTheBuiltInCredentials) {
+  ForgetLogSecretsForTesting();
+  const std::string address = "https://e.example/dev7/S3cr3t-device-key?a=Tm90QVJlYWxVc2VyOlBhc3M=";
+  EXPECT_EQ(AddressForLog(address), "https://e.example/dev7/S3cr3t-device-key?a=********");
+  RememberLogSecret("S3cr3t-device-key");
+  RememberLogSecret("");
+  EXPECT_EQ(AddressForLog(address), "https://e.example/dev7/********?a=********");
+  EXPECT_EQ(RedactConfigValue("startupUrl", address), "https://e.example/dev7/********?a=********");
+  // A bounded memory: the oldest secrets go first, the built-in credentials never.
+  for (int i = 0; i < 40; ++i) RememberLogSecret("filler-" + std::to_string(i));
+  EXPECT_EQ(AddressForLog(address), "https://e.example/dev7/S3cr3t-device-key?a=********");
+  EXPECT_EQ(AddressForLog("/filler-39/filler-9/filler-8"), "/********/********/filler-8");
+  ForgetLogSecretsForTesting();
+}
+
+// A text's own secret values are hidden wherever else they appear in it, parsed or not.
+TEST(LogRedactionTest, ATextsOwnSecretsAreHiddenInItsOtherValues) {
+  ForgetLogSecretsForTesting();
+  const struct {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {R"({"secret":"k3y9","startupUrl":"https://e.example/d/k3y9"})",
+       R"({"secret":"********","startupUrl":"https://e.example/d/********"})"},
+      {R"({"config":{"token":["t0k9"]},"u":"https://e.example/?t=t0k9"})",
+       R"({"config":{"token":"********"},"u":"https://e.example/?t=********"})"},
+      {R"({"secret":"k3y9","startupUrl":"https://e.example/d/k3y9",)",
+       R"({"secret":"********","startupUrl":"https://e.example/d/********",)"},
+      {R"({"u":"https://e.example/d/k3y9", "secret":"k\u0033y9",)",
+       R"({"u":"https://e.example/d/********", "secret":"********",)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RedactConfigText(c.text), c.expected) << c.text;
 }
 
 // A text that parses is logged as the document the store reads, so comments, white space and

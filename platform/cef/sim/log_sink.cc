@@ -12,6 +12,7 @@
 namespace {
 
 std::atomic<int> g_min_level{cef_logging::LOGGING_INFO};
+std::atomic<int> g_all_levels_holders{0};
 std::mutex g_sink_mutex;
 cef_sim::LogSink g_sink;
 
@@ -42,7 +43,10 @@ void Write(const cef_sim::LogRecord& record) {
 
 namespace cef_logging {
 
-int GetMinLogLevel() { return g_min_level.load(std::memory_order_relaxed); }
+int GetMinLogLevel() {
+  if (g_all_levels_holders.load(std::memory_order_relaxed) > 0) return LOGGING_VERBOSE;
+  return g_min_level.load(std::memory_order_relaxed);
+}
 void SetMinLogLevel(int level) { g_min_level.store(level, std::memory_order_relaxed); }
 
 LogMessage::LogMessage(const char* file, int line, LogSeverity severity)
@@ -88,6 +92,9 @@ ScopedLogCapture::~ScopedLogCapture() {
   SetLogSink(std::move(previous_));
   cef_logging::SetMinLogLevel(previous_level_);
 }
+
+ScopedAllLogLevels::ScopedAllLogLevels() { ++g_all_levels_holders; }
+ScopedAllLogLevels::~ScopedAllLogLevels() { --g_all_levels_holders; }
 
 std::vector<LogRecord> ScopedLogCapture::records() const {
   std::lock_guard<std::mutex> lock(mutex_);

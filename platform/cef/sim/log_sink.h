@@ -46,4 +46,14 @@ class ScopedLogCapture {
   int previous_level_;
 };
 
+// Lines of every level are written while it lives, whatever minimum level is set meanwhile (the
+// engine sets its settings' level when it starts): a test reads what a run writes at every level.
+class ScopedAllLogLevels {
+ public:
+  ScopedAllLogLevels();
+  ~ScopedAllLogLevels();
+  ScopedAllLogLevels(const ScopedAllLogLevels&) = delete;
+  ScopedAllLogLevels& operator=(const ScopedAllLogLevels&) = delete;
+};
+
 }  // namespace cef_sim
