@@ -1,5 +1,6 @@
 #include "hosting/views/root_window_views.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/cef/cef_browser_host.h"
@@ -174,6 +175,13 @@ CefRefPtr<CefBrowser> RootWindowViews::GetBrowser() const { return browser_; }
 
 HWND RootWindowViews::GetWindowHandle() const { return window_handle_.load(); }
 
+std::vector<HWND> RootWindowViews::GetWindowHandles() const {
+  std::vector<HWND> windows = RootWindow::GetWindowHandles();
+  std::lock_guard<std::mutex> lock(popout_windows_lock_);
+  windows.insert(windows.end(), popout_windows_.begin(), popout_windows_.end());
+  return windows;
+}
+
 void RootWindowViews::OnBrowserCreated(CefRefPtr<CefBrowser> browser) {
   REQUIRE_MAIN_THREAD();
   browser_ = browser;
@@ -318,6 +326,28 @@ void RootWindowViews::OnViewsWindowCreated(CefRefPtr<ViewsWindow> window) {
         },
         CefRefPtr<RootWindowViews>(this), handle));
   }
+}
+
+void RootWindowViews::OnPopoutWindowCreated(HWND window) {
+  CEF_REQUIRE_UI_THREAD();
+  {
+    std::lock_guard<std::mutex> lock(popout_windows_lock_);
+    popout_windows_.push_back(window);
+  }
+  // Locked down as a root window is: later mode changes reach it through GetWindowHandles.
+  MainMessageLoop* loop = MainMessageLoop::Get();
+  if (!loop || loop->RunsTasksOnCurrentThread()) {
+    LockDown(window);
+  } else {
+    loop->PostClosure(base::BindOnce(&LockDown, window));
+  }
+}
+
+void RootWindowViews::OnPopoutWindowDestroyed(HWND window) {
+  CEF_REQUIRE_UI_THREAD();
+  std::lock_guard<std::mutex> lock(popout_windows_lock_);
+  popout_windows_.erase(std::remove(popout_windows_.begin(), popout_windows_.end(), window),
+                        popout_windows_.end());
 }
 
 void RootWindowViews::OnViewsWindowClosing(CefRefPtr<ViewsWindow> window) {
