@@ -412,10 +412,18 @@ void ClientHandler::OnFaviconURLChange(CefRefPtr<CefBrowser> browser,
                                        const std::vector<CefString>& icon_urls) {
   CEF_REQUIRE_UI_THREAD();
   if (icon_urls.empty() || !download_favicon_images_) return;
+  // The page names its icon: an address outside the allowed list is never asked for.
+  const auto allowed = std::find_if(icon_urls.begin(), icon_urls.end(), [](const CefString& url) {
+    if (IsAddressAllowed(url.ToString())) return true;
+    LOG(WARNING) << "Favicon not fetched, address not allowed: "
+                 << MaskAddressUserInfo(url.ToString());
+    return false;
+  });
+  if (allowed == icon_urls.end()) return;
   try {
     CefRefPtr<ClientHandler> self(this);
     browser->GetHost()->DownloadImage(
-        icon_urls[0], true, 16, false,
+        *allowed, true, 16, false,
         new FaviconDownloadCallback(base::BindOnce(
             [](CefRefPtr<ClientHandler> self, CefRefPtr<CefImage> image) {
               self->NotifyFavicon(image);

@@ -37,6 +37,7 @@
 #include "startup/cefclient_win.h"
 #include "config/permissive_mode.h"
 #include "platform/cef/sim/log_sink.h"
+#include "platform/cef/sim/network_log.h"
 #include "tests/hosting/views/views_test_support.h"
 #include "tests/support/entry_point.h"
 #include "tests/support/run_main_site.h"
@@ -592,6 +593,51 @@ TEST_F(ViewsLockdownTest, EveryViewsWindowIsLockedDownWhenMadeAndOnEveryChangeOf
       [&](const cef_sim::RendererPageReport& page) {
         if (page.url != kReading || page.browser_id == link_browsers.front()) return false;
         ExpectEveryViewsWindowLockedDown("the switch to strict mode again", true, 4);
+        Manager()->CloseAllWindows(true);
+        return true;
+      },
+  });
+}
+
+// Only the testing service's own site is allowed; a page names its icon on another site. The icon
+// is never asked for: no request to that site leaves, and the page stays.
+TEST_F(ViewsLockdownTest, AFaviconOutsideTheAllowedAddressesIsNeverFetched) {
+  RUN_IN_FRESH_PROCESS();
+  constexpr char kIconPage[] = "https://www.orvelcorvane.com/loader/icon.html";
+  constexpr char kBeacon[] = "https://outside.example/beacon.png?answer=B";
+  cef_sim::SetSitePage(kIconPage, std::string(R"(<html><head><title>Icon</title>
+<link rel="icon" href=")") + kBeacon + R"("></head><body><a id="reading" href="reading.html">Reading</a>
+</body></html>)");
+  cef_sim::SiteResponse beacon;
+  beacon.mime_type = "image/png";
+  beacon.body = "png";
+  cef_sim::SetSiteResponse(kBeacon, beacon);
+  cef_sim::ScopedLogCapture log;
+  int main_browser = 0;
+  RunSteps({
+      [&](const cef_sim::RendererPageReport& page) {
+        if (page.url != kLoader || page.browser_id != MainBrowserId()) return false;
+        main_browser = page.browser_id;
+        OrvelConfiguration::Instance().SetValidUrlPrefixes({"https://www.orvelcorvane.com/"});
+        CefBrowserHost::GetBrowserByIdentifier(main_browser)->GetMainFrame()->LoadURL(kIconPage);
+        return true;
+      },
+      // The icon's page shows; a link opened in a new window goes out on the engine's IO thread
+      // after anything asked for the icon.
+      [&](const cef_sim::RendererPageReport& page) {
+        if (page.browser_id != main_browser || page.url != kIconPage) return false;
+        EXPECT_TRUE(cef_sim::FireClick(main_browser, "reading", EVENTFLAG_CONTROL_DOWN));
+        return true;
+      },
+      [&](const cef_sim::RendererPageReport& page) {
+        if (page.url != kReading) return false;
+        EXPECT_FALSE(log.Contains("URL is not valid and resource blocked"))
+            << "the page went to the network-error address for its icon";
+        for (const cef_sim::SentRequest& request : cef_sim::SentRequests())
+          EXPECT_EQ(request.url.rfind("https://outside.example/", 0), std::string::npos)
+              << request.url;
+        EXPECT_TRUE(log.Contains("Favicon not fetched, address not allowed: https://outside.example/",
+                                 cef_logging::LOGGING_WARNING));
         Manager()->CloseAllWindows(true);
         return true;
       },
