@@ -46,7 +46,9 @@ void RootWindowViews::Init(RootWindowDelegate* delegate, RootWindowConfigPtr con
   DCHECK(!initialized_);
   delegate_ = delegate;
   config_ = std::move(config);
-  CreateClientHandler(config_->url);
+  // As a native root window: the page the window was made for, else the testing application's
+  // start address.
+  CreateClientHandler(config_->open_url ? config_->url : std::string());
   initialized_ = true;
 
   delegate_->GetRequestContext(base::BindOnce(
@@ -124,10 +126,11 @@ void RootWindowViews::CreateViewsWindow(const CefBrowserSettings& settings,
                                         CefRefPtr<CefRequestContext> request_context,
                                         const ImageCache::ImageSet& /*images*/) {
   CEF_REQUIRE_UI_THREAD();
+  if (!client_handler_) return;  // the browser closed meanwhile
   // The window announces itself through OnViewsWindowCreated.
   ViewsWindow::Create(static_cast<ViewsWindow::WindowType>(config_->window_type), this,
-                      client_handler_, CefString(config_->url), settings, request_context,
-                      config_->command_line);
+                      client_handler_, CefString(client_handler_->initial_url()), settings,
+                      request_context, config_->command_line);
 }
 
 void RootWindowViews::Show(ShowMode mode) {

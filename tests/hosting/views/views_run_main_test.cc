@@ -517,8 +517,6 @@ bool ToggleOverlayBrowser(HWND hwnd) {
   return cef_sim::PressKey(hwnd, event);
 }
 
-std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
-
 class ViewsLockdownTest : public orvel_test::RunMainSiteTest {
  protected:
   void SetUp() override {
@@ -526,8 +524,7 @@ class ViewsLockdownTest : public orvel_test::RunMainSiteTest {
     SetUpSite(kLoader);
     if (HasFatalFailure()) return;
     orvel_test::views::AddProgramPictures();
-    // The Views main window opens the main address, not the loader's: it is given here.
-    SetSwitches(L"--use-views --show-overlay-browser --url=" + Wide(kLoader));
+    SetSwitches(L"--use-views --show-overlay-browser");
     cef_sim::SetSitePage(kLoader, ApplicationPage("Test"));
     cef_sim::SetSitePage(kPlain, ApplicationPage("Plain"));
     cef_sim::SetSitePage(kReading, kReadingPage);
