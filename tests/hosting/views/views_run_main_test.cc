@@ -494,10 +494,14 @@ void ExpectEveryViewsWindowLockedDown(const std::string& after, bool strict, siz
   EXPECT_EQ(ReadFlag(PermissiveModeFlag()), !strict);
 }
 
-HWND MainWindow() { return Manager()->GetMainRootWindow()->GetWindowHandle(); }
+HWND MainWindow() {
+  CefRefPtr<client::RootWindow> main = Manager()->GetMainRootWindow();
+  return main ? main->GetWindowHandle() : nullptr;
+}
 
 int MainBrowserId() {
-  CefRefPtr<CefBrowser> browser = Manager()->GetMainRootWindow()->GetBrowser();
+  CefRefPtr<client::RootWindow> main = Manager()->GetMainRootWindow();
+  CefRefPtr<CefBrowser> browser = main ? main->GetBrowser() : nullptr;
   return browser ? browser->GetIdentifier() : 0;
 }
 
@@ -515,6 +519,18 @@ bool ToggleOverlayBrowser(HWND hwnd) {
   event.windows_key_code = 'O';
   event.modifiers = EVENTFLAG_CONTROL_DOWN | EVENTFLAG_SHIFT_DOWN;
   return cef_sim::PressKey(hwnd, event);
+}
+
+// Ctrl+Shift+O in the pop-out window brings the overlay browser back in; in the main window, out
+// again into a new window, which is returned.
+HWND PopOutAgain(HWND main, HWND popout) {
+  EXPECT_TRUE(ToggleOverlayBrowser(popout));
+  EXPECT_FALSE(IsWindow(popout));
+  const std::vector<HWND> before = cef_sim::ViewsWindowHandles();
+  EXPECT_TRUE(ToggleOverlayBrowser(main));
+  const HWND again = NewViewsWindow(before);
+  EXPECT_TRUE(again) << "the overlay browser popped out again";
+  return again;
 }
 
 class ViewsLockdownTest : public orvel_test::RunMainSiteTest {
@@ -557,31 +573,27 @@ TEST_F(ViewsLockdownTest, EveryViewsWindowIsLockedDownWhenMadeAndOnEveryChangeOf
         EXPECT_TRUE(cef_sim::FireClick(main_browser, "reading", EVENTFLAG_CONTROL_DOWN));
         return true;
       },
-      // The link window: every window excluded now. The page asks for a picture-in-picture
-      // window; then permissive mode and a page of its own.
+      // The link window: every window excluded now, and a pop-out window made now too. The page
+      // asks for a picture-in-picture window; then permissive mode and a page of its own.
       [&](const cef_sim::RendererPageReport& page) {
         if (page.url != kReading) return false;
         link_browsers.push_back(page.browser_id);
         ExpectEveryViewsWindowLockedDown("the switch to strict mode and a link window", true, 3);
+        popout = PopOutAgain(main, popout);
+        ExpectEveryViewsWindowLockedDown("a pop-out window made in strict mode", true, 3);
         EXPECT_TRUE(cef_sim::FireClick(main_browser, "pip"));
         EXPECT_TRUE(cef_sim::FireClick(main_browser, "permissive"));
         EXPECT_TRUE(cef_sim::FireClick(main_browser, "plain"));
         return true;
       },
       // The picture-in-picture window was refused, with a warning. Permissive: no window is
-      // excluded. The overlay browser back in and out again: a new pop-out window, made in
-      // permissive mode. Strict again, and a second link window.
+      // excluded; a new pop-out window made now neither. Strict again, and a second link window.
       [&](const cef_sim::RendererPageReport& page) {
         if (page.browser_id != main_browser || page.url != kPlain) return false;
         EXPECT_TRUE(cef_sim::OpenedPopups().empty());
         EXPECT_TRUE(log.Contains(kPictureInPictureRefused, cef_logging::LOGGING_WARNING));
         ExpectEveryViewsWindowLockedDown("the switch to permissive mode", false, 3);
-        EXPECT_TRUE(ToggleOverlayBrowser(popout));
-        EXPECT_FALSE(IsWindow(popout));
-        const std::vector<HWND> before = cef_sim::ViewsWindowHandles();
-        EXPECT_TRUE(ToggleOverlayBrowser(main));
-        popout = NewViewsWindow(before);
-        EXPECT_TRUE(popout) << "the overlay browser popped out again";
+        popout = PopOutAgain(main, popout);
         ExpectEveryViewsWindowLockedDown("a pop-out window made in permissive mode", false, 3);
         EXPECT_TRUE(cef_sim::FireClick(main_browser, "strict"));
         EXPECT_TRUE(cef_sim::FireClick(main_browser, "reading", EVENTFLAG_CONTROL_DOWN));
