@@ -126,11 +126,11 @@ void RootWindowViews::CreateViewsWindow(const CefBrowserSettings& settings,
                                         CefRefPtr<CefRequestContext> request_context,
                                         const ImageCache::ImageSet& /*images*/) {
   CEF_REQUIRE_UI_THREAD();
-  if (!client_handler_) return;  // the browser closed meanwhile
+  const std::string url = client_handler_ ? client_handler_->initial_url() : config_->url;
   // The window announces itself through OnViewsWindowCreated.
   ViewsWindow::Create(static_cast<ViewsWindow::WindowType>(config_->window_type), this,
-                      client_handler_, CefString(client_handler_->initial_url()), settings,
-                      request_context, config_->command_line);
+                      client_handler_, CefString(url), settings, request_context,
+                      config_->command_line);
 }
 
 void RootWindowViews::Show(ShowMode mode) {
