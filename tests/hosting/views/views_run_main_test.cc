@@ -1,8 +1,9 @@
 // The program started with "use-views" through its entry point, each test in a process of its
 // own: the main window is a Views window on the simulated desktop, the lockdown holds on it, on
 // link windows and on the overlay browser's pop-out window through every change of mode, pop-ups
-// and picture-in-picture windows stay refused, the default images are loaded once and shared, and
-// closing the last window ends the program. With "hide-frame" too, the window floats its overlay
+// and picture-in-picture windows stay refused, a page's icon outside the allowed addresses is never
+// fetched, the default images are loaded once and shared, and closing the last window ends the
+// program. With "hide-frame" too, the window floats its overlay
 // controls over the browser.
 #include <gtest/gtest.h>
 
