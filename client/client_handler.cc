@@ -197,15 +197,16 @@ bool ClientHandler::OnBeforePopup(CefRefPtr<CefBrowser> /*browser*/, CefRefPtr<C
                                   const CefString& /*target_frame_name*/,
                                   cef_window_open_disposition_t target_disposition,
                                   bool /*user_gesture*/, const CefPopupFeatures& /*popup_features*/,
-                                  CefWindowInfo& /*window_info*/, CefRefPtr<CefClient>& client,
+                                  CefWindowInfo& /*window_info*/, CefRefPtr<CefClient>& /*client*/,
                                   CefBrowserSettings& /*settings*/,
                                   CefRefPtr<CefDictionaryValue>& /*extra_info*/,
                                   bool* /*no_javascript_access*/) {
   CEF_REQUIRE_UI_THREAD();
-  // Document picture-in-picture keeps the engine's own handling; every other pop-up is refused.
+  // Every pop-up is refused. A picture-in-picture window would be the engine's own, which the
+  // program cannot lock down: said so, since the page may wait for it.
   if (target_disposition == CEF_WOD_NEW_PICTURE_IN_PICTURE) {
-    client = nullptr;
-    return false;
+    LOG(WARNING) << "Picture-in-picture window refused: the engine would make it outside the "
+                    "lockdown";
   }
   return true;
 }
@@ -411,10 +412,18 @@ void ClientHandler::OnFaviconURLChange(CefRefPtr<CefBrowser> browser,
                                        const std::vector<CefString>& icon_urls) {
   CEF_REQUIRE_UI_THREAD();
   if (icon_urls.empty() || !download_favicon_images_) return;
+  // The page names its icon: an address outside the allowed list is never asked for.
+  const auto allowed = std::find_if(icon_urls.begin(), icon_urls.end(), [](const CefString& url) {
+    if (IsAddressAllowed(url.ToString())) return true;
+    LOG(WARNING) << "Favicon not fetched, address not allowed: "
+                 << MaskAddressUserInfo(url.ToString());
+    return false;
+  });
+  if (allowed == icon_urls.end()) return;
   try {
     CefRefPtr<ClientHandler> self(this);
     browser->GetHost()->DownloadImage(
-        icon_urls[0], true, 16, false,
+        *allowed, true, 16, false,
         new FaviconDownloadCallback(base::BindOnce(
             [](CefRefPtr<ClientHandler> self, CefRefPtr<CefImage> image) {
               self->NotifyFavicon(image);

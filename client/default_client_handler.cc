@@ -38,8 +38,10 @@ bool DefaultClientHandler::OnBeforePopup(
     CefRefPtr<CefDictionaryValue>& /*extra_info*/, bool* /*no_javascript_access*/) {
   CEF_REQUIRE_UI_THREAD();
   if (target_disposition == CEF_WOD_NEW_PICTURE_IN_PICTURE) {
-    client = nullptr;  // the engine's own picture-in-picture window
-    return false;
+    // The engine's own window, which the program cannot lock down.
+    LOG(WARNING) << "Picture-in-picture window refused: the engine would make it outside the "
+                    "lockdown";
+    return true;
   }
   RootWindowManager* manager = CurrentRootWindowManager();
   auto config = RootWindowConfigPtr(new RootWindowConfig());

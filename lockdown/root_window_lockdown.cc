@@ -10,7 +10,7 @@ std::vector<HWND> GetRootWindowHandles() {
   client::RootWindowManager* manager = client::CurrentRootWindowManager();
   if (!manager) return handles;
   for (const CefRefPtr<client::RootWindow>& window : manager->GetRootWindows()) {
-    if (HWND handle = window->GetWindowHandle()) handles.push_back(handle);
+    for (HWND handle : window->GetWindowHandles()) handles.push_back(handle);
   }
   return handles;
 }

@@ -8,7 +8,8 @@
 
 #include "platform/win/windows.h"
 
-// The native windows of every open root window that has one, the main window first.
+// The native windows of every open root window that has one, the main window first, with the
+// windows each opened beside its own (a Views overlay browser popped out).
 std::vector<HWND> GetRootWindowHandles();
 
 // Puts a root window that was just made inside the lockdown. Nothing while the process has no

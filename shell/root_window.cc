@@ -47,6 +47,11 @@ bool RootWindow::HasAtLeastOneRef() const {
   return ref_count_.load(std::memory_order_acquire) >= 1;
 }
 
+std::vector<HWND> RootWindow::GetWindowHandles() const {
+  if (HWND window = GetWindowHandle()) return {window};
+  return {};
+}
+
 void RootWindow::SetPopupId(int opener_browser_id, int popup_id) {
   opener_browser_id_ = opener_browser_id;
   popup_id_ = popup_id;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/cef/cef_base.h"
 #include "platform/cef/cef_browser.h"
@@ -115,6 +116,9 @@ class RootWindow {
   virtual std::optional<float> GetDeviceScaleFactor() const = 0;
   virtual CefRefPtr<CefBrowser> GetBrowser() const = 0;
   virtual HWND GetWindowHandle() const = 0;
+  // Every top-level window this root window shows, its own (GetWindowHandle) first, then those it
+  // opened beside it (a Views overlay browser popped out): the lockdown acts on each. Any thread.
+  virtual std::vector<HWND> GetWindowHandles() const;
   virtual bool WithWindowlessRendering() const = 0;
 
   void SetPopupId(int opener_browser_id, int popup_id);

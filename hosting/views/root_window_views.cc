@@ -1,5 +1,6 @@
 #include "hosting/views/root_window_views.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/cef/cef_browser_host.h"
@@ -45,7 +46,9 @@ void RootWindowViews::Init(RootWindowDelegate* delegate, RootWindowConfigPtr con
   DCHECK(!initialized_);
   delegate_ = delegate;
   config_ = std::move(config);
-  CreateClientHandler(config_->url);
+  // As a native root window: the page the window was made for, else the testing application's
+  // start address.
+  CreateClientHandler(config_->open_url ? config_->url : std::string());
   initialized_ = true;
 
   delegate_->GetRequestContext(base::BindOnce(
@@ -123,9 +126,10 @@ void RootWindowViews::CreateViewsWindow(const CefBrowserSettings& settings,
                                         CefRefPtr<CefRequestContext> request_context,
                                         const ImageCache::ImageSet& /*images*/) {
   CEF_REQUIRE_UI_THREAD();
+  const std::string url = client_handler_ ? client_handler_->initial_url() : config_->url;
   // The window announces itself through OnViewsWindowCreated.
   ViewsWindow::Create(static_cast<ViewsWindow::WindowType>(config_->window_type), this,
-                      client_handler_, CefString(config_->url), settings, request_context,
+                      client_handler_, CefString(url), settings, request_context,
                       config_->command_line);
 }
 
@@ -173,6 +177,13 @@ void RootWindowViews::SetDeviceScaleFactor(float /*device_scale_factor*/) {}
 CefRefPtr<CefBrowser> RootWindowViews::GetBrowser() const { return browser_; }
 
 HWND RootWindowViews::GetWindowHandle() const { return window_handle_.load(); }
+
+std::vector<HWND> RootWindowViews::GetWindowHandles() const {
+  std::vector<HWND> windows = RootWindow::GetWindowHandles();
+  std::lock_guard<std::mutex> lock(popout_windows_lock_);
+  windows.insert(windows.end(), popout_windows_.begin(), popout_windows_.end());
+  return windows;
+}
 
 void RootWindowViews::OnBrowserCreated(CefRefPtr<CefBrowser> browser) {
   REQUIRE_MAIN_THREAD();
@@ -318,6 +329,28 @@ void RootWindowViews::OnViewsWindowCreated(CefRefPtr<ViewsWindow> window) {
         },
         CefRefPtr<RootWindowViews>(this), handle));
   }
+}
+
+void RootWindowViews::OnPopoutWindowCreated(HWND window) {
+  CEF_REQUIRE_UI_THREAD();
+  {
+    std::lock_guard<std::mutex> lock(popout_windows_lock_);
+    popout_windows_.push_back(window);
+  }
+  // Locked down as a root window is: later mode changes reach it through GetWindowHandles.
+  MainMessageLoop* loop = MainMessageLoop::Get();
+  if (!loop || loop->RunsTasksOnCurrentThread()) {
+    LockDown(window);
+  } else {
+    loop->PostClosure(base::BindOnce(&LockDown, window));
+  }
+}
+
+void RootWindowViews::OnPopoutWindowDestroyed(HWND window) {
+  CEF_REQUIRE_UI_THREAD();
+  std::lock_guard<std::mutex> lock(popout_windows_lock_);
+  popout_windows_.erase(std::remove(popout_windows_.begin(), popout_windows_.end(), window),
+                        popout_windows_.end());
 }
 
 void RootWindowViews::OnViewsWindowClosing(CefRefPtr<ViewsWindow> window) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,8 @@ class RootWindowViews : public RootWindow,
   // The Views top-level window's native handle (not the browser's child window), so that the
   // lockdown acts on the window a user sees; null while no Views window exists. Any thread.
   HWND GetWindowHandle() const override;
+  // With the overlay browser's pop-out window while it is open. Any thread.
+  std::vector<HWND> GetWindowHandles() const override;
   bool WithWindowlessRendering() const override { return false; }
 
   // ClientHandlerDelegate
@@ -77,6 +80,8 @@ class RootWindowViews : public RootWindow,
   void OnViewsWindowDestroyed(CefRefPtr<ViewsWindow> window) override;
   void OnViewsWindowActivated(CefRefPtr<ViewsWindow> window) override;
   ViewsWindow::Delegate* GetDelegateForPopup(CefRefPtr<CefClient> client) override;
+  void OnPopoutWindowCreated(HWND window) override;
+  void OnPopoutWindowDestroyed(HWND window) override;
   void OnTest(int test_id) override;
   void OnExit() override;
 
@@ -103,6 +108,9 @@ class RootWindowViews : public RootWindow,
   CefRefPtr<ImageCache> image_cache_;
   // Written on the UI thread while the Views window exists, read by the lockdown anywhere.
   std::atomic<HWND> window_handle_{nullptr};
+  // The windows the Views window opened beside its own; written on the UI thread, read anywhere.
+  mutable std::mutex popout_windows_lock_;
+  std::vector<HWND> popout_windows_;
 };
 
 }  // namespace client

@@ -146,8 +146,9 @@ void ViewsOverlayBrowser::Destroy() {
       delegate->ForgetOverlay();
     }
     ForgetPopoutWindow(popout_window_);
-    popout_window_->Close();
-    popout_window_ = nullptr;
+    CefRefPtr<CefWindow> popout = popout_window_;
+    ForgetPopoutHandle();
+    popout->Close();
   }
   if (controller_) {
     if (controller_->IsValid()) controller_->Destroy();
@@ -216,7 +217,13 @@ void ViewsOverlayBrowser::UpdateOwnerDraggableRegions() { owner_->UpdateDraggabl
 
 void ViewsOverlayBrowser::OnPopoutWindowDestroyed() {
   if (popout_window_) ForgetPopoutWindow(popout_window_);
+  ForgetPopoutHandle();
+}
+
+void ViewsOverlayBrowser::ForgetPopoutHandle() {
   popout_window_ = nullptr;
+  if (popout_handle_) owner_->OnPopoutWindowDestroyed(popout_handle_);
+  popout_handle_ = nullptr;
 }
 
 void ViewsOverlayBrowser::PopOutBrowserView() {
@@ -227,8 +234,12 @@ void ViewsOverlayBrowser::PopOutBrowserView() {
   CefRefPtr<PopoutWindowDelegate> delegate =
       new PopoutWindowDelegate(GetWeakPtr(), browser_view_);
   popout_window_ = CefWindow::CreateTopLevelWindow(delegate);
-  if (popout_window_) PopoutDelegates().emplace_back(popout_window_.get(), delegate);
   browser_view_ = nullptr;
+  if (!popout_window_) return;
+  PopoutDelegates().emplace_back(popout_window_.get(), delegate);
+  // A window of its own, outside the main one: the lockdown must know it from now on.
+  popout_handle_ = popout_window_->GetWindowHandle();
+  if (popout_handle_) owner_->OnPopoutWindowCreated(popout_handle_);
 }
 
 void ViewsOverlayBrowser::PopInBrowserView() {
@@ -242,7 +253,7 @@ void ViewsOverlayBrowser::PopInBrowserView() {
   popout_window_->RemoveChildView(browser_view_);
   CefRefPtr<CefWindow> popout = popout_window_;
   ForgetPopoutWindow(popout);
-  popout_window_ = nullptr;
+  ForgetPopoutHandle();
   popout->Close();
   controller_ = window_->AddOverlayView(browser_view_, CEF_DOCKING_MODE_CUSTOM, true);
   CHECK(controller_);

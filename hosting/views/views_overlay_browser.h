@@ -10,6 +10,7 @@
 #include "platform/cef/views/cef_layout.h"
 #include "platform/cef/views/cef_overlay_controller.h"
 #include "platform/cef/views/cef_window.h"
+#include "platform/win/windef.h"
 
 namespace client {
 
@@ -56,6 +57,8 @@ class ViewsOverlayBrowser : public CefBrowserViewDelegate {
  private:
   void PopOutBrowserView();
   void PopInBrowserView();
+  // The pop-out window is gone or going: `popout_window_` null, the owner told.
+  void ForgetPopoutHandle();
 
   ViewsWindow* const owner_;  // not owned
   CefRefPtr<CefWindow> window_;
@@ -63,6 +66,7 @@ class ViewsOverlayBrowser : public CefBrowserViewDelegate {
   CefRefPtr<CefOverlayController> controller_;
   CefInsets last_insets_;
   CefRefPtr<CefWindow> popout_window_;
+  HWND popout_handle_ = nullptr;  // kept: a destroyed window no longer tells its handle
   std::shared_ptr<ViewsOverlayBrowser*> weak_factory_;
 
   IMPLEMENT_REFCOUNTING(ViewsOverlayBrowser);

@@ -238,6 +238,16 @@ HWND ViewsWindow::GetWindowHandle() const { return window_ ? window_->GetWindowH
 
 void ViewsWindow::UpdateDraggableRegions() { SetDraggableRegions(last_regions_); }
 
+void ViewsWindow::OnPopoutWindowCreated(HWND window) {
+  CEF_REQUIRE_UI_THREAD();
+  delegate_->OnPopoutWindowCreated(window);
+}
+
+void ViewsWindow::OnPopoutWindowDestroyed(HWND window) {
+  CEF_REQUIRE_UI_THREAD();
+  delegate_->OnPopoutWindowDestroyed(window);
+}
+
 void ViewsWindow::TakeFocus(bool /*next*/) {
   CEF_REQUIRE_UI_THREAD();
   if (!window_) return;

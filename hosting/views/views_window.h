@@ -48,6 +48,10 @@ class ViewsWindow : public CefBrowserViewDelegate,
     virtual void OnViewsWindowDestroyed(CefRefPtr<ViewsWindow> window) = 0;
     virtual void OnViewsWindowActivated(CefRefPtr<ViewsWindow> window) = 0;
     virtual Delegate* GetDelegateForPopup(CefRefPtr<CefClient> client) = 0;
+    // A top-level window the Views window opened beside its own (the overlay browser popped out)
+    // now exists, or is gone: it is inside the lockdown as the owner's own window is.
+    virtual void OnPopoutWindowCreated(HWND window) = 0;
+    virtual void OnPopoutWindowDestroyed(HWND window) = 0;
     virtual void OnTest(int test_id) = 0;
     virtual void OnExit() = 0;
 
@@ -90,6 +94,8 @@ class ViewsWindow : public CefBrowserViewDelegate,
 
   // Called by the overlays.
   void UpdateDraggableRegions();
+  void OnPopoutWindowCreated(HWND window);
+  void OnPopoutWindowDestroyed(HWND window);
 
   // CefBrowserViewDelegate
   CefRefPtr<CefBrowserViewDelegate> GetDelegateForPopupBrowserView(

@@ -13,6 +13,7 @@
 #include "hosting/native/browser_window_std_win.h"
 #include "lockdown/orvel_screen_manager.h"
 #include "platform/cef/sim/log_sink.h"
+#include "platform/cef/sim/page_actions_sim.h"
 #include "platform/win/sim/win_sim.h"
 #include "shell/root_window.h"
 #include "shell/root_window_manager.h"
@@ -151,6 +152,27 @@ TEST_F(PopupTest, APopupWithoutARootWindowIsRefused) {
   EXPECT_EQ(BrowsersOpenedBy(opener), 0);
   EXPECT_TRUE(Manager()->GetRootWindows().empty());
   EXPECT_EQ(cef_sim::OpenBrowserIds(), std::vector<int>{opener});
+}
+
+// A picture-in-picture window would be the engine's own, which nothing can lock down: refused,
+// with a warning, and no window of any kind is made.
+TEST_F(PopupTest, APictureInPictureWindowIsRefused) {
+  RUN_IN_FRESH_PROCESS();
+  Start();
+  constexpr char kPictureInPicture[] = "https://www.orvelcorvane.com/loader/pip.html";
+  cef_sim::SetSitePage(kPictureInPicture,
+                       "<html><body><script>documentPictureInPicture.requestWindow();"
+                       "</script></body></html>");
+  cef_sim::ScopedLogCapture log;
+  const int opener = orvel_test::OpenBrowser([this](const auto& done) { return Wait(done); },
+                                             new client::DefaultClientHandler(true),
+                                             kPictureInPicture, orvel_test::AlloyWindow());
+  ASSERT_TRUE(Wait([&] { return log.Contains("Picture-in-picture window refused"); }));
+  EXPECT_TRUE(cef_sim::WaitForLoads());
+  loop_.RunPending();
+  EXPECT_TRUE(cef_sim::OpenedPopups().empty());
+  EXPECT_EQ(BrowsersOpenedBy(opener), 0);
+  EXPECT_TRUE(Manager()->GetRootWindows().empty());
 }
 
 // Closing an opener closes its pop-up windows that exist and aborts those not made yet; the

@@ -419,13 +419,8 @@ TEST_F(RequestPolicyScenarioTest, EveryLoadStaysInsideTheAllowedAddresses) {
        {kNext}},
       {"middle click opens a root window on the link", {},
        click("next", EVENTFLAG_MIDDLE_MOUSE_BUTTON), kStart, {}, {kNext}, {}, {kNext}},
-      {"document picture-in-picture with the engine's default client", {}, click("pip"), kStart,
-       {}, {}, {}, {}, 1,
-       [](RequestPolicyTest*, int) {
-         ASSERT_EQ(cef_sim::OpenedPopups().size(), 1u);
-         EXPECT_EQ(cef_sim::OpenedPopups()[0].disposition, CEF_WOD_NEW_PICTURE_IN_PICTURE);
-         EXPECT_TRUE(cef_sim::OpenedPopups()[0].default_client);
-       }},
+      {"document picture-in-picture: the engine's own window is refused", {}, click("pip"),
+       kStart, {}, {}, {"Picture-in-picture window refused"}},
       {"download refused before it starts", {}, click("answers"), kStart,
        {"https://exam.example/answers"}, {}, {"Download blocked: answers.pdf"}, {}, 0,
        [](RequestPolicyTest*, int) {

@@ -17,6 +17,7 @@
 #include "platform/cef/sim/load_pipeline.h"
 #include "platform/cef/sim/navigation_entry.h"
 #include "platform/cef/sim/renderer_process.h"
+#include "platform/cef/sim/resource_stage.h"
 #include "platform/cef/sim/site_map.h"
 #include "platform/cef/sim/windowless.h"
 #include "platform/cef/wrapper/cef_helpers.h"
@@ -404,24 +405,36 @@ class SimBrowserHost : public CefBrowserHost {
           {image_url.ToString(), is_favicon, max_image_size, bypass_cache});
     }
     if (!callback) return;
-    // Fetched on the IO thread, answered on the UI thread.
+    // The image is fetched for the main frame, through the same resource checks as the frame's
+    // own requests (the client may refuse it: nothing leaves), on the IO thread; the answer comes
+    // on the UI thread.
     const std::string url = image_url.ToString();
+    CefRefPtr<CefBrowser> browser(browser_.get());
+    CefRefPtr<CefFrame> frame(browser_->main_frame().get());
     CefPostTask(TID_IO, base::BindOnce(
-                            [](std::string url, uint32_t max_size,
-                               CefRefPtr<CefDownloadImageCallback> callback) {
-                              const SiteResponse response = FetchSite(url);
-                              const bool image = response.error == ERR_NONE &&
-                                                 response.status == 200 &&
-                                                 response.mime_type.rfind("image/", 0) == 0;
-                              const int status = response.error == ERR_NONE ? response.status : 0;
-                              CefRefPtr<CefImage> result =
-                                  image ? new SimImage(max_size ? max_size : 16) : nullptr;
-                              CefPostTask(TID_UI, base::BindOnce(
-                                                      &CefDownloadImageCallback::
-                                                          OnDownloadImageFinished,
-                                                      callback, CefString(url), status, result));
+                            [](CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                               CefRefPtr<CefClient> client, std::string url, bool is_favicon,
+                               uint32_t max_size, CefRefPtr<CefDownloadImageCallback> callback) {
+                              LoadResource(
+                                  browser, frame, client, url, is_favicon ? RT_FAVICON : RT_IMAGE,
+                                  TT_LINK, false, [url, max_size, callback](ResourceResult result) {
+                                    const SiteResponse& response = result.response;
+                                    const bool arrived = result.error == ERR_NONE &&
+                                                         response.error == ERR_NONE;
+                                    const bool image = arrived && response.status == 200 &&
+                                                       response.mime_type.rfind("image/", 0) == 0;
+                                    CefRefPtr<CefImage> picture =
+                                        image ? new SimImage(max_size ? max_size : 16) : nullptr;
+                                    CefPostTask(TID_UI,
+                                                base::BindOnce(&CefDownloadImageCallback::
+                                                                   OnDownloadImageFinished,
+                                                               callback, CefString(url),
+                                                               arrived ? response.status : 0,
+                                                               picture));
+                                  });
                             },
-                            url, max_image_size, callback));
+                            browser, frame, browser_->client(), url, is_favicon, max_image_size,
+                            callback));
   }
 
   void CloseDevTools() override {

@@ -1,10 +1,13 @@
 // The program started with "use-views" through its entry point, each test in a process of its
-// own: the main window is a Views window on the simulated desktop, the lockdown holds on it, link
-// windows are Views windows too, pop-ups stay refused, the default images are loaded once and
-// shared, and closing the last window ends the program. With "hide-frame" too, the window floats
-// its overlay controls over the browser.
+// own: the main window is a Views window on the simulated desktop, the lockdown holds on it, on
+// link windows and on the overlay browser's pop-out window through every change of mode, pop-ups
+// and picture-in-picture windows stay refused, a page's icon outside the allowed addresses is never
+// fetched, the default images are loaded once and shared, and closing the last window ends the
+// program. With "hide-frame" too, the window floats its overlay
+// controls over the browser.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -15,6 +18,7 @@
 #include "lockdown/orvel_cefclient_proxy.h"
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_browser_host.h"
+#include "platform/cef/cef_logging.h"
 #include "platform/cef/sim/created_browsers.h"
 #include "platform/cef/sim/engine_sim.h"
 #include "platform/cef/sim/image_sim.h"
@@ -32,8 +36,12 @@
 #include "shell/main_context.h"
 #include "shell/root_window_manager.h"
 #include "startup/cefclient_win.h"
+#include "config/permissive_mode.h"
+#include "platform/cef/sim/log_sink.h"
+#include "platform/cef/sim/network_log.h"
 #include "tests/hosting/views/views_test_support.h"
 #include "tests/support/entry_point.h"
+#include "tests/support/run_main_site.h"
 
 namespace {
 
@@ -442,6 +450,208 @@ TEST_F(ViewsRunMainTest, OverlayBrowserHidesInASmallWindowAndPopsOutAndInWithCtr
   });
   EXPECT_TRUE(checked);
   EXPECT_EQ(exit_code, 0);
+}
+
+// ---- Every window of the Views mode inside the lockdown, through the whole program ----
+
+constexpr char kLoader[] = "https://www.orvelcorvane.com/loader/";
+constexpr char kReading[] = "https://www.orvelcorvane.com/loader/reading.html";
+constexpr char kPlain[] = "https://www.orvelcorvane.com/loader/plain.html";
+constexpr LONG_PTR kSingleWindowStyle = 0x96080000;
+constexpr char kPictureInPictureRefused[] = "Picture-in-picture window refused";
+
+// The testing application: links, the page's mode requests and a picture-in-picture window.
+std::string ApplicationPage(const std::string& title) {
+  return "<html><head><title>" + title + R"(</title></head><body>
+<a id="reading" href="reading.html">Reading</a>
+<a id="plain" href="plain.html">Plain</a>
+<button id="strict">Strict</button>
+<button id="permissive">Permissive</button>
+<button id="pip">Picture in picture</button>
+<script>
+  function send(event, payload) { ORVEL_native.emit({event: event, payload: JSON.stringify(payload)}); }
+  document.getElementById('strict').onclick = function () { send('mode', {permissive: false}); };
+  document.getElementById('permissive').onclick = function () { send('mode', {permissive: true}); };
+  document.getElementById('pip').onclick = function () { documentPictureInPicture.requestWindow(); };
+</script></body></html>)";
+}
+
+constexpr char kReadingPage[] = "<html><head><title>Reading</title></head><body>Text</body></html>";
+
+// What the student sees, window by window: every top-level Views window of the program (the
+// windows of root windows and the pop-out window alike) is top-most, has the single-window form
+// and is excluded from capture exactly in strict mode.
+void ExpectEveryViewsWindowLockedDown(const std::string& after, bool strict, size_t windows) {
+  SCOPED_TRACE("after " + after);
+  const std::vector<HWND> handles = cef_sim::ViewsWindowHandles();
+  EXPECT_EQ(handles.size(), windows);
+  for (HWND window : handles) {
+    const auto info = win_sim::GetWindowInfo(window);
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->topmost) << window;
+    EXPECT_EQ(GetWindowLongPtrW(window, GWL_STYLE), kSingleWindowStyle) << window;
+    EXPECT_EQ(info->display_affinity, strict ? WDA_MONITOR : WDA_NONE) << window;
+  }
+  EXPECT_EQ(ReadFlag(PermissiveModeFlag()), !strict);
+}
+
+HWND MainWindow() {
+  CefRefPtr<client::RootWindow> main = Manager()->GetMainRootWindow();
+  return main ? main->GetWindowHandle() : nullptr;
+}
+
+int MainBrowserId() {
+  CefRefPtr<client::RootWindow> main = Manager()->GetMainRootWindow();
+  CefRefPtr<CefBrowser> browser = main ? main->GetBrowser() : nullptr;
+  return browser ? browser->GetIdentifier() : 0;
+}
+
+// The window besides `known` that the overlay browser popped out into, or null.
+HWND NewViewsWindow(const std::vector<HWND>& known) {
+  for (HWND hwnd : cef_sim::ViewsWindowHandles()) {
+    if (std::find(known.begin(), known.end(), hwnd) == known.end()) return hwnd;
+  }
+  return nullptr;
+}
+
+bool ToggleOverlayBrowser(HWND hwnd) {
+  CefKeyEvent event;
+  event.type = KEYEVENT_RAWKEYDOWN;
+  event.windows_key_code = 'O';
+  event.modifiers = EVENTFLAG_CONTROL_DOWN | EVENTFLAG_SHIFT_DOWN;
+  return cef_sim::PressKey(hwnd, event);
+}
+
+// Ctrl+Shift+O in the pop-out window brings the overlay browser back in; in the main window, out
+// again into a new window, which is returned.
+HWND PopOutAgain(HWND main, HWND popout) {
+  EXPECT_TRUE(ToggleOverlayBrowser(popout));
+  EXPECT_FALSE(IsWindow(popout));
+  const std::vector<HWND> before = cef_sim::ViewsWindowHandles();
+  EXPECT_TRUE(ToggleOverlayBrowser(main));
+  const HWND again = NewViewsWindow(before);
+  EXPECT_TRUE(again) << "the overlay browser popped out again";
+  return again;
+}
+
+class ViewsLockdownTest : public orvel_test::RunMainSiteTest {
+ protected:
+  void SetUp() override {
+    if (!orvel_test::InFreshProcessChild()) return;
+    SetUpSite(kLoader);
+    if (HasFatalFailure()) return;
+    orvel_test::views::AddProgramPictures();
+    SetSwitches(L"--use-views --show-overlay-browser");
+    cef_sim::SetSitePage(kLoader, ApplicationPage("Test"));
+    cef_sim::SetSitePage(kPlain, ApplicationPage("Plain"));
+    cef_sim::SetSitePage(kReading, kReadingPage);
+  }
+};
+
+// The main window, a link window, the overlay browser's pop-out window (made in either mode),
+// and the page asking for a picture-in-picture window in strict mode: each window is locked down
+// when made and on every change of mode; the picture-in-picture window is never made.
+TEST_F(ViewsLockdownTest, EveryViewsWindowIsLockedDownWhenMadeAndOnEveryChangeOfMode) {
+  RUN_IN_FRESH_PROCESS();
+  cef_sim::ScopedLogCapture log;
+  int main_browser = 0;
+  std::vector<int> link_browsers;
+  HWND main = nullptr;
+  HWND popout = nullptr;
+  RunSteps({
+      // The main window shows the test (permissive, as every run starts); Ctrl+Shift+O pops the
+      // overlay browser out. Strict mode, then a Ctrl-click on the link.
+      [&](const cef_sim::RendererPageReport& page) {
+        if (page.url != kLoader || page.browser_id != MainBrowserId()) return false;
+        main_browser = page.browser_id;
+        main = MainWindow();
+        ExpectEveryViewsWindowLockedDown("the main window", false, 1);
+        EXPECT_TRUE(ToggleOverlayBrowser(main));
+        popout = NewViewsWindow({main});
+        EXPECT_TRUE(popout) << "the overlay browser popped out";
+        ExpectEveryViewsWindowLockedDown("the pop-out window in permissive mode", false, 2);
+        EXPECT_TRUE(cef_sim::FireClick(main_browser, "strict"));
+        EXPECT_TRUE(cef_sim::FireClick(main_browser, "reading", EVENTFLAG_CONTROL_DOWN));
+        return true;
+      },
+      // The link window: every window excluded now, and a pop-out window made now too. The page
+      // asks for a picture-in-picture window; then permissive mode and a page of its own.
+      [&](const cef_sim::RendererPageReport& page) {
+        if (page.url != kReading) return false;
+        link_browsers.push_back(page.browser_id);
+        ExpectEveryViewsWindowLockedDown("the switch to strict mode and a link window", true, 3);
+        popout = PopOutAgain(main, popout);
+        ExpectEveryViewsWindowLockedDown("a pop-out window made in strict mode", true, 3);
+        EXPECT_TRUE(cef_sim::FireClick(main_browser, "pip"));
+        EXPECT_TRUE(cef_sim::FireClick(main_browser, "permissive"));
+        EXPECT_TRUE(cef_sim::FireClick(main_browser, "plain"));
+        return true;
+      },
+      // The picture-in-picture window was refused, with a warning. Permissive: no window is
+      // excluded; a new pop-out window made now neither. Strict again, and a second link window.
+      [&](const cef_sim::RendererPageReport& page) {
+        if (page.browser_id != main_browser || page.url != kPlain) return false;
+        EXPECT_TRUE(cef_sim::OpenedPopups().empty());
+        EXPECT_TRUE(log.Contains(kPictureInPictureRefused, cef_logging::LOGGING_WARNING));
+        ExpectEveryViewsWindowLockedDown("the switch to permissive mode", false, 3);
+        popout = PopOutAgain(main, popout);
+        ExpectEveryViewsWindowLockedDown("a pop-out window made in permissive mode", false, 3);
+        EXPECT_TRUE(cef_sim::FireClick(main_browser, "strict"));
+        EXPECT_TRUE(cef_sim::FireClick(main_browser, "reading", EVENTFLAG_CONTROL_DOWN));
+        return true;
+      },
+      [&](const cef_sim::RendererPageReport& page) {
+        if (page.url != kReading || page.browser_id == link_browsers.front()) return false;
+        ExpectEveryViewsWindowLockedDown("the switch to strict mode again", true, 4);
+        Manager()->CloseAllWindows(true);
+        return true;
+      },
+  });
+}
+
+// Only the testing service's own site is allowed; a page names its icon on another site. The icon
+// is never asked for: no request to that site leaves, and the page stays.
+TEST_F(ViewsLockdownTest, AFaviconOutsideTheAllowedAddressesIsNeverFetched) {
+  RUN_IN_FRESH_PROCESS();
+  constexpr char kIconPage[] = "https://www.orvelcorvane.com/loader/icon.html";
+  constexpr char kBeacon[] = "https://outside.example/beacon.png?answer=B";
+  cef_sim::SetSitePage(kIconPage, std::string(R"(<html><head><title>Icon</title>
+<link rel="icon" href=")") + kBeacon + R"("></head><body><a id="reading" href="reading.html">Reading</a>
+</body></html>)");
+  cef_sim::SiteResponse beacon;
+  beacon.mime_type = "image/png";
+  beacon.body = "png";
+  cef_sim::SetSiteResponse(kBeacon, beacon);
+  cef_sim::ScopedLogCapture log;
+  int main_browser = 0;
+  RunSteps({
+      [&](const cef_sim::RendererPageReport& page) {
+        if (page.url != kLoader || page.browser_id != MainBrowserId()) return false;
+        main_browser = page.browser_id;
+        OrvelConfiguration::Instance().SetValidUrlPrefixes({"https://www.orvelcorvane.com/"});
+        CefBrowserHost::GetBrowserByIdentifier(main_browser)->GetMainFrame()->LoadURL(kIconPage);
+        return true;
+      },
+      // The icon's page shows; a link opened in a new window goes out on the engine's IO thread
+      // after anything asked for the icon.
+      [&](const cef_sim::RendererPageReport& page) {
+        if (page.browser_id != main_browser || page.url != kIconPage) return false;
+        EXPECT_TRUE(cef_sim::FireClick(main_browser, "reading", EVENTFLAG_CONTROL_DOWN));
+        return true;
+      },
+      [&](const cef_sim::RendererPageReport& page) {
+        if (page.url != kReading) return false;
+        EXPECT_FALSE(log.Contains("URL is not valid and resource blocked"))
+            << "the page went to the network-error address for its icon";
+        for (const cef_sim::SentRequest& request : cef_sim::SentRequests())
+          EXPECT_EQ(request.url.rfind("https://outside.example/", 0), std::string::npos)
+              << request.url;
+        EXPECT_TRUE(log.Contains("Favicon not fetched, address not allowed: https://outside.example/",
+                                 cef_logging::LOGGING_WARNING));
+        Manager()->CloseAllWindows(true);
+        return true;
+      },
+  });
 }
 
 }  // namespace

@@ -696,6 +696,90 @@ TEST_F(BrowserLoadTest, HostRecordsDevToolsCallsAccessibilityAndImageDownloads) 
   EXPECT_TRUE(record->image_downloads[1].bypass_cache);
 }
 
+// Refuses one address in OnBeforeResourceLoad and notes the type of every request it is asked.
+class RefusingHandler : public CefResourceRequestHandler {
+ public:
+  cef_return_value_t OnBeforeResourceLoad(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,
+                                          CefRefPtr<CefRequest> request,
+                                          CefRefPtr<CefCallback>) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    asked_.push_back(request->GetURL().ToString() + " " +
+                     std::to_string(request->GetResourceType()) +
+                     (frame && frame->IsMain() ? " main" : ""));
+    return request->GetURL().ToString() == refused ? RV_CANCEL : RV_CONTINUE;
+  }
+  std::vector<std::string> asked() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return asked_;
+  }
+  std::string refused;
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> asked_;
+  IMPLEMENT_REFCOUNTING(RefusingHandler);
+};
+
+class RefusingClient : public RecordingClient {
+ public:
+  explicit RefusingClient(CefRefPtr<RefusingHandler> handler) : handler_(handler) {}
+  CefRefPtr<CefResourceRequestHandler> GetResourceRequestHandler(
+      CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefRequest>, bool, bool,
+      const CefString&, bool&) override {
+    return handler_;
+  }
+
+ private:
+  CefRefPtr<RefusingHandler> handler_;
+};
+
+// The engine fetches a page's icon for its main frame like the frame's other requests: the
+// client's resource checks decide, and a refused icon never leaves.
+TEST_F(BrowserLoadTest, ImageDownloadsPassTheClientsResourceChecks) {
+  RUN_IN_FRESH_PROCESS();
+  cef_sim::SiteResponse icon;
+  icon.mime_type = "image/png";
+  icon.body = "png";
+  cef_sim::SetSiteResponse("https://site.test/icon.png", icon);
+  cef_sim::SetSiteResponse("https://outside.test/beacon.png", icon);
+  CefRefPtr<RefusingHandler> handler(new RefusingHandler);
+  handler->refused = "https://outside.test/beacon.png";
+  CefRefPtr<RefusingClient> client(new RefusingClient(handler));
+  CefRefPtr<CefBrowser> browser = CreateSync(client);
+  ASSERT_TRUE(browser);
+  cef_sim::ClearSentRequests();
+
+  struct Finished : CefDownloadImageCallback {
+    void OnDownloadImageFinished(const CefString& url, int status,
+                                 CefRefPtr<CefImage> image) override {
+      std::lock_guard<std::mutex> lock(mutex);
+      results.push_back(url.ToString() + " " + std::to_string(status) + " " +
+                        (image ? "image" : "none"));
+    }
+    size_t count() {
+      std::lock_guard<std::mutex> lock(mutex);
+      return results.size();
+    }
+    std::mutex mutex;
+    std::vector<std::string> results;
+    IMPLEMENT_REFCOUNTING(Finished);
+  };
+  CefRefPtr<Finished> finished(new Finished);
+  browser->GetHost()->DownloadImage("https://outside.test/beacon.png", true, 16, false, finished);
+  browser->GetHost()->DownloadImage("https://site.test/icon.png", false, 16, false, finished);
+  ASSERT_TRUE(cef_sim::RunUntil([&] { return finished->count() == 2; }));
+  EXPECT_EQ(finished->results, (std::vector<std::string>{"https://outside.test/beacon.png 0 none",
+                                                         "https://site.test/icon.png 200 image"}));
+  EXPECT_EQ(handler->asked(),
+            (std::vector<std::string>{
+                "https://outside.test/beacon.png " + std::to_string(RT_FAVICON) + " main",
+                "https://site.test/icon.png " + std::to_string(RT_IMAGE) + " main"}));
+  const std::vector<cef_sim::SentRequest> sent = cef_sim::SentRequests();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].url, "https://site.test/icon.png");
+  EXPECT_EQ(sent[0].resource_type, RT_IMAGE);
+}
+
 // With the multi-threaded loop the engine's UI thread is its own: every callback runs there, not
 // on the thread that created the browser.
 class MultiThreadedBrowserTest : public BrowserLoadTest {
