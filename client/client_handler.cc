@@ -415,8 +415,7 @@ void ClientHandler::OnFaviconURLChange(CefRefPtr<CefBrowser> browser,
   // The page names its icon: an address outside the allowed list is never asked for.
   const auto allowed = std::find_if(icon_urls.begin(), icon_urls.end(), [](const CefString& url) {
     if (IsAddressAllowed(url.ToString())) return true;
-    LOG(WARNING) << "Favicon not fetched, address not allowed: "
-                 << MaskAddressUserInfo(url.ToString());
+    LOG(WARNING) << "Favicon not fetched, address not allowed: " << AddressForLog(url.ToString());
     return false;
   });
   if (allowed == icon_urls.end()) return;
