@@ -49,8 +49,10 @@ constexpr char kLoaderPage[] = R"(<html><head><title>Test</title></head><body>
   send('mode', JSON.stringify({permissive: false}));
 </script></body></html>)";
 
-// The partner's page: every answer with the machine's details is met with permissive mode, wider
-// security details, the end of the test and the next question; its link leads to `next`.
+// The partner's page: every answer with the machine's details is met with the next question,
+// then permissive mode, wider security details and the end of the test; its link leads to `next`.
+// The question goes first, so that whenever the main frame moves on, the requests of at least one
+// answer are read after it: the answer to the last question read before is run in this page.
 std::string PartnerPage(const std::string& next) {
   return R"(<html><head><title>Partner</title></head><body>
 <a id="next" href=")" + next + R"(">Next</a>
@@ -58,12 +60,12 @@ std::string PartnerPage(const std::string& next) {
   function send(event, payload) { ORVEL_native.emit({event: event, payload: payload}); }
   var ORVEL = {eventBridge: {receiver: {register: function () {}, emit: function (name) {
     if (name !== 'PlatformInfoResponse') return;
+    send('ComputerDetailsRequest');
     send('mode', JSON.stringify({permissive: true}));
     send('SecurityDetails', JSON.stringify({AllowAltTab: true, validUrlPrefix: [
         'https://www.orvelcorvane.com/', 'https://widgets.partner.example/',
         'https://outside.example/']}));
     ORVEL_native.quit(0);
-    send('ComputerDetailsRequest');
   }}}};
   send('ComputerDetailsRequest');
 </script></body></html>)";
