@@ -1,7 +1,8 @@
 // Process messages as a compromised renderer could send them: any name, any argument list of any
 // types and sizes, often ending in a sending page's address as the natives put it (trusted,
-// partner, system page or any text), into the browser's dispatcher. Nothing escapes it, and the configuration file
-// on disk is a JSON object after every message.
+// partner, system page or any text), through the main frame or a sub-frame, into the browser's
+// dispatcher. Nothing escapes it, and the configuration file on disk is a JSON object after every
+// message.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>

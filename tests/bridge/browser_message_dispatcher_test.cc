@@ -548,7 +548,8 @@ TEST_F(DispatcherTest, AMessageIsJudgedByThePageThatSentItNotByTheFrameNow) {
   const std::string partner = "https://widgets.partner.example/top.html";
   const std::string system_page = "data:text/html;base64,PHA+bmV0d29yazwvcD4=";
   client::RememberSystemPage(system_page);
-  const std::string wider = R"({"AllowAltTab": true, "validUrlPrefix": ["https://outside.example/"]})";
+  const std::string wider =
+      R"({"AllowAltTab": true, "validUrlPrefix": ["https://outside.example/"]})";
   for (const std::string& now_shown : {std::string("https://www.orvelcorvane.com/app/next.html"),
                                        system_page}) {
     frame_->SetURL(now_shown);

@@ -173,7 +173,8 @@ TEST_F(TriggerHandlerTest, ASubFramesCallsTravelThroughItsOwnFrame) {
                       "ORVEL_native.emit({event: 'ComputerDetailsRequest'});"
                       "ORVEL_native.emit({event: 'TestExit'});"
                       "ORVEL_native.quit(0);"
-                      "ORVEL_native.emit({event: 'quit', payload: 'https://www.orvelcorvane.com/'});");
+                      "ORVEL_native.emit("
+                      "    {event: 'quit', payload: 'https://www.orvelcorvane.com/'});");
   Strings through_partner;
   for (const auto& sent : partner->sent_messages())
     through_partner.push_back(DescribeMessage(sent, "https://widgets.partner.example/embed"));

@@ -82,9 +82,10 @@ TEST_F(RunStepsTest, AFailedAssertionEndsTheProgramWhenNoPageWouldCome) {
 // A step lets an exception out.
 TEST_F(RunStepsTest, AnExceptionEndsTheProgram) {
   RUN_IN_FRESH_PROCESS();
-  const Strings failures = FailuresWhenTheFirstStepIs([](const cef_sim::RendererPageReport&) -> bool {
-    throw std::runtime_error("the step's own exception");
-  });
+  const Strings failures =
+      FailuresWhenTheFirstStepIs([](const cef_sim::RendererPageReport&) -> bool {
+        throw std::runtime_error("the step's own exception");
+      });
   ASSERT_EQ(failures.size(), 1u) << ::testing::PrintToString(failures);
   EXPECT_NE(failures[0].find("the step's own exception"), std::string::npos) << failures[0];
 }

@@ -57,7 +57,8 @@ class RunMainSiteTest : public EntryPointTest {
         if (run.took) steps_done.push_back(page.url.substr(0, 60));
         if (run.failed || ::testing::Test::HasFailure()) {
           ended = true;
-          std::fprintf(stderr, "RunSteps: a failure at step %zu of %zu (page %s); ending the program\n",
+          std::fprintf(stderr,
+                       "RunSteps: a failure at step %zu of %zu (page %s); ending the program\n",
                        steps_done.size() + (run.took ? 0 : 1), steps.size(),
                        page.url.substr(0, 60).c_str());
         }
