@@ -120,52 +120,75 @@ class DepartingPartnerTest : public orvel_test::RunMainSiteTest {
 
   // The student goes from the application to the partner's page and on by its link to `next`;
   // the page that shows next is `arrived`. There the lockdown is the application's, and an
-  // attempt at the outside address ends on the network-error address without a request.
+  // attempt at the outside address ends on the network-error address without a request. Then
+  // `last` ends the program.
   void RunThroughPartner(const std::string& next,
-                         const std::function<bool(const std::string&)>& arrived) {
+                         const std::function<bool(const std::string&)>& arrived,
+                         const std::vector<Step>& last) {
     cef_sim::SetSitePage(kPartnerTop, PartnerPage(next));
     cef_sim::ScopedLogCapture log(cef_logging::LOGGING_WARNING);
-    int browser_id = 0;
-    RunSteps({
+    std::vector<Step> steps = {
         [&](const cef_sim::RendererPageReport& page) {
           if (page.url != kLoader) return false;
-          browser_id = page.browser_id;
-          EXPECT_TRUE(cef_sim::FireClick(browser_id, "partner"));
+          browser_id_ = page.browser_id;
+          EXPECT_TRUE(cef_sim::FireClick(browser_id_, "partner"));
           return true;
         },
         // The partner's questions and requests run while the student leaves its page.
         [&](const cef_sim::RendererPageReport& page) {
-          if (page.browser_id != browser_id || page.url != kPartnerTop) return false;
-          EXPECT_TRUE(cef_sim::FireClick(browser_id, "next"));
+          if (page.browser_id != browser_id_ || page.url != kPartnerTop) return false;
+          EXPECT_TRUE(cef_sim::FireClick(browser_id_, "next"));
           return true;
         },
         [&](const cef_sim::RendererPageReport& page) {
-          if (page.browser_id != browser_id || !arrived(page.url)) return false;
+          if (page.browser_id != browser_id_ || !arrived(page.url)) return false;
           ExpectStillStrict(log);
-          CefBrowserHost::GetBrowserByIdentifier(browser_id)->GetMainFrame()->LoadURL(kOutside);
+          MainFrame()->LoadURL(kOutside);
           return true;
         },
         [&](const cef_sim::RendererPageReport& page) {
-          if (page.browser_id != browser_id) return false;
+          if (page.browser_id != browser_id_) return false;
           EXPECT_TRUE(page.url.starts_with(std::string(kLoader) + "#network-error/")) << page.url;
           EXPECT_FALSE(OutsideRequestLeft());
           ExpectStillStrict(log);
-          client::MainContext::Get()->GetRootWindowManager()->CloseAllWindows(true);
-          return true;
+          return last.front()(page);
         },
-    });
+    };
+    steps.insert(steps.end(), last.begin() + 1, last.end());
+    RunSteps(steps);
   }
+
+  CefRefPtr<CefFrame> MainFrame() const {
+    return CefBrowserHost::GetBrowserByIdentifier(browser_id_)->GetMainFrame();
+  }
+
+  int browser_id_ = 0;
 };
 
 TEST_F(DepartingPartnerTest, MessagesInFlightFromAPartnerPageLeftForTheApplicationAreDropped) {
   RUN_IN_FRESH_PROCESS();
-  RunThroughPartner(kNext, [](const std::string& url) { return url == kNext; });
+  RunThroughPartner(kNext, [](const std::string& url) { return url == kNext; },
+                    {[](const cef_sim::RendererPageReport&) {
+                      client::MainContext::Get()->GetRootWindowManager()->CloseAllWindows(true);
+                      return true;
+                    }});
 }
 
+// The network-error page, a system page of the program's own, still ends the test from the main
+// frame: its OK button's quit names that page as its sender.
 TEST_F(DepartingPartnerTest, MessagesInFlightFromAPartnerPageLeftForTheErrorPageAreDropped) {
   RUN_IN_FRESH_PROCESS();
-  RunThroughPartner(kPartnerMissing,
-                    [](const std::string& url) { return url.starts_with("data:text/html"); });
+  auto error_page = [](const std::string& url) { return url.starts_with("data:text/html"); };
+  RunThroughPartner(kPartnerMissing, error_page,
+                    {[&](const cef_sim::RendererPageReport&) {
+                       MainFrame()->LoadURL(kPartnerMissing);
+                       return true;
+                     },
+                     [&](const cef_sim::RendererPageReport& page) {
+                       if (page.browser_id != browser_id_ || !error_page(page.url)) return false;
+                       EXPECT_TRUE(cef_sim::FireClick(browser_id_, "error-ok"));
+                       return true;
+                     }});
 }
 
 }  // namespace
