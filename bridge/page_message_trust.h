@@ -1,6 +1,8 @@
-// Which page messages change the lockdown or end the test, and which frames may send them. A page
-// can embed frames of other origins (partner widgets, advertisements): only the top page of the
-// testing service, or one of the system's own pages, may loosen the lockdown or quit.
+// Which page messages change the lockdown or end the test, and which senders may send them. A page
+// can embed frames of other origins (partner widgets, advertisements), and the main frame can move
+// on while a page's messages are still on their way: only the top page of the testing service, or
+// one of the system's own pages, may loosen the lockdown or quit, judged by the page that sent the
+// message.
 #pragma once
 
 #include <cstddef>
