@@ -12,7 +12,6 @@
 #include "common/page_bridge.h"
 #include "config/lockdown_delegate.h"
 #include "common/url_origin.h"
-#include "config/system_pages.h"
 #include "config/log_proxy_appender.h"
 #include "config/log_redaction.h"
 #include "config/orvel_configuration.h"
@@ -188,21 +187,55 @@ bool OnEvent(PageMessageClient& client, CefRefPtr<CefBrowser> browser,
   return false;
 }
 
-// False, with a warning that names the event and the sender's origin, when the message changes
-// the lockdown and its frame may not do that.
-bool FromAllowedSender(CefRefPtr<CefFrame> frame, CefRefPtr<CefProcessMessage> message) {
+std::string FrameForLog(CefRefPtr<CefFrame> frame) {
+  return frame && frame->IsMain() ? "the main frame" : "a sub-frame";
+}
+
+// The message as the page's script made it, without the sender's address that the natives put
+// after its arguments; the address goes to `address`. A message of the natives without a
+// well-formed address is null, with a warning (the address itself is not logged). A message that
+// carries no address (configuration for a new page, focus, echoes, names outside the protocol)
+// comes back as it is, with `address` empty.
+CefRefPtr<CefProcessMessage> TakeSenderAddress(CefRefPtr<CefFrame> frame,
+                                               CefRefPtr<CefProcessMessage> message,
+                                               std::string& address) {
+  address.clear();
+  const std::string name = message->GetName().ToString();
+  if (!PageBridge::CarriesSenderAddress(name)) return message;
+  CefRefPtr<CefListValue> arguments = message->GetArgumentList();
+  const size_t size = arguments ? arguments->GetSize() : 0;
+  const char* fault = nullptr;
+  if (size == 0 || arguments->GetType(size - 1) != VTYPE_STRING) {
+    fault = "it names no sending page";
+  } else {
+    address = arguments->GetString(size - 1).ToString();
+    if (!IsWellFormedSenderAddress(address)) fault = "its sending page's address is malformed";
+  }
+  if (fault) {
+    address.clear();
+    LOG(WARNING) << "Dropped page message " << name << " from " << FrameForLog(frame) << ": "
+                 << fault;
+    return nullptr;
+  }
+  CefRefPtr<CefProcessMessage> sent = message->Copy();
+  sent->GetArgumentList()->Remove(size - 1);
+  return sent;
+}
+
+// False, with a warning that names the event and the sending page's origin, when the message
+// changes the lockdown and its sender may not do that. The sender is the frame the message came
+// through and the page at `address` that sent it (empty: unknown, never trusted).
+bool FromAllowedSender(CefRefPtr<CefFrame> frame, CefRefPtr<CefProcessMessage> message,
+                       const std::string& address) {
   const std::string name = message->GetName().ToString();
   const std::string event =
       name == PageBridge::kMessageEvent ? StringArgument(message->GetArgumentList(), 0) : "";
-  const std::string url = frame ? frame->GetURL().ToString() : "";
-  PageMessageSender sender;
-  sender.main_frame = frame && frame->IsMain();
-  sender.trusted_host = IsTrustedHost(url);
-  sender.system_page = IsSystemPage(url);
+  const PageMessageSender sender = SenderAt(frame && frame->IsMain(), address);
   if (AcceptPageMessage(name, event, sender)) return true;
   LOG(WARNING) << "Dropped page " << (event.empty() ? "message " + name : "event " + event)
-               << " from " << (sender.main_frame ? "the main frame" : "a sub-frame") << " at "
-               << AddressForLog(GetOrigin(url))
+               << " from " << FrameForLog(frame) << " at "
+               << (address.empty() ? std::string("an unknown page")
+                                   : AddressForLog(GetOrigin(address)))
                << ": only the main frame of a trusted page changes the lockdown";
   return false;
 }
@@ -255,8 +288,10 @@ bool DispatchPageMessage(PageMessageClient& client, CefRefPtr<CefBrowser> browse
   CEF_REQUIRE_UI_THREAD();
   if (!message) return false;
   try {
-    if (!FromAllowedSender(frame, message)) return false;
-    return Dispatch(client, browser, frame, source_process, message, arrival_time);
+    std::string address;
+    CefRefPtr<CefProcessMessage> sent = TakeSenderAddress(frame, message, address);
+    if (!sent || !FromAllowedSender(frame, sent, address)) return false;
+    return Dispatch(client, browser, frame, source_process, sent, arrival_time);
   } catch (const std::exception& e) {
     LOG(ERROR) << "Page message " << message->GetName().ToString() << " failed: " << e.what();
   } catch (...) {

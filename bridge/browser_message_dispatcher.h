@@ -37,7 +37,9 @@ class PageMessageClient {
 
 // UI thread. Handles a message from `browser`'s renderer; answers are run in the browser's main
 // frame. True when the message was one of the protocol's and was taken. A message that changes the
-// lockdown (AcceptPageMessage) from any frame but the main frame of a trusted page or a system page
+// lockdown (AcceptPageMessage) is taken only from the main frame, and only when the page that sent
+// it (the address the natives put into it, not what the frame shows now) is a trusted page or a
+// system page; otherwise, and when a message of the natives names no well-formed sending page, it
 // is dropped with a warning and not taken. No exception leaves it:
 // a text that does not parse leaves the configuration, the mode and the process lists as they were
 // and is logged without its content.

@@ -4,6 +4,9 @@
 #include <iterator>
 
 #include "common/page_bridge.h"
+#include "common/url_origin.h"
+#include "config/system_pages.h"
+#include "platform/cef/cef_parser.h"
 
 namespace client {
 
@@ -36,6 +39,20 @@ bool Contains(const std::string_view (&names)[N], std::string_view name) {
 bool ChangesLockdown(std::string_view message, std::string_view event) {
   if (message == PageBridge::kMessageEvent) return !Contains(kOpenEvents, event);
   return !Contains(kOpenMessages, message);
+}
+
+bool IsWellFormedSenderAddress(const std::string& address) {
+  if (address.empty() || address.size() > kMaxSenderAddressLength) return false;
+  CefURLParts parts;
+  return CefParseURL(address, parts) && !CefString(parts.scheme).ToString().empty();
+}
+
+PageMessageSender SenderAt(bool main_frame, const std::string& address) {
+  PageMessageSender sender;
+  sender.main_frame = main_frame;
+  sender.trusted_host = IsTrustedHost(address);
+  sender.system_page = IsSystemPage(address);
+  return sender;
 }
 
 bool AcceptPageMessage(std::string_view message, std::string_view event,

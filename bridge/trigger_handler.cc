@@ -23,9 +23,11 @@ CefRefPtr<CefBrowser> CurrentBrowser() {
   return context ? context->GetBrowser() : nullptr;
 }
 
-// Sends through the frame of the calling script, so that the browser knows which frame asked (it
-// takes what changes the lockdown only from the main frame of a trusted page). A context without a
-// frame sends nothing.
+// Sends through the frame of the calling script, with the address of that script's document after
+// the page's arguments, so that the browser knows which frame and which page asked (it takes what
+// changes the lockdown only from the main frame of a trusted page, judged by the page that sent
+// it: the frame may show another page by the time the browser reads the message). The address is
+// the renderer's own, never one the page passed. A context without a frame sends nothing.
 void SendToBrowser(CefRefPtr<CefProcessMessage> message) {
   CefRefPtr<CefV8Context> context = CefV8Context::GetCurrentContext();
   CefRefPtr<CefFrame> frame = context ? context->GetFrame() : nullptr;
@@ -33,6 +35,8 @@ void SendToBrowser(CefRefPtr<CefProcessMessage> message) {
     LOG(ERROR) << "no calling frame for process message " << message->GetName().ToString();
     return;
   }
+  CefRefPtr<CefListValue> arguments = message->GetArgumentList();
+  arguments->SetString(arguments->GetSize(), frame->GetURL());
   frame->SendProcessMessage(PID_BROWSER, message);
 }
 

@@ -7,6 +7,11 @@
 
 namespace client {
 
+bool PageBridge::CarriesSenderAddress(std::string_view message) {
+  return message == kMessageEvent || message == kMessageQuit ||
+         message == kMessageSendPlatformInfo || message == kMessageSecurityUpdate;
+}
+
 std::string PageBridge::SecurityDetailsBTScript() {
   return "ORVEL.eventBridge.receiver.emit('SecurityDetailsBT', null);";
 }

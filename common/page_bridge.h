@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace client {
 
@@ -32,6 +33,11 @@ class PageBridge {
   static constexpr char kMessageFocusedNodeChanged[] = "ClientRenderer.FocusedNodeChanged";
   static constexpr char kMessageTestSendProcessMessage[] = "testSendProcessMessage";
   static constexpr char kMessageTestSendSMRProcessMessage[] = "testSendSMRProcessMessage";
+  // Every message the natives send ("event", "quit", "sendPlatformInfo", "securityUpdate") ends
+  // with one more string argument after the page's own: the address of the calling script's
+  // document, as the renderer has it when the script runs. The browser judges the message by that
+  // page, whatever its frame shows by the time the message is read. True for those names.
+  static bool CarriesSenderAddress(std::string_view message);
   // The query functions of the engine's message router.
   static constexpr char kRouterQueryFunction[] = "cefQuery";
   static constexpr char kRouterQueryCancelFunction[] = "cefQueryCancel";

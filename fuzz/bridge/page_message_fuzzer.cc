@@ -1,6 +1,8 @@
 // Process messages as a compromised renderer could send them: any name, any argument list of any
-// types and sizes, into the browser's dispatcher. Nothing escapes it, and the configuration file
-// on disk is a JSON object after every message.
+// types and sizes, often ending in a sending page's address as the natives put it (trusted,
+// partner, system page or any text), through the main frame or a sub-frame, into the browser's
+// dispatcher. Nothing escapes it, and the configuration file on disk is a JSON object after every
+// message.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -17,6 +19,7 @@
 #include "config/config_file_paths.h"
 #include "config/json_text_parse.h"
 #include "config/orvel_configuration.h"
+#include "config/system_pages.h"
 #include "fuzz/config/fuzz_environment.h"
 #include "lockdown/orvel_clipboard.h"
 #include "lockdown/orvel_process_detector.h"
@@ -37,6 +40,14 @@ constexpr const char* kNames[] = {
     "mode",           "client-out-of-date", "cefQueryMsg",
 };
 constexpr size_t kNameCount = sizeof(kNames) / sizeof(kNames[0]);
+
+// Sending pages' addresses, so that inputs reach both sides of the trust decision.
+constexpr const char* kSenders[] = {
+    "https://exam.example/app/", "https://www.orvelcorvane.com/loader/",
+    "https://CDN-APP-2.orvelcorvane.com/x", "https://user:pw@widgets.partner.example/top.html",
+    "data:text/html;base64,PHA+PC9wPg==", "about:blank", "https://", "",
+};
+constexpr size_t kSenderCount = sizeof(kSenders) / sizeof(kSenders[0]);
 
 class QuietUpdater : public Updater {
  public:
@@ -137,6 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static CefRefPtr<cef_sim::SimBrowser> browser = [] {
     CefRefPtr<cef_sim::SimBrowser> made = cef_sim::SimBrowser::Create(1);
     made->main_frame()->SetURL("https://exam.example/app/");
+    made->AddSubFrame("partner")->SetURL("https://widgets.partner.example/embed");
+    client::RememberSystemPage(kSenders[4]);
     static ActiveBrowser host;
     host.browser = made;
     SetBlockedProcessPageHostForTesting(&host);
@@ -148,10 +161,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
   client.updater.result = input.ConsumeIntegralInRange(0, 4);
   configuration.SetPermission("autoupdate", input.ConsumeBool());
+  const bool from_sub_frame = input.ConsumeBool();
   CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(Text(input));
-  Fill(input, message->GetArgumentList(), 0);
+  CefRefPtr<CefListValue> arguments = message->GetArgumentList();
+  Fill(input, arguments, 0);
+  if (input.ConsumeBool()) {
+    const std::string sender =
+        input.ConsumeBool() ? kSenders[input.ConsumeIntegralInRange<size_t>(0, kSenderCount - 1)]
+                            : input.ConsumeRandomLengthString(4096);
+    arguments->SetString(arguments->GetSize(), sender);
+  }
   try {
-    client::DispatchPageMessage(client, browser, browser->main_frame(), PID_RENDERER, message, 0);
+    CefRefPtr<CefFrame> frame = browser->main_frame();
+    if (from_sub_frame) frame = browser->GetFrameByName("partner");
+    client::DispatchPageMessage(client, browser, frame, PID_RENDERER, message, 0);
   } catch (...) {
     __builtin_trap();  // nothing may leave the dispatcher
   }

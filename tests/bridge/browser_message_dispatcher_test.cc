@@ -12,10 +12,13 @@
 
 #include "bridge/browser_message_dispatcher.h"
 #include "bridge/orvel_update_win.h"
+#include "bridge/page_message_trust.h"
 #include "client/request_policy.h"
+#include "common/page_bridge.h"
 #include "config/config_file_paths.h"
 #include "config/log_proxy_appender.h"
 #include "config/log_setup.h"
+#include "config/system_pages.h"
 #include "config/orvel_configuration.h"
 #include "config/permissive_mode.h"
 #include "lockdown/orvel_cef_client.h"
@@ -141,8 +144,15 @@ class DispatcherTest : public WinSimTest {
   bool Send(const std::string& name, const std::vector<Arg>& args = {}) {
     return SendFrom(frame_, name, args);
   }
+  // As the renderer sends it: a message of the natives names the frame's page as its sender.
   bool SendFrom(CefRefPtr<cef_sim::SimFrame> frame, const std::string& name,
                 const std::vector<Arg>& args = {}) {
+    std::vector<Arg> sent = args;
+    if (client::PageBridge::CarriesSenderAddress(name)) sent.push_back(S(frame->GetURL()));
+    return SendRaw(frame, name, sent);
+  }
+  bool SendRaw(CefRefPtr<cef_sim::SimFrame> frame, const std::string& name,
+               const std::vector<Arg>& args) {
     const bool answer = DispatchPageMessage(client_, browser_, frame, PID_RENDERER,
                                             Message(name, args), 42);
     cef_sim::RunUntilIdle();
@@ -528,6 +538,95 @@ TEST_F(DispatcherTest, LockdownMessagesFromUntrustedFramesAreDropped) {
   EXPECT_EQ(client_.clipboard_clears, 1);
   EXPECT_TRUE(SendFrom(frame_, "quit", {I(0)}));
   EXPECT_EQ(client_.close_all, std::vector<int>{0});
+}
+
+// A message is judged by the page that sent it, whatever the main frame shows by the time it is
+// read: a partner's page's requests still in flight after the testing service's page (or a system
+// page) took the main frame are dropped, and the reverse is applied.
+TEST_F(DispatcherTest, AMessageIsJudgedByThePageThatSentItNotByTheFrameNow) {
+  PermissiveModeFlag()->store(false);
+  const std::string partner = "https://widgets.partner.example/top.html";
+  const std::string system_page = "data:text/html;base64,PHA+bmV0d29yazwvcD4=";
+  client::RememberSystemPage(system_page);
+  const std::string wider =
+      R"({"AllowAltTab": true, "validUrlPrefix": ["https://outside.example/"]})";
+  for (const std::string& now_shown : {std::string("https://www.orvelcorvane.com/app/next.html"),
+                                       system_page}) {
+    frame_->SetURL(now_shown);
+    cef_sim::ScopedLogCapture log;
+    EXPECT_FALSE(SendRaw(frame_, "event", {S("mode"), S(R"({"permissive":true})"), S(partner)}));
+    EXPECT_FALSE(SendRaw(frame_, "securityUpdate", {S(wider), S(partner)}));
+    EXPECT_FALSE(SendRaw(frame_, "quit", {I(0), S(partner)}));
+    for (const char* named : {"event mode", "message securityUpdate", "message quit"}) {
+      EXPECT_TRUE(log.Contains(std::string("Dropped page ") + named +
+                                   " from the main frame at https://widgets.partner.example: only "
+                                   "the main frame of a trusted page changes the lockdown",
+                               1))
+          << named << " " << now_shown.substr(0, 30);
+    }
+  }
+  EXPECT_FALSE(ReadFlag(PermissiveModeFlag()));
+  EXPECT_FALSE(OrvelConfiguration::GetPermission("AllowAltTab"));
+  EXPECT_TRUE(client_.close_all.empty());
+  EXPECT_TRUE(Scripts().empty());
+
+  // The testing service's page, or a system page, read after the partner took the main frame.
+  frame_->SetURL(partner);
+  EXPECT_FALSE(SendRaw(frame_, "event",
+                       {S("mode"), S(R"({"permissive":true})"),
+                        S("https://www.orvelcorvane.com/app/")}));
+  EXPECT_TRUE(ReadFlag(PermissiveModeFlag()));
+  EXPECT_TRUE(SendRaw(frame_, "quit", {I(0), S(system_page)}));
+  EXPECT_EQ(client_.close_all, std::vector<int>{0});
+}
+
+// A message of the natives that names no sending page, or one that is no address, is dropped
+// with a warning that does not repeat it; what only reads too, since the natives always name one.
+TEST_F(DispatcherTest, AMessageWithoutAWellFormedSenderIsDropped) {
+  PermissiveModeFlag()->store(false);
+  const std::string too_long =
+      "https://www.orvelcorvane.com/" + std::string(client::kMaxSenderAddressLength, 'a');
+  struct Case {
+    std::vector<Arg> sender;  // after the page's own arguments
+    const char* fault;  // as the warning names it
+  } cases[] = {
+      // The page's last argument read as the address: dropped, by one fault or the other.
+      {{}, ""},
+      {{N()}, "it names no sending page"},
+      {{I(1)}, "it names no sending page"},
+      {{S("")}, "its sending page's address is malformed"},
+      {{S("page-words without a scheme")}, "its sending page's address is malformed"},
+      {{S("https://")}, "its sending page's address is malformed"},
+      {{S(too_long)}, "its sending page's address is malformed"},
+  };
+  struct Sent {
+    const char* message;
+    std::vector<Arg> args;
+  } sent[] = {
+      {"event", {S("mode"), S(R"({"permissive":true})")}},
+      {"securityUpdate", {S(R"({"AllowAltTab": true})")}},
+      {"quit", {I(0)}},
+      {"sendPlatformInfo", {}},
+      {"event", {S("SendLogs"), N()}},
+  };
+  for (const Case& c : cases) {
+    for (const Sent& message : sent) {
+      std::vector<Arg> args = message.args;
+      args.insert(args.end(), c.sender.begin(), c.sender.end());
+      cef_sim::ScopedLogCapture log;
+      EXPECT_FALSE(SendRaw(frame_, message.message, args)) << message.message << " " << c.fault;
+      EXPECT_TRUE(log.Contains(std::string("Dropped page message ") + message.message +
+                                   " from the main frame: " + c.fault,
+                               1))
+          << message.message << " " << c.fault;
+      EXPECT_FALSE(log.Contains("page-words"));
+      EXPECT_FALSE(log.Contains("event_name:")) << "never dispatched";
+    }
+  }
+  EXPECT_FALSE(ReadFlag(PermissiveModeFlag()));
+  EXPECT_FALSE(OrvelConfiguration::GetPermission("AllowAltTab"));
+  EXPECT_TRUE(client_.close_all.empty());
+  EXPECT_TRUE(Scripts().empty());
 }
 
 // The OK button of a system page quits from the main frame that shows it.

@@ -172,7 +172,8 @@ class PageBridgeTest : public WinSimTest {
     Strings seen;
     for (const auto& received : Browser(id)->received_messages()) {
       CefRefPtr<CefListValue> args = received.message->GetArgumentList();
-      if (received.message->GetName().ToString() == "event" && args->GetSize() == 2 &&
+      // The page's event and payload, then the address of the page that sent them.
+      if (received.message->GetName().ToString() == "event" && args->GetSize() == 3 &&
           args->GetString(0).ToString() == "pageSaw")
         seen.push_back(args->GetString(1).ToString());
     }
@@ -463,6 +464,8 @@ TEST_F(PageBridgeTest, AFramedPartnerCannotLoosenTheLockdown) {
     CefRefPtr<CefProcessMessage> sent = CefProcessMessage::Create(message[0]);
     for (size_t i = 1; i < message.size(); ++i)
       sent->GetArgumentList()->SetString(i - 1, message[i]);
+    // As the natives send it: the address of the page that sent it last.
+    sent->GetArgumentList()->SetString(message.size() - 1, frame->GetURL());
     const size_t before = browser->received_messages().size();
     CefPostTask(TID_UI, base::BindOnce(
                             [](CefRefPtr<cef_sim::SimBrowser> b, std::string frame_id,

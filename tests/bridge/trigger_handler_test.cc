@@ -49,14 +49,25 @@ std::string DescribeEntry(CefRefPtr<CefListValue> list, size_t index) {
   }
 }
 
-// "name(arg,arg)" of a sent message.
-std::string DescribeMessage(const cef_sim::SentProcessMessage& sent) {
+// "name(arg,arg)" of a sent message, the page's arguments only: a message to the browser ends
+// with the address of the page that sent it, which must be `sender` (else the text says so).
+std::string DescribeMessage(const cef_sim::SentProcessMessage& sent, const std::string& sender) {
   CefRefPtr<CefListValue> arguments = sent.message->GetArgumentList();
+  size_t count = arguments->GetSize();
+  std::string tail = sent.target == PID_BROWSER ? ")" : ") to the renderer";
+  if (sent.target == PID_BROWSER) {
+    if (count > 0 && arguments->GetType(count - 1) == VTYPE_STRING &&
+        arguments->GetString(count - 1).ToString() == sender) {
+      --count;
+    } else {
+      tail += " without the sender's address " + sender;
+    }
+  }
   std::string text = sent.message->GetName().ToString() + "(";
-  for (size_t i = 0; i < arguments->GetSize(); ++i) {
+  for (size_t i = 0; i < count; ++i) {
     text += (i ? "," : "") + DescribeEntry(arguments, i);
   }
-  return text + (sent.target == PID_BROWSER ? ")" : ") to the renderer");
+  return text + tail;
 }
 
 class TriggerHandlerTest : public v8_test::V8Test {
@@ -106,7 +117,8 @@ class TriggerHandlerTest : public v8_test::V8Test {
   std::string Events() { return Run("ORVEL.eventBridge.receiver.events"); }
   Strings Messages() {
     Strings texts;
-    for (const auto& sent : frame_->sent_messages()) texts.push_back(DescribeMessage(sent));
+    for (const auto& sent : frame_->sent_messages())
+      texts.push_back(DescribeMessage(sent, frame_->GetURL()));
     return texts;
   }
 
@@ -146,24 +158,31 @@ TEST_F(TriggerHandlerTest, PageCallsBecomeProcessMessagesThroughTheMainFrame) {
   }
 }
 
-// The browser tells the frames apart by the frame a message travels through: a framed page's
-// calls go through its own frame, never the main frame.
+// The browser tells the frames apart by the frame a message travels through, and the pages by the
+// address each message names: a framed page's calls go through its own frame, never the main
+// frame, and name its own document, never an address the page passed.
 TEST_F(TriggerHandlerTest, ASubFramesCallsTravelThroughItsOwnFrame) {
   CefRefPtr<cef_sim::SimFrame> partner = browser_->AddSubFrame("partner");
   partner->SetURL("https://widgets.partner.example/embed");
   CefRefPtr<CefV8Context> framed = NewPage(browser_, partner);
   ASSERT_TRUE(framed);
   ASSERT_EQ(V8Test::Run(framed, kFakeTestingApp), "undefined");
+  // Whatever the page passes, the last argument is the address of its own document.
   V8Test::Run(framed, "ORVEL_native.emit({event: 'mode', payload: '{\"permissive\":true}'});"
                       "ORVEL_native.emit({event: 'SecurityDetails', payload: '{}'});"
                       "ORVEL_native.emit({event: 'ComputerDetailsRequest'});"
                       "ORVEL_native.emit({event: 'TestExit'});"
-                      "ORVEL_native.quit(0);");
+                      "ORVEL_native.quit(0);"
+                      "ORVEL_native.emit("
+                      "    {event: 'quit', payload: 'https://www.orvelcorvane.com/'});");
   Strings through_partner;
-  for (const auto& sent : partner->sent_messages()) through_partner.push_back(DescribeMessage(sent));
-  EXPECT_EQ(through_partner, (Strings{"event(string:'mode',string:'{\"permissive\":true}')",
-                                      "securityUpdate(string:'{}')", "sendPlatformInfo()",
-                                      "event(string:'TestExit',null)", "quit(int:0)"}));
+  for (const auto& sent : partner->sent_messages())
+    through_partner.push_back(DescribeMessage(sent, "https://widgets.partner.example/embed"));
+  EXPECT_EQ(through_partner,
+            (Strings{"event(string:'mode',string:'{\"permissive\":true}')",
+                     "securityUpdate(string:'{}')", "sendPlatformInfo()",
+                     "event(string:'TestExit',null)", "quit(int:0)",
+                     "event(string:'quit',string:'https://www.orvelcorvane.com/')"}));
   EXPECT_TRUE(Messages().empty()) << "nothing through the main frame";
 }
 

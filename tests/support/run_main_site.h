@@ -1,10 +1,14 @@
 // The program through RunMain on a site of the test's, with renderer children. Steps run on the
 // UI thread as the renderers report committed pages: a page commits after every message its
-// renderer sent before it was handled, so no step waits on time.
+// renderer sent before it was handled, so no step waits on time. The first failed step ends the
+// program.
 #pragma once
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,18 +42,70 @@ class RunMainSiteTest : public EntryPointTest {
   }
 
   // Runs the program; each reported page is offered to the next step. The last step ends the
-  // program; a step that failed closes every window at once (the next page may never come).
-  // Expects exit code 0 and every step to have taken its page.
+  // program. The first step that fails (an expectation or assertion inside it or inside what it
+  // calls, an exception it lets out, or a failure anywhere in the test meanwhile) ends the program
+  // at once: every window is closed, again for any page still reported, and no later step runs,
+  // so the fault reports itself without waiting for pages that may never come and without the
+  // failures of the steps after it. Otherwise expects exit code 0 and every step to have taken
+  // its page.
   void RunSteps(const std::vector<Step>& steps) {
     std::vector<std::string> steps_done;
+    bool ended = false;
     cef_sim::SetRendererPageObserver([&](const cef_sim::RendererPageReport& page) {
-      if (steps_done.size() < steps.size() && steps[steps_done.size()](page))
-        steps_done.push_back(page.url.substr(0, 60));
-      if (::testing::Test::HasFailure()) Manager()->CloseAllWindows(true);
+      if (!ended && steps_done.size() < steps.size()) {
+        const StepRun run = RunStep(steps[steps_done.size()], page);
+        if (run.took) steps_done.push_back(page.url.substr(0, 60));
+        if (run.failed || ::testing::Test::HasFailure()) {
+          ended = true;
+          std::fprintf(stderr,
+                       "RunSteps: a failure at step %zu of %zu (page %s); ending the program\n",
+                       steps_done.size() + (run.took ? 0 : 1), steps.size(),
+                       page.url.substr(0, 60).c_str());
+        }
+      }
+      if (ended) EndProgram();
     });
-    EXPECT_EQ(RunProgram(), 0);
+    const int exit_code = RunProgram();
     cef_sim::SetRendererPageObserver(nullptr);
+    if (ended) return;
+    EXPECT_EQ(exit_code, 0);
     EXPECT_EQ(steps_done.size(), steps.size()) << ::testing::PrintToString(steps_done);
+  }
+
+ private:
+  struct StepRun {
+    bool took = false;
+    bool failed = false;
+  };
+
+  // Runs one step on this thread. Its failures are reported as usual; whether it had any is told
+  // by the step itself, not by the test's record, which a reporter further out may keep apart.
+  static StepRun RunStep(const Step& step, const cef_sim::RendererPageReport& page) {
+    StepRun run;
+    ::testing::TestPartResultArray results;
+    {
+      ::testing::ScopedFakeTestPartResultReporter capture(
+          ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+      try {
+        run.took = step(page);
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << "the step let an exception out: " << e.what();
+      } catch (...) {
+        ADD_FAILURE() << "the step let an exception out";
+      }
+    }
+    for (int i = 0; i < results.size(); ++i) {
+      const ::testing::TestPartResult& result = results.GetTestPartResult(i);
+      if (result.failed()) run.failed = true;
+      GTEST_MESSAGE_AT_(result.file_name(), result.line_number(), result.message(),
+                        result.type());
+    }
+    return run;
+  }
+
+  // Closes every window of the program without asking its pages.
+  static void EndProgram() {
+    if (client::RootWindowManager* manager = Manager()) manager->CloseAllWindows(true);
   }
 };
 

@@ -41,19 +41,24 @@ constexpr char kDocumentPrelude[] = R"JS((function (page) {
   function makeElement(data) {
     var listeners = new Listeners();
     var attributes = data.attributes;
-    // A click with the user's modifier keys and button (the engine's event flags); an activated
-    // link that no handler prevented goes to the browser.
+    // A click with the user's modifier keys and button (the engine's event flags), bubbling from
+    // the element to the document and the window; an activated link that no handler prevented
+    // goes to the browser.
     function dispatchClick(flags) {
+      var stopped = false;
       var event = {
         type: 'click', target: element, defaultPrevented: false,
         shiftKey: (flags & 2) !== 0, ctrlKey: (flags & 4) !== 0, altKey: (flags & 8) !== 0,
         metaKey: (flags & 128) !== 0, button: (flags & 32) !== 0 ? 1 : 0,
-        preventDefault: function () { event.defaultPrevented = true; }
+        preventDefault: function () { event.defaultPrevented = true; },
+        stopPropagation: function () { stopped = true; }
       };
       try {
         if (typeof element.onclick === 'function' && element.onclick.call(element, event) === false)
           event.defaultPrevented = true;
         listeners.fire(element, event);
+        if (!stopped) documentListeners.fire(document, event);
+        if (!stopped) windowListeners.fire(window, event);
       } finally {
         if (!event.defaultPrevented && data.tag === 'a' &&
             Object.prototype.hasOwnProperty.call(attributes, 'href')) {

@@ -158,6 +158,7 @@ TEST_F(BrowserLoadTest, InlineScriptsSeeTheWindowNavigatorLocationAndDocument) {
       "<html><head><title>App &amp; test</title></head><body>\n"
       "<p id=\"greeting\" class=\"big\">Hello <b>there</b></p>\n"
       "<button id=\"go\">Go</button>\n"
+      "<button id=\"quiet\">Quiet</button>\n"
       "<script src=\"ignored.js\"></script>\n"
       "<script type=\"text/template\">simReport('template ran');</script>\n"
       "<script>\n"
@@ -172,6 +173,15 @@ TEST_F(BrowserLoadTest, InlineScriptsSeeTheWindowNavigatorLocationAndDocument) {
       "  simReport('clicked ' + e.target.id + ' ' + this.textContent);\n"
       "};\n"
       "window.addEventListener('load', function () { simReport('load ' + document.readyState); });\n"
+      "document.addEventListener('click', function (e) {\n"
+      "  simReport('document saw ' + e.target.id);\n"
+      "});\n"
+      "window.addEventListener('click', function (e) {\n"
+      "  simReport('window saw ' + e.target.id);\n"
+      "});\n"
+      "document.getElementById('quiet').addEventListener('click', function (e) {\n"
+      "  e.stopPropagation();\n"
+      "});\n"
       "</script>\n"
       "<script>throw new Error('broken script');</script>\n"
       "<script>simReport('after the broken one');</script>\n"
@@ -199,8 +209,17 @@ TEST_F(BrowserLoadTest, InlineScriptsSeeTheWindowNavigatorLocationAndDocument) {
   EXPECT_EQ(pages[0].scripts_run, 3);
   EXPECT_EQ(pages[0].scripts_failed, 1);
 
+  // A click bubbles from the element to the document and the window, unless a listener stops it.
   ASSERT_TRUE(cef_sim::FireClick(client->browser_id(), "go"));
-  EXPECT_TRUE(cef_sim::RunUntil([&] { return client->HasReport("clicked go Go"); }));
+  ASSERT_TRUE(cef_sim::FireClick(client->browser_id(), "quiet"));
+  client->browser()->GetMainFrame()->ExecuteJavaScript("simReport('clicks done');", "", 0);
+  EXPECT_TRUE(cef_sim::RunUntil([&] { return client->HasReport("clicks done"); }));
+  reports = client->reports();
+  const auto clicked = std::find(reports.begin(), reports.end(), "clicked go Go");
+  ASSERT_NE(clicked, reports.end());
+  EXPECT_EQ(std::vector<std::string>(clicked, reports.end()),
+            (std::vector<std::string>{"clicked go Go", "document saw go", "window saw go",
+                                      "clicks done"}));
   // A script the browser process runs in the frame runs in the page.
   client->browser()->GetMainFrame()->ExecuteJavaScript(
       "simReport('from the browser ' + document.title);", "", 0);
