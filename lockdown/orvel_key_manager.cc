@@ -134,6 +134,8 @@ LRESULT CALLBACK LowLevelKeyboardProc(int nCode, WPARAM wParam, LPARAM lParam) {
   event.ctrl_held = IsHeld(VK_CONTROL);
   event.right_ctrl_held = event.ctrl_held && IsHeld(VK_RCONTROL);
   event.alt_held = IsHeld(VK_MENU);
+  event.key_held = record->vkCode < 256 && IsHeld(static_cast<int>(record->vkCode));
+  event.win_held = IsHeld(VK_LWIN) || IsHeld(VK_RWIN);
 
   const orvel_key_rules::KeyDecision decision =
       orvel_key_rules::DecideKeyEvent(event, ConfigurationKeyPolicy(), g_keyState);

@@ -74,6 +74,11 @@ struct KeyEvent {
   bool ctrl_held = false;  // high bit of the asynchronous state of VK_CONTROL before this event
   bool right_ctrl_held = false;  // the same for VK_RCONTROL
   bool alt_held = false;   // high bit of the asynchronous state of VK_MENU before this event
+  // The system holds this key: the asynchronous state of its own code before this event, that is
+  // its last press went through and its release has not come.
+  bool key_held = false;
+  // The system holds a Windows key: the asynchronous state of VK_LWIN or VK_RWIN.
+  bool win_held = false;
 };
 
 // The five keyboard permissions of the configuration.
@@ -131,7 +136,9 @@ struct KeyDecision {
 };
 
 // Updates `state` for the event, then applies the rules in order; the first that blocks logs its
-// line and decides. Runs for key-down and key-up alike.
+// line and decides. Runs for key-down and key-up alike, but the release of a key that the system
+// holds always goes through: a swallowed release would leave the key held for every later key
+// (a Windows key pressed in permissive mode and released in strict mode).
 KeyDecision DecideKeyEvent(const KeyEvent& event, const KeyPolicy& policy, KeyState& state);
 
 // The rules in the order DecideKeyEvent runs them, each true when the key passes it, except
@@ -142,6 +149,9 @@ bool AltKeyPressed(const KeyEvent& event, const KeyPolicy& policy);
 bool AllowPermissiveWinKeyStrokes(const KeyEvent& event, const KeyPolicy& policy,
                                   const KeyState& state);
 bool MenuKeyPressed(const KeyEvent& event, const KeyPolicy& policy);
+// In strict mode no key combines with a Windows key that the system holds (one pressed in
+// permissive mode), unless the menu keys are allowed.
+bool AllowHeldWinKeyStrokes(const KeyEvent& event, const KeyPolicy& policy);
 bool AllowLaunchKeyStrokes(const KeyEvent& event, const KeyPolicy& policy);
 bool AllowMiscKeyStrokes(const KeyEvent& event, const KeyPolicy& policy, KeyState& state);
 bool IsCtrlAltDelPressed(const KeyEvent& event);

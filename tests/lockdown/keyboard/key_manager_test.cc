@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "config/orvel_configuration.h"
@@ -207,6 +209,26 @@ TEST_F(KeyManagerTest, FilterSurvivesABusyThreadThatInstalledIt) {
   EXPECT_TRUE(keys.CheckKeys(false));
   EXPECT_TRUE(win_sim::Hooks().empty());
   EXPECT_TRUE(DownPassed(win_sim::TypeChord({VK_MENU, VK_TAB}), VK_TAB)) << "filter off";
+}
+
+// Win pressed in permissive mode and held while the page asks for strict mode: no key combines
+// with it, and its release reaches the system, which would otherwise hold Win for good.
+TEST_F(KeyManagerTest, WindowsKeyHeldIntoStrictModeCombinesWithNothingAndIsReleased) {
+  PermissiveModeFlag()->store(true);
+  OrvelKeyManager keys(instance_);
+  ASSERT_TRUE(keys.CheckKeys(true));
+  EXPECT_FALSE(win_sim::KeyDown(VK_LWIN).swallowed);
+  PermissiveModeFlag()->store(false);
+  win_sim::ClearKeyLog();
+  for (int vk : {int{'D'}, int{'R'}, VK_TAB}) win_sim::TapKey(vk);
+  win_sim::KeyUp(VK_LWIN);
+  win_sim::TapKey('E');
+
+  std::vector<std::pair<DWORD, bool>> through;
+  for (const win_sim::KeyRecord& key : win_sim::KeysThrough()) through.emplace_back(key.vk, key.up);
+  EXPECT_EQ(through, (std::vector<std::pair<DWORD, bool>>{
+                         {VK_LWIN, true}, {DWORD{'E'}, false}, {DWORD{'E'}, true}}));
+  EXPECT_EQ(GetAsyncKeyState(VK_LWIN), 0) << "the system holds no Windows key";
 }
 
 TEST_F(KeyManagerTest, AltTappedThenSpaceLosesOnlyThatSpace) {

@@ -1,5 +1,6 @@
 // Feeds key events to the keyboard filter's decision as Windows would: the held keys are those
-// that went down and passed, the Alt flag is set while Alt is down, the filter's state carries on.
+// whose last key-down passed and whose key-up has not, the Alt flag is set while Alt is down, the
+// filter's state carries on.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +56,8 @@ class KeyTypist {
     event.ctrl_held = Held({kr::kVkControl, kr::kVkLControl, kr::kVkRControl});
     event.right_ctrl_held = Held({kr::kVkRControl});
     event.alt_held = Held({kr::kVkMenu, kr::kVkLMenu, kr::kVkRMenu});
+    event.key_held = held_.count(vk) != 0;
+    event.win_held = Held({kr::kVkLWin, kr::kVkRWin});
     if (event.alt_held || (down && kr::IsAltKey(vk))) event.flags |= kr::kAltDownFlag;
     const kr::KeyDecision decision = kr::DecideKeyEvent(event, policy_, state_);
     // A swallowed event leaves the asynchronous key state as it was.
