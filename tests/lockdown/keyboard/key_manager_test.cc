@@ -211,6 +211,65 @@ TEST_F(KeyManagerTest, FilterSurvivesABusyThreadThatInstalledIt) {
   EXPECT_TRUE(DownPassed(win_sim::TypeChord({VK_MENU, VK_TAB}), VK_TAB)) << "filter off";
 }
 
+// Any program can list the filter's thread and post it WM_QUIT. The filter stays on, on the same
+// thread, until it is switched off itself.
+TEST_F(KeyManagerTest, QuitPostedByAnotherProgramLeavesTheFilterOn) {
+  cef_sim::ScopedLogCapture log;
+  OrvelKeyManager keys(instance_);
+  ASSERT_TRUE(keys.CheckKeys(true));
+  ASSERT_EQ(win_sim::Hooks().size(), 1u);
+  const DWORD hook_thread = win_sim::Hooks()[0].thread_id;
+  std::thread([hook_thread] {
+    EXPECT_TRUE(PostThreadMessageW(hook_thread, WM_QUIT, 0, 0));
+    EXPECT_TRUE(PostThreadMessageW(hook_thread, WM_APP, 0, 0)) << "the filter's own wake-up too";
+  }).join();
+
+  // The next check reaches the thread after both messages: it answers from the same thread, and
+  // finds its hook still in place.
+  EXPECT_TRUE(keys.CheckKeys(true));
+  EXPECT_TRUE(log.Contains("Keyboard filter: ignored a WM_QUIT that it did not post"));
+  EXPECT_TRUE(log.Contains("CheckKeys: Already set to [True]"));
+  ASSERT_EQ(win_sim::Hooks().size(), 1u);
+  EXPECT_EQ(win_sim::Hooks()[0].thread_id, hook_thread);
+  EXPECT_FALSE(DownPassed(win_sim::TypeChord({VK_MENU, VK_TAB}), VK_TAB));
+
+  EXPECT_TRUE(keys.CheckKeys(false));
+  EXPECT_TRUE(win_sim::Hooks().empty());
+  EXPECT_TRUE(DownPassed(win_sim::TypeChord({VK_MENU, VK_TAB}), VK_TAB)) << "filter off";
+}
+
+// Windows removes a hook that answered late without notice. The next check installs it again
+// rather than taking the old handle for a hook.
+TEST_F(KeyManagerTest, HookRemovedForAnsweringLateComesBackAtTheNextCheck) {
+  cef_sim::ScopedLogCapture log;
+  OrvelKeyManager keys(instance_);
+  ASSERT_TRUE(keys.CheckKeys(true));
+  {
+    // The filter's thread is held up once, inside the hook, past the hook timeout.
+    static std::atomic<bool> held_up{false};
+    held_up = false;
+    const cef_sim::LogSink previous = cef_sim::SetLogSink([](const cef_sim::LogRecord& record) {
+      if (record.message.starts_with("LowLevelKeyboardProc: nCode") && !held_up.exchange(true))
+        Sleep(1500);
+    });
+    const win_sim::KeyRecord key = win_sim::KeyDown('A');
+    cef_sim::SetLogSink(previous);
+    ASSERT_TRUE(key.timed_out);
+    win_sim::KeyUp('A');
+  }
+  ASSERT_TRUE(win_sim::Hooks().empty()) << "the system removed it";
+  EXPECT_TRUE(DownPassed(win_sim::TypeChord({VK_MENU, VK_TAB}), VK_TAB)) << "nothing filters";
+
+  EXPECT_TRUE(keys.CheckKeys(true));
+  EXPECT_FALSE(log.Contains("CheckKeys: Already set to [True]"));
+  EXPECT_TRUE(log.Contains("CheckKeys: the system had removed the keyboard hook; installed it again",
+                           cef_logging::LOGGING_WARNING));
+  ASSERT_EQ(win_sim::Hooks().size(), 1u);
+  EXPECT_FALSE(DownPassed(win_sim::TypeChord({VK_MENU, VK_TAB}), VK_TAB));
+  EXPECT_TRUE(keys.CheckKeys(false));
+  EXPECT_TRUE(win_sim::Hooks().empty());
+}
+
 // Win pressed in permissive mode and held while the page asks for strict mode: no key combines
 // with it, and its release reaches the system, which would otherwise hold Win for good.
 TEST_F(KeyManagerTest, WindowsKeyHeldIntoStrictModeCombinesWithNothingAndIsReleased) {
