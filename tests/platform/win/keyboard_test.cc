@@ -350,6 +350,30 @@ TEST_F(KeyboardTest, HookOfABusyThreadTimesOutOnTheClock) {
   }
 }
 
+// Any thread (of any program) can post WM_QUIT to a hook's thread: its message loop ends, and the
+// system removes the hook with the thread.
+TEST_F(KeyboardTest, QuitPostedFromAnotherThreadEndsTheLoopAndTheHookWithIt) {
+  std::promise<DWORD> installed;
+  std::thread hook_thread([&] {
+    MSG msg;
+    PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+    swallow().push_back(VK_TAB);
+    SetWindowsHookExA(WH_KEYBOARD_LL, Recorder, nullptr, 0);
+    installed.set_value(GetCurrentThreadId());
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    }
+    EXPECT_EQ(msg.message, WM_QUIT);
+  });
+  const DWORD thread_id = installed.get_future().get();
+  EXPECT_TRUE(win_sim::KeyDown(VK_TAB).swallowed) << "the hook runs while its thread takes messages";
+  win_sim::KeyUp(VK_TAB);
+  std::thread([thread_id] { EXPECT_TRUE(PostThreadMessageW(thread_id, WM_QUIT, 0, 0)); }).join();
+  hook_thread.join();
+  EXPECT_TRUE(win_sim::Hooks().empty());
+  EXPECT_FALSE(win_sim::KeyDown(VK_TAB).swallowed);
+  win_sim::KeyUp(VK_TAB);
+}
+
 TEST_F(KeyboardTest, InstallationErrors) {
   struct Case {
     int id;
