@@ -154,8 +154,8 @@ bool AllowHeldWinKeyStrokes(const KeyEvent& event, const KeyPolicy& policy) {
   if (!event.win_held || IsWinKey(event.vk_code)) return true;  // the mode is not needed
   if (policy.Permissive()) return true;  // the permissive rule decides
   const bool allow = policy.Permission(KeyPermission::kAllowMenuKeys);
-  LOG(INFO) << "AllowHeldWinKeyStrokes: Win+" << event.vk_code << " with a Windows key held, allow: ["
-            << TrueFalse(allow) << "]";
+  LOG(INFO) << "AllowHeldWinKeyStrokes: Win+" << event.vk_code
+            << " with a Windows key held, allow: [" << TrueFalse(allow) << "]";
   return allow;
 }
 

@@ -262,8 +262,9 @@ TEST_F(KeyManagerTest, HookRemovedForAnsweringLateComesBackAtTheNextCheck) {
 
   EXPECT_TRUE(keys.CheckKeys(true));
   EXPECT_FALSE(log.Contains("CheckKeys: Already set to [True]"));
-  EXPECT_TRUE(log.Contains("CheckKeys: the system had removed the keyboard hook; installed it again",
-                           cef_logging::LOGGING_WARNING));
+  EXPECT_TRUE(
+      log.Contains("CheckKeys: the system had removed the keyboard hook; installed it again",
+                   cef_logging::LOGGING_WARNING));
   ASSERT_EQ(win_sim::Hooks().size(), 1u);
   EXPECT_FALSE(DownPassed(win_sim::TypeChord({VK_MENU, VK_TAB}), VK_TAB));
   EXPECT_TRUE(keys.CheckKeys(false));

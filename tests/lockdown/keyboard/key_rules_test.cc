@@ -383,12 +383,14 @@ TEST(KeySequenceTest, HeldKeyLinesNameTheDecision) {
   typist.Down(kVkLWin);
   typist.policy().permissive = false;
   EXPECT_TRUE(typist.Down(kVkD).swallow);
-  EXPECT_TRUE(log.Contains("AllowHeldWinKeyStrokes: Win+68 with a Windows key held, allow: [false]"));
+  EXPECT_TRUE(
+      log.Contains("AllowHeldWinKeyStrokes: Win+68 with a Windows key held, allow: [false]"));
   EXPECT_TRUE(log.Contains("LowLevelKeyboardProc: Skipping key with a Windows key held "));
   log.Clear();
   EXPECT_FALSE(typist.Up(kVkLWin).swallow);
   EXPECT_TRUE(log.Contains("MenuKeyPressed: allow: [false]"));
-  EXPECT_TRUE(log.Contains("LowLevelKeyboardProc: passing the release of key 91: the system has its press"));
+  EXPECT_TRUE(log.Contains(
+      "LowLevelKeyboardProc: passing the release of key 91: the system has its press"));
   EXPECT_FALSE(log.Contains("Skipping Menu Key"));
 }
 

@@ -365,7 +365,7 @@ TEST_F(KeyboardTest, QuitPostedFromAnotherThreadEndsTheLoopAndTheHookWithIt) {
     EXPECT_EQ(msg.message, WM_QUIT);
   });
   const DWORD thread_id = installed.get_future().get();
-  EXPECT_TRUE(win_sim::KeyDown(VK_TAB).swallowed) << "the hook runs while its thread takes messages";
+  EXPECT_TRUE(win_sim::KeyDown(VK_TAB).swallowed) << "the hook runs while its thread takes them";
   win_sim::KeyUp(VK_TAB);
   std::thread([thread_id] { EXPECT_TRUE(PostThreadMessageW(thread_id, WM_QUIT, 0, 0)); }).join();
   hook_thread.join();
