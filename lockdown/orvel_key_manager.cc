@@ -55,6 +55,19 @@ void RequestCloseAllWindows() {
   loop->PostClosure(base::BindOnce(&CloseAllWindowsNow));
 }
 
+// The mask key's press and release and then the Windows key's release, behind the event being
+// handled. True when all three were queued.
+bool SendReleaseBehindMask(DWORD win_key) {
+  INPUT inputs[3] = {};
+  for (INPUT& input : inputs) input.type = INPUT_KEYBOARD;
+  inputs[0].ki.wVk = static_cast<WORD>(orvel_key_rules::kVkMaskKey);
+  inputs[1].ki.wVk = static_cast<WORD>(orvel_key_rules::kVkMaskKey);
+  inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  inputs[2].ki.wVk = static_cast<WORD>(win_key);
+  inputs[2].ki.dwFlags = KEYEVENTF_KEYUP;
+  return SendInput(3, inputs, static_cast<int>(sizeof(INPUT))) == 3;
+}
+
 // Wakes the hook thread to read its mailbox. It carries nothing: another program can post it too,
 // and then the thread only finds its mailbox empty.
 constexpr UINT kMailboxMessage = WM_APP;
@@ -252,6 +265,13 @@ LRESULT CALLBACK LowLevelKeyboardProc(int nCode, WPARAM wParam, LPARAM lParam) {
       orvel_key_rules::DecideKeyEvent(event, ConfigurationKeyPolicy(), g_keyState);
 
   if (decision.close_all_windows) RequestCloseAllWindows();
+  if (decision.release_behind_mask && !SendReleaseBehindMask(record->vkCode)) {
+    // The key must not stay held: its own release goes through.
+    LOG(WARNING) << "LowLevelKeyboardProc: could not send the release of Windows key "
+                 << record->vkCode << ", error " << GetLastError();
+    g_keyState.left_win_release_sent = g_keyState.right_win_release_sent = false;
+    return CallNextHookEx(nullptr, nCode, wParam, lParam);
+  }
   if (decision.swallow) return 1;
   return CallNextHookEx(nullptr, nCode, wParam, lParam);
 }

@@ -243,14 +243,35 @@ const char* FirstBlockingRule(const KeyEvent& event, const KeyPolicy& policy, Ke
   return nullptr;
 }
 
+// The flag of a Windows key whose release the filter sent, nullptr for any other key.
+bool* ReleaseSentFlag(uint32_t vk_code, KeyState& state) {
+  if (vk_code == kVkLWin) return &state.left_win_release_sent;
+  if (vk_code == kVkRWin) return &state.right_win_release_sent;
+  return nullptr;
+}
+
 }  // namespace
 
 KeyDecision DecideKeyEvent(const KeyEvent& event, const KeyPolicy& policy, KeyState& state) {
-  UpdateKeyState(event, state);
-
   KeyDecision decision;
+  if (event.vk_code == kVkMaskKey) return decision;
+  UpdateKeyState(event, state);
+  bool* release_sent = ReleaseSentFlag(event.vk_code, state);
+  if (release_sent && *release_sent && !event.key_down) {
+    *release_sent = false;
+    return decision;
+  }
+
   const char* blocked = FirstBlockingRule(event, policy, state, decision.close_all_windows);
   if (blocked && !event.key_down && event.key_held) {
+    if (release_sent) {
+      LOG(INFO) << "LowLevelKeyboardProc: sending the release of Windows key " << event.vk_code
+                << " behind the mask key: the system has its press";
+      *release_sent = true;
+      decision.swallow = true;
+      decision.release_behind_mask = true;
+      return decision;
+    }
     LOG(INFO) << "LowLevelKeyboardProc: passing the release of key " << event.vk_code
               << ": the system has its press";
     blocked = nullptr;

@@ -286,8 +286,12 @@ TEST_F(KeyManagerTest, WindowsKeyHeldIntoStrictModeCombinesWithNothingAndIsRelea
 
   std::vector<std::pair<DWORD, bool>> through;
   for (const win_sim::KeyRecord& key : win_sim::KeysThrough()) through.emplace_back(key.vk, key.up);
-  EXPECT_EQ(through, (std::vector<std::pair<DWORD, bool>>{
-                         {VK_LWIN, true}, {DWORD{'E'}, false}, {DWORD{'E'}, true}}));
+  // In place of Win's release: the mask key, so that the shell opens no Start menu, then the
+  // release. E is a plain E again.
+  const std::vector<std::pair<DWORD, bool>> expected = {
+      {0xE8, false}, {0xE8, true}, {VK_LWIN, true}, {'E', false}, {'E', true}};
+  EXPECT_EQ(through, expected);
+  EXPECT_TRUE(win_sim::KeysThrough()[2].flags & LLKHF_INJECTED) << "the filter sent it";
   EXPECT_EQ(GetAsyncKeyState(VK_LWIN), 0) << "the system holds no Windows key";
 }
 

@@ -25,10 +25,12 @@ FixedKeyPolicy Permissive() {
   return policy;
 }
 
-enum Outcome { kPasses, kSwallowed, kSwallowedAndCloses };
+// kSentBehindMask: swallowed, and the filter sends the mask key and the release in its place.
+enum Outcome { kPasses, kSwallowed, kSwallowedAndCloses, kSentBehindMask };
 
 Outcome OutcomeOf(const KeyDecision& decision) {
   if (!decision.swallow) return kPasses;
+  if (decision.release_behind_mask) return kSentBehindMask;
   return decision.close_all_windows ? kSwallowedAndCloses : kSwallowed;
 }
 
@@ -316,19 +318,20 @@ const HeldKeyCase kHeldKeyCases[] = {
      {{S::kDown, kVkLWin}, {S::kToStrict}, {S::kDown, kVkD, kSwallowed}, {S::kUp, kVkD, kSwallowed},
       {S::kDown, kVkR, kSwallowed}, {S::kUp, kVkR, kSwallowed}, {S::kDown, kVkTab, kSwallowed},
       {S::kUp, kVkTab, kSwallowed}, {S::kDown, kVkLWin, kSwallowed} /* auto-repeat */,
-      {S::kUp, kVkLWin}, {S::kDown, kVkE}, {S::kUp, kVkE}}},
+      {S::kUp, kVkLWin, kSentBehindMask}, {S::kDown, kVkE}, {S::kUp, kVkE}}},
     {"right Win held into strict mode, then Shift+S",
      false,
      {{S::kDown, kVkRWin}, {S::kToStrict}, {S::kDown, 0xA0, kSwallowed},
       {S::kDown, 0x53, kSwallowed}, {S::kUp, 0x53, kSwallowed}, {S::kUp, 0xA0, kSwallowed},
-      {S::kDown, kVkLWin, kSwallowed}, {S::kUp, kVkLWin, kSwallowed}, {S::kUp, kVkRWin},
-      {S::kDown, 0x53}, {S::kUp, 0x53}}},
+      {S::kDown, kVkLWin, kSwallowed}, {S::kUp, kVkLWin, kSwallowed},
+      {S::kUp, kVkRWin, kSentBehindMask}, {S::kDown, 0x53}, {S::kUp, 0x53}}},
     {"Win held into strict mode with the menu keys allowed",
      true,
      {{S::kDown, kVkLWin}, {S::kToStrict}, {S::kDown, kVkE}, {S::kUp, kVkE}, {S::kUp, kVkLWin}}},
     {"Win+H pressed before the switch, released after it",
      false,
-     {{S::kDown, kVkLWin}, {S::kDown, kVkH}, {S::kToStrict}, {S::kUp, kVkH}, {S::kUp, kVkLWin}}},
+     {{S::kDown, kVkLWin}, {S::kDown, kVkH}, {S::kToStrict}, {S::kUp, kVkH},
+      {S::kUp, kVkLWin, kSentBehindMask}}},
     {"Alt+Tab held into strict mode",
      false,
      {{S::kDown, kVkLMenu}, {S::kDown, kVkTab}, {S::kToStrict}, {S::kDown, kVkTab, kSwallowed},
@@ -367,6 +370,8 @@ TEST_P(HeldKeyTest, ReleasesFollowTheirPressAndHeldWinCombinesWithNothing) {
     }
   }
   EXPECT_FALSE(typist.state().WinKeyDown());
+  EXPECT_FALSE(typist.IsHeld(kVkLWin) || typist.IsHeld(kVkRWin)) << "the system holds no Win";
+  for (const KeyDecision& sent : typist.sent()) EXPECT_FALSE(sent.swallow) << "what it sent passes";
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, HeldKeyTest, testing::ValuesIn(kHeldKeyCases),
@@ -387,11 +392,21 @@ TEST(KeySequenceTest, HeldKeyLinesNameTheDecision) {
       log.Contains("AllowHeldWinKeyStrokes: Win+68 with a Windows key held, allow: [false]"));
   EXPECT_TRUE(log.Contains("LowLevelKeyboardProc: Skipping key with a Windows key held "));
   log.Clear();
-  EXPECT_FALSE(typist.Up(kVkLWin).swallow);
+  EXPECT_TRUE(typist.Up(kVkLWin).release_behind_mask);
   EXPECT_TRUE(log.Contains("MenuKeyPressed: allow: [false]"));
-  EXPECT_TRUE(log.Contains(
-      "LowLevelKeyboardProc: passing the release of key 91: the system has its press"));
+  EXPECT_TRUE(log.Contains("LowLevelKeyboardProc: sending the release of Windows key 91 behind "
+                           "the mask key: the system has its press"));
   EXPECT_FALSE(log.Contains("Skipping Menu Key"));
+
+  // A Tab pressed with Alt in permissive mode and released in strict mode: no mask for it.
+  typist.policy().permissive = true;
+  typist.Down(kVkLMenu);
+  typist.Down(kVkTab);
+  typist.policy().permissive = false;
+  log.Clear();
+  EXPECT_EQ(OutcomeOf(typist.Up(kVkTab)), kPasses);
+  EXPECT_TRUE(log.Contains(
+      "LowLevelKeyboardProc: passing the release of key 9: the system has its press"));
 }
 
 TEST(KeySequenceTest, LaunchKeysLogTheirDecision) {

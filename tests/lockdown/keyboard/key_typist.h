@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <set>
+#include <vector>
 
 #include "lockdown/orvel_key_rules.h"
 
@@ -46,6 +47,9 @@ class KeyTypist {
 
   kr::FixedKeyPolicy& policy() { return policy_; }
   const kr::KeyState& state() const { return state_; }
+  bool IsHeld(uint32_t vk) const { return held_.count(vk) != 0; }
+  // The decisions on the events that the filter sent itself, in order.
+  const std::vector<kr::KeyDecision>& sent() const { return sent_; }
 
  private:
   kr::KeyDecision Send(uint32_t vk, bool down, uint32_t scan_code) {
@@ -67,6 +71,12 @@ class KeyTypist {
       else
         held_.erase(vk);
     }
+    // What the filter sends in place of the release comes next, as the system queues it.
+    if (decision.release_behind_mask) {
+      sent_.push_back(Send(kr::kVkMaskKey, true, 0));
+      sent_.push_back(Send(kr::kVkMaskKey, false, 0));
+      sent_.push_back(Send(vk, false, 0));
+    }
     return decision;
   }
 
@@ -79,6 +89,7 @@ class KeyTypist {
   kr::FixedKeyPolicy policy_;
   kr::KeyState state_;
   std::set<uint32_t> held_;
+  std::vector<kr::KeyDecision> sent_;
 };
 
 }  // namespace orvel_test

@@ -103,7 +103,8 @@ class KeyboardProgramTest : public orvel_test::RunMainSiteTest {
 };
 
 // The student holds left Win from permissive mode into strict mode and presses D, R and Tab with
-// it: none reaches the system. Win's release does, so E afterwards is a plain E.
+// it: none reaches the system. Win's release does, behind a key that keeps the Start menu shut,
+// so E afterwards is a plain E.
 TEST_F(KeyboardProgramTest, WindowsKeyHeldIntoStrictModeCombinesWithNothingAndIsReleased) {
   RUN_IN_FRESH_PROCESS();
   RunSteps({
@@ -118,8 +119,10 @@ TEST_F(KeyboardProgramTest, WindowsKeyHeldIntoStrictModeCombinesWithNothingAndIs
         for (int vk : {int{'D'}, int{'R'}, VK_TAB}) win_sim::TapKey(vk);
         win_sim::KeyUp(VK_LWIN);
         win_sim::TapKey('E');
-        EXPECT_EQ(KeysThrough(), (std::vector<std::pair<DWORD, bool>>{
-                                     {VK_LWIN, true}, {DWORD{'E'}, false}, {DWORD{'E'}, true}}));
+        // In place of Win's release: the mask key (the shell opens no Start menu), the release.
+        const std::vector<std::pair<DWORD, bool>> expected = {
+            {0xE8, false}, {0xE8, true}, {VK_LWIN, true}, {'E', false}, {'E', true}};
+        EXPECT_EQ(KeysThrough(), expected);
         EXPECT_EQ(GetAsyncKeyState(VK_LWIN), 0) << "the system holds no Windows key";
         EndTest();
       }),
