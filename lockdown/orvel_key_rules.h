@@ -129,7 +129,7 @@ struct KeyState {
   // unless only AltGr holds it.
   bool altgr_ctrl_down = false;
   bool real_left_ctrl_down = false;
-  // The filter sent this Windows key's release itself, behind the mask key: it passes when it comes.
+  // The filter sent this Windows key's release itself, behind the mask key: it passes on arrival.
   bool left_win_release_sent = false;
   bool right_win_release_sent = false;
 

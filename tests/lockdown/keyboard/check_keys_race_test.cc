@@ -68,6 +68,33 @@ TEST(CheckKeysRaceTest, QuitsPostedByAnotherProgramWhileTheHookIsRenewed) {
   win_sim::Reset();
 }
 
+// The page switches the mode while the student presses Win with other keys: whichever mode each
+// key meets, the system is left holding no key.
+TEST(KeyPolicyRaceTest, NoKeyStaysHeldWhileTheModeChanges) {
+  win_sim::Reset();
+  OrvelConfiguration::Instance();
+  OrvelKeyManager keys(GetModuleHandleW(nullptr));
+  ASSERT_TRUE(keys.CheckKeys(true));
+  std::atomic<bool> done{false};
+  std::thread page([&] {
+    for (int i = 0; !done.load(); ++i) PermissiveModeFlag()->store(i % 2 == 0);
+  });
+  for (int i = 0; i < 200; ++i) {
+    const int win = i % 2 ? VK_LWIN : VK_RWIN;
+    win_sim::KeyDown(win);
+    win_sim::TapKey('D');
+    win_sim::TypeChord({VK_MENU, VK_TAB});
+    win_sim::KeyUp(win);
+  }
+  done = true;
+  page.join();
+  for (int vk : {VK_LWIN, VK_RWIN, VK_LMENU, int{VK_TAB}, int{'D'}})
+    EXPECT_EQ(GetAsyncKeyState(vk), 0) << vk;
+  EXPECT_TRUE(keys.CheckKeys(false));
+  PermissiveModeFlag()->store(true);
+  win_sim::Reset();
+}
+
 // The hook reads the permissions and the mode while the engine's UI thread changes them.
 TEST(KeyPolicyRaceTest, HookReadsWhileTheUiThreadWrites) {
   win_sim::Reset();
