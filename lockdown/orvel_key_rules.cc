@@ -254,10 +254,10 @@ bool* ReleaseSentFlag(uint32_t vk_code, KeyState& state) {
 
 KeyDecision DecideKeyEvent(const KeyEvent& event, const KeyPolicy& policy, KeyState& state) {
   KeyDecision decision;
-  if (event.vk_code == kVkMaskKey) return decision;
+  if (event.vk_code == kVkMaskKey) return decision;  // no program acts on it, whoever sent it
   UpdateKeyState(event, state);
   bool* release_sent = ReleaseSentFlag(event.vk_code, state);
-  if (release_sent && *release_sent && !event.key_down) {
+  if (release_sent && *release_sent && !event.key_down) {  // the release the filter sent
     *release_sent = false;
     return decision;
   }
