@@ -1,7 +1,7 @@
 #include "lockdown/orvel_key_manager.h"
 
 #include <atomic>
-#include <future>
+#include <condition_variable>
 #include <string>
 #include <utility>
 
@@ -55,21 +55,109 @@ void RequestCloseAllWindows() {
   loop->PostClosure(base::BindOnce(&CloseAllWindowsNow));
 }
 
-struct HookThreadStart {
-  HHOOK hook;
-  DWORD thread_id;
-  DWORD error;
+// The mask key's press and release and then the Windows key's release, behind the event being
+// handled. True when all three were queued.
+bool SendReleaseBehindMask(DWORD win_key) {
+  INPUT inputs[3] = {};
+  for (INPUT& input : inputs) input.type = INPUT_KEYBOARD;
+  inputs[0].ki.wVk = static_cast<WORD>(orvel_key_rules::kVkMaskKey);
+  inputs[1].ki.wVk = static_cast<WORD>(orvel_key_rules::kVkMaskKey);
+  inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  inputs[2].ki.wVk = static_cast<WORD>(win_key);
+  inputs[2].ki.dwFlags = KEYEVENTF_KEYUP;
+  return SendInput(3, inputs, static_cast<int>(sizeof(INPUT))) == 3;
+}
+
+// Wakes the hook thread to read its mailbox. It carries nothing: another program can post it too,
+// and then the thread only finds its mailbox empty.
+constexpr UINT kMailboxMessage = WM_APP;
+
+}  // namespace
+
+// One request at a time: CheckKeys holds the manager's lock while it waits for the answer.
+class KeyHookMailbox {
+ public:
+  enum class Request { kNone, kRenew, kStop };
+  struct Answer {
+    HHOOK hook = nullptr;            // the hook now installed; null when the installation failed
+    bool replaced_installed = false;  // a renewal removed a hook that was still installed
+    DWORD error = 0;                  // the installation's error
+    DWORD thread_id = 0;
+  };
+
+  // The filter's side.
+  void Ask(Request request) {
+    std::lock_guard<std::mutex> lock(lock_);
+    request_ = request;
+    answered_ = false;
+  }
+  // False when the thread took the request already (its answer is coming).
+  bool Withdraw() {
+    std::lock_guard<std::mutex> lock(lock_);
+    const bool pending = request_ != Request::kNone;
+    request_ = Request::kNone;
+    return pending;
+  }
+  Answer Wait() {
+    std::unique_lock<std::mutex> lock(lock_);
+    answered_cv_.wait(lock, [this] { return answered_; });
+    return answer_;
+  }
+
+  // The hook thread's side.
+  Request Take() {
+    std::lock_guard<std::mutex> lock(lock_);
+    const Request request = request_;
+    request_ = Request::kNone;
+    return request;
+  }
+  void Reply(const Answer& answer) {
+    std::lock_guard<std::mutex> lock(lock_);
+    answer_ = answer;
+    answered_ = true;
+    answered_cv_.notify_all();
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable answered_cv_;
+  Request request_ = Request::kNone;
+  bool answered_ = false;
+  Answer answer_;
 };
 
-// The hook's thread: installs the hook, then only takes messages until WM_QUIT. Touches nothing
-// of the manager, which may be gone while the hook stays.
-void RunHookThread(HINSTANCE instance, std::promise<HookThreadStart> started) {
+namespace {
+
+// The hook's thread: installs the hook, then only takes messages (which lets the hook run) and
+// does what the mailbox asks, until the filter stops it. It dispatches nothing: it has no window
+// and no timer, and whatever another program posts to it is no order. Touches nothing of the
+// manager, which may be gone while the hook stays.
+void RunHookThread(HINSTANCE instance, std::shared_ptr<KeyHookMailbox> mailbox) {
+  using Request = KeyHookMailbox::Request;
   MSG msg;
   PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // makes the thread's queue
   HHOOK hook = SetWindowsHookExA(WH_KEYBOARD_LL, LowLevelKeyboardProc, instance, 0);
-  started.set_value(HookThreadStart{hook, GetCurrentThreadId(), hook ? 0 : GetLastError()});
+  mailbox->Reply({hook, false, hook ? 0 : GetLastError(), GetCurrentThreadId()});
   if (!hook) return;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+  for (;;) {
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    const Request request = mailbox->Take();
+    if (request == Request::kStop) return;  // the system removes the thread's hook as it ends
+    if (request == Request::kRenew) {
+      // The fresh hook first, so that no key goes unfiltered; no key reaches this thread's hooks
+      // between the two calls, since it takes no message there.
+      KeyHookMailbox::Answer answer{nullptr, false, 0, GetCurrentThreadId()};
+      answer.hook = SetWindowsHookExA(WH_KEYBOARD_LL, LowLevelKeyboardProc, instance, 0);
+      if (answer.hook) {
+        answer.replaced_installed = UnhookWindowsHookEx(hook) != FALSE;
+        hook = answer.hook;
+      } else {
+        answer.error = GetLastError();
+      }
+      mailbox->Reply(answer);
+    }
+    if (got == 0) LOG(WARNING) << "Keyboard filter: ignored a WM_QUIT that it did not post";
+  }
 }
 
 }  // namespace
@@ -89,22 +177,16 @@ bool OrvelKeyManager::CheckKeys(bool enable) {
   if (!enable) {
     UnhookWindowsHookEx(hook);
     hook = nullptr;
-    if (hook_thread_.joinable()) {
-      PostThreadMessageW(hook_thread_id_, WM_QUIT, 0, 0);
-      hook_thread_.join();
-    }
+    StopHookThread();
     return true;
   }
-  if (hook) {
-    LOG(INFO) << "CheckKeys: Already set to ["
-              << "True"
-              << "]";
-    return true;
-  }
-  std::promise<HookThreadStart> started;
-  std::future<HookThreadStart> result = started.get_future();
-  std::thread thread(&RunHookThread, instance, std::move(started));
-  const HookThreadStart start = result.get();
+  return hook ? RenewHook() : StartHookThread();
+}
+
+bool OrvelKeyManager::StartHookThread() {
+  auto mailbox = std::make_shared<KeyHookMailbox>();
+  std::thread thread(&RunHookThread, instance, mailbox);
+  const KeyHookMailbox::Answer start = mailbox->Wait();
   if (!start.hook) {
     thread.join();
     SetLastError(start.error);
@@ -113,7 +195,49 @@ bool OrvelKeyManager::CheckKeys(bool enable) {
   hook = start.hook;
   hook_thread_ = std::move(thread);
   hook_thread_id_ = start.thread_id;
+  mailbox_ = std::move(mailbox);
   return true;
+}
+
+bool OrvelKeyManager::RenewHook() {
+  mailbox_->Ask(KeyHookMailbox::Request::kRenew);
+  if (!PostThreadMessageW(hook_thread_id_, kMailboxMessage, 0, 0)) {
+    const DWORD error = GetLastError();
+    if (mailbox_->Withdraw()) {
+      LOG(WARNING) << "CheckKeys: the keyboard filter's thread cannot be reached, error " << error;
+      SetLastError(error);
+      return false;
+    }
+  }
+  const KeyHookMailbox::Answer answer = mailbox_->Wait();
+  if (!answer.hook) {  // the old hook stays, if the system still has it
+    SetLastError(answer.error);
+    return false;
+  }
+  hook = answer.hook;
+  if (answer.replaced_installed) {
+    LOG(INFO) << "CheckKeys: Already set to ["
+              << "True"
+              << "]";
+  } else {
+    LOG(WARNING) << "CheckKeys: the system had removed the keyboard hook; installed it again";
+  }
+  return true;
+}
+
+void OrvelKeyManager::StopHookThread() {
+  if (!hook_thread_.joinable()) return;
+  mailbox_->Ask(KeyHookMailbox::Request::kStop);
+  if (PostThreadMessageW(hook_thread_id_, kMailboxMessage, 0, 0)) {
+    hook_thread_.join();
+  } else {
+    // It ends at the next message it takes; its hook is removed already.
+    LOG(WARNING) << "CheckKeys: the keyboard filter's thread cannot be reached, error "
+                 << GetLastError();
+    hook_thread_.detach();
+  }
+  mailbox_.reset();
+  hook_thread_id_ = 0;
 }
 
 LRESULT CALLBACK LowLevelKeyboardProc(int nCode, WPARAM wParam, LPARAM lParam) {
@@ -134,11 +258,20 @@ LRESULT CALLBACK LowLevelKeyboardProc(int nCode, WPARAM wParam, LPARAM lParam) {
   event.ctrl_held = IsHeld(VK_CONTROL);
   event.right_ctrl_held = event.ctrl_held && IsHeld(VK_RCONTROL);
   event.alt_held = IsHeld(VK_MENU);
+  event.key_held = record->vkCode < 256 && IsHeld(static_cast<int>(record->vkCode));
+  event.win_held = IsHeld(VK_LWIN) || IsHeld(VK_RWIN);
 
   const orvel_key_rules::KeyDecision decision =
       orvel_key_rules::DecideKeyEvent(event, ConfigurationKeyPolicy(), g_keyState);
 
   if (decision.close_all_windows) RequestCloseAllWindows();
+  if (decision.release_behind_mask && !SendReleaseBehindMask(record->vkCode)) {
+    // The key must not stay held: its own release goes through.
+    LOG(WARNING) << "LowLevelKeyboardProc: could not send the release of Windows key "
+                 << record->vkCode << ", error " << GetLastError();
+    g_keyState.left_win_release_sent = g_keyState.right_win_release_sent = false;
+    return CallNextHookEx(nullptr, nCode, wParam, lParam);
+  }
   if (decision.swallow) return 1;
   return CallNextHookEx(nullptr, nCode, wParam, lParam);
 }

@@ -150,6 +150,15 @@ bool MenuKeyPressed(const KeyEvent& event, const KeyPolicy& policy) {
   return allow;
 }
 
+bool AllowHeldWinKeyStrokes(const KeyEvent& event, const KeyPolicy& policy) {
+  if (!event.win_held || IsWinKey(event.vk_code)) return true;  // the mode is not needed
+  if (policy.Permissive()) return true;  // the permissive rule decides
+  const bool allow = policy.Permission(KeyPermission::kAllowMenuKeys);
+  LOG(INFO) << "AllowHeldWinKeyStrokes: Win+" << event.vk_code
+            << " with a Windows key held, allow: [" << TrueFalse(allow) << "]";
+  return allow;
+}
+
 bool AllowLaunchKeyStrokes(const KeyEvent& event, const KeyPolicy& policy) {
   if (!IsLaunchKey(event.vk_code)) return true;
   const bool allow = policy.Permissive();
@@ -214,29 +223,63 @@ bool IsCtrlAltDelPressed(const KeyEvent& event) {
   return event.vk_code == kVkDelete && event.ctrl_held && event.alt_held;
 }
 
-KeyDecision DecideKeyEvent(const KeyEvent& event, const KeyPolicy& policy, KeyState& state) {
-  UpdateKeyState(event, state);
+namespace {
 
-  KeyDecision decision;
-  const auto swallow = [&decision](const char* line) {
-    LOG(INFO) << line;
-    decision.swallow = true;
-    return decision;
-  };
-
-  if (!AllowFunctionKeyStrokes(event, policy, decision.close_all_windows))
-    return swallow("LowLevelKeyboardProc: Skipping Function Key ");
-  if (!PrintScreenKeyPressed(event, policy))
-    return swallow("LowLevelKeyboardProc: Skipping Print Screen ");
-  if (!AltKeyPressed(event, policy)) return swallow("LowLevelKeyboardProc: Skipping Alt Key ");
+// The line of the first rule that blocks the event, or nullptr when every rule lets it pass.
+const char* FirstBlockingRule(const KeyEvent& event, const KeyPolicy& policy, KeyState& state,
+                              bool& close_all) {
+  if (!AllowFunctionKeyStrokes(event, policy, close_all))
+    return "LowLevelKeyboardProc: Skipping Function Key ";
+  if (!PrintScreenKeyPressed(event, policy)) return "LowLevelKeyboardProc: Skipping Print Screen ";
+  if (!AltKeyPressed(event, policy)) return "LowLevelKeyboardProc: Skipping Alt Key ";
   if (!AllowPermissiveWinKeyStrokes(event, policy, state))
-    return swallow("LowLevelKeyboardProc: Skipping non-whitelisted Win combo key ");
-  if (!MenuKeyPressed(event, policy)) return swallow("LowLevelKeyboardProc: Skipping Menu Key ");
-  if (!AllowLaunchKeyStrokes(event, policy))
-    return swallow("LowLevelKeyboardProc: Skipping Launch Key ");
-  if (!AllowMiscKeyStrokes(event, policy, state))
-    return swallow("AllowMiscKeyStrokes return(1)...");
-  if (IsCtrlAltDelPressed(event)) return swallow("IsCtrlAltDelPressed: true");
+    return "LowLevelKeyboardProc: Skipping non-whitelisted Win combo key ";
+  if (!MenuKeyPressed(event, policy)) return "LowLevelKeyboardProc: Skipping Menu Key ";
+  if (!AllowHeldWinKeyStrokes(event, policy))
+    return "LowLevelKeyboardProc: Skipping key with a Windows key held ";
+  if (!AllowLaunchKeyStrokes(event, policy)) return "LowLevelKeyboardProc: Skipping Launch Key ";
+  if (!AllowMiscKeyStrokes(event, policy, state)) return "AllowMiscKeyStrokes return(1)...";
+  if (IsCtrlAltDelPressed(event)) return "IsCtrlAltDelPressed: true";
+  return nullptr;
+}
+
+// The flag of a Windows key whose release the filter sent, nullptr for any other key.
+bool* ReleaseSentFlag(uint32_t vk_code, KeyState& state) {
+  if (vk_code == kVkLWin) return &state.left_win_release_sent;
+  if (vk_code == kVkRWin) return &state.right_win_release_sent;
+  return nullptr;
+}
+
+}  // namespace
+
+KeyDecision DecideKeyEvent(const KeyEvent& event, const KeyPolicy& policy, KeyState& state) {
+  KeyDecision decision;
+  if (event.vk_code == kVkMaskKey) return decision;  // no program acts on it, whoever sent it
+  UpdateKeyState(event, state);
+  bool* release_sent = ReleaseSentFlag(event.vk_code, state);
+  if (release_sent && *release_sent && !event.key_down) {  // the release the filter sent
+    *release_sent = false;
+    return decision;
+  }
+
+  const char* blocked = FirstBlockingRule(event, policy, state, decision.close_all_windows);
+  if (blocked && !event.key_down && event.key_held) {
+    if (release_sent) {
+      LOG(INFO) << "LowLevelKeyboardProc: sending the release of Windows key " << event.vk_code
+                << " behind the mask key: the system has its press";
+      *release_sent = true;
+      decision.swallow = true;
+      decision.release_behind_mask = true;
+      return decision;
+    }
+    LOG(INFO) << "LowLevelKeyboardProc: passing the release of key " << event.vk_code
+              << ": the system has its press";
+    blocked = nullptr;
+  }
+  if (blocked) {
+    LOG(INFO) << blocked;
+    decision.swallow = true;
+  }
   return decision;
 }
 

@@ -38,6 +38,9 @@ inline constexpr uint32_t kVkVolumeMute = 0xAD;
 inline constexpr uint32_t kVkMediaPlayPause = 0xB3;
 inline constexpr uint32_t kVkLaunchMail = 0xB4;
 inline constexpr uint32_t kVkLaunchApp2 = 0xB7;
+// An unassigned key that no program acts on: sent between a Windows key's press and release, it
+// keeps the shell from taking the release for a tap that opens the Start menu.
+inline constexpr uint32_t kVkMaskKey = 0xE8;
 
 // Keys that Windows hands to the shell to open a browser, mail, media player, Explorer or the
 // calculator, or to put the machine to sleep: swallowed in strict mode. The volume and media keys
@@ -74,6 +77,11 @@ struct KeyEvent {
   bool ctrl_held = false;  // high bit of the asynchronous state of VK_CONTROL before this event
   bool right_ctrl_held = false;  // the same for VK_RCONTROL
   bool alt_held = false;   // high bit of the asynchronous state of VK_MENU before this event
+  // The system holds this key: the asynchronous state of its own code before this event, that is
+  // its last press went through and its release has not come.
+  bool key_held = false;
+  // The system holds a Windows key: the asynchronous state of VK_LWIN or VK_RWIN.
+  bool win_held = false;
 };
 
 // The five keyboard permissions of the configuration.
@@ -121,6 +129,9 @@ struct KeyState {
   // unless only AltGr holds it.
   bool altgr_ctrl_down = false;
   bool real_left_ctrl_down = false;
+  // The filter sent this Windows key's release itself, behind the mask key: it passes on arrival.
+  bool left_win_release_sent = false;
+  bool right_win_release_sent = false;
 
   bool WinKeyDown() const { return left_win_down || right_win_down; }
 };
@@ -128,10 +139,17 @@ struct KeyState {
 struct KeyDecision {
   bool swallow = false;            // the key stops here; otherwise it goes to the next hook
   bool close_all_windows = false;  // Alt+F4: every window is to be closed, forced
+  // With swallow: the release of a Windows key that the system holds but that may not act now.
+  // The filter sends the mask key's press and release and then this key's release in its place,
+  // so that the system lets the key go without opening the Start menu.
+  bool release_behind_mask = false;
 };
 
 // Updates `state` for the event, then applies the rules in order; the first that blocks logs its
-// line and decides. Runs for key-down and key-up alike.
+// line and decides. Runs for key-down and key-up alike, but the release of a key that the system
+// holds always reaches it: a swallowed release would leave the key held for every later key (a
+// Windows key pressed in permissive mode and released in strict mode). A Windows key's release
+// that the rules would swallow is sent behind the mask key; the mask key always passes.
 KeyDecision DecideKeyEvent(const KeyEvent& event, const KeyPolicy& policy, KeyState& state);
 
 // The rules in the order DecideKeyEvent runs them, each true when the key passes it, except
@@ -142,6 +160,9 @@ bool AltKeyPressed(const KeyEvent& event, const KeyPolicy& policy);
 bool AllowPermissiveWinKeyStrokes(const KeyEvent& event, const KeyPolicy& policy,
                                   const KeyState& state);
 bool MenuKeyPressed(const KeyEvent& event, const KeyPolicy& policy);
+// In strict mode no key combines with a Windows key that the system holds (one pressed in
+// permissive mode), unless the menu keys are allowed.
+bool AllowHeldWinKeyStrokes(const KeyEvent& event, const KeyPolicy& policy);
 bool AllowLaunchKeyStrokes(const KeyEvent& event, const KeyPolicy& policy);
 bool AllowMiscKeyStrokes(const KeyEvent& event, const KeyPolicy& policy, KeyState& state);
 bool IsCtrlAltDelPressed(const KeyEvent& event);

@@ -23,7 +23,8 @@ inline kr::KeyEvent Event(uint32_t vk, bool down, bool ctrl = false, bool alt = 
 }
 
 // Typing with some system combinations mixed in: letters, Space, Alt tapped, Alt+Tab, Win+E,
-// Ctrl+Alt+Delete, Alt+F4, function keys, Print Screen, a launch key, the volume and AltGr+Q.
+// Ctrl+Alt+Delete, Alt+F4, function keys, Print Screen, a launch key, the volume, AltGr+Q and a
+// Windows key held by the system.
 inline std::vector<kr::KeyEvent> MixedTyping() {
   std::vector<kr::KeyEvent> events;
   for (uint32_t vk = 0x41; vk <= 0x5A; ++vk) {
@@ -69,6 +70,14 @@ inline std::vector<kr::KeyEvent> MixedTyping() {
       Event(kr::kVkRMenu, false, false, true),
   };
   events.insert(events.end(), std::begin(combos), std::end(combos));
+  // A Windows key the system holds (pressed in permissive mode): D with it, then its release.
+  kr::KeyEvent held_win_d = Event(0x44, true);
+  held_win_d.win_held = true;
+  kr::KeyEvent win_release = Event(kr::kVkLWin, false);
+  win_release.win_held = true;
+  win_release.key_held = true;
+  events.push_back(held_win_d);
+  events.push_back(win_release);
   return events;
 }
 

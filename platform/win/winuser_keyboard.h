@@ -104,6 +104,27 @@ using LPKBDLLHOOKSTRUCT = KBDLLHOOKSTRUCT*;
 
 using HOOKPROC = LRESULT(CALLBACK*)(int code, WPARAM wparam, LPARAM lparam);
 
+// Synthesized keyboard input. It joins the system's input queue behind the event being handled
+// (sent from inside a hook, it comes after the hook's event) and passes the hooks as injected.
+constexpr DWORD INPUT_KEYBOARD = 1;
+constexpr DWORD KEYEVENTF_KEYUP = 0x0002;
+struct KEYBDINPUT {
+  WORD wVk;
+  WORD wScan;
+  DWORD dwFlags;
+  DWORD time;
+  ULONG_PTR dwExtraInfo;
+};
+struct INPUT {
+  DWORD type;
+  union {
+    KEYBDINPUT ki;
+  };
+};
+using LPINPUT = INPUT*;
+// The number of events queued; 0 with ERROR_INVALID_PARAMETER for a wrong size or type.
+UINT SendInput(UINT count, LPINPUT inputs, int size);
+
 // Only WH_KEYBOARD_LL, for all threads (thread id 0). The procedure runs on the installing thread,
 // which must pump messages; newest hooks are called first.
 HHOOK SetWindowsHookExA(int id, HOOKPROC procedure, HINSTANCE module, DWORD thread_id);

@@ -1,7 +1,9 @@
 // The keyboard: low-level hook chain, key state as the hooks see it, and key messages.
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <memory>
+#include <utility>
 
 #include "platform/win/sim/desktop.h"
 #include "platform/win/sim/keyboard_sim.h"
@@ -34,6 +36,9 @@ Chain g_hooks;  // newest first
 std::uintptr_t g_next_hook = 0;
 DWORD g_fail_next_install = 0;
 std::vector<win_sim::KeyRecord> g_log;
+// Key events being handled by the hook chain, and synthesized input waiting behind them.
+int g_dispatching = 0;
+std::deque<std::pair<int, bool>> g_pending_input;  // key and up
 
 // The chain and position of the hook running on this thread, for CallNextHookEx. `record` keeps
 // the event's hook record alive while any hook, even one that answered too late, still runs.
@@ -223,8 +228,16 @@ win_sim::KeyRecord Inject(int key, bool up, bool injected, DWORD scan_code = 0) 
     *record_struct = KBDLLHOOKSTRUCT{static_cast<DWORD>(vk), scan_code, record.flags,
                                      TickCountLocked(), 0};
   }
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    ++g_dispatching;
+  }
   const LRESULT result = CallChainFrom(chain, 0, HC_ACTION, record.message, record_struct,
                                        &record.timed_out);
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    --g_dispatching;
+  }
   record.swallowed = result != 0;
   if (!record.swallowed) {
     {
@@ -257,8 +270,22 @@ win_sim::KeyRecord Inject(int key, bool up, bool injected, DWORD scan_code = 0) 
   return record;
 }
 
+// Synthesized input queued while events were being handled, in order, once none is.
+void DrainPendingInput() {
+  for (;;) {
+    std::pair<int, bool> next;
+    {
+      std::lock_guard<std::mutex> lock(g_mutex);
+      if (g_dispatching > 0 || g_pending_input.empty()) return;
+      next = g_pending_input.front();
+      g_pending_input.pop_front();
+    }
+    Inject(next.first, next.second, /*injected=*/true);
+  }
+}
+
 // A key as the keyboard sends it: on a layout with AltGr the right Alt comes after a synthetic
-// left Ctrl, pressed and released first.
+// left Ctrl, pressed and released first. Input that the hooks synthesized meanwhile follows.
 win_sim::KeyRecord Press(int key, bool up, bool injected) {
   bool altgr;
   {
@@ -266,7 +293,9 @@ win_sim::KeyRecord Press(int key, bool up, bool injected) {
     altgr = g_altgr_layout;
   }
   if (altgr && Specific(key) == VK_RMENU) Inject(VK_LCONTROL, up, injected, kAltGrCtrlScanCode);
-  return Inject(key, up, injected);
+  const win_sim::KeyRecord record = Inject(key, up, injected);
+  DrainPendingInput();
+  return record;
 }
 
 // Windows removes a thread's hooks when the thread ends, so before anyone can join it.
@@ -331,6 +360,27 @@ BOOL UnhookWindowsHookEx(HHOOK hook) {
     return FALSE;
   }
   return TRUE;
+}
+
+UINT SendInput(UINT count, LPINPUT inputs, int size) {
+  if (!inputs || size != static_cast<int>(sizeof(INPUT))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    for (UINT i = 0; i < count; ++i) {
+      if (inputs[i].type != INPUT_KEYBOARD) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return i;
+      }
+    }
+    for (UINT i = 0; i < count; ++i) {
+      g_pending_input.emplace_back(inputs[i].ki.wVk, (inputs[i].ki.dwFlags & KEYEVENTF_KEYUP) != 0);
+    }
+  }
+  DrainPendingInput();
+  return count;
 }
 
 // The next hooks get the record of the event being handled, whatever `lparam` says.
@@ -406,6 +456,7 @@ void ResetKeyboard() {
   g_next_hook = 0;
   g_fail_next_install = 0;
   g_log.clear();
+  g_pending_input.clear();
 }
 }  // namespace internal
 

@@ -31,6 +31,8 @@ struct KeyRecord {
 //   win_sim::BusyFor makes the key wait for it on that clock). A thread that takes no messages
 //   otherwise is given up on after a real-time safety net far above the timeout.
 // - A thread's hooks are removed when the thread ends.
+// - SendInput from inside a hook queues its events behind the event being handled: they pass
+//   the hooks (as injected) after it, before the call that typed it returns.
 // - A Delete key-down (not injected) while a Ctrl and an Alt key are physically held is the
 //   secure attention sequence: no hook and no window sees it, and it changes no key state.
 // - On a layout with AltGr, the right Alt's down and up each come after a synthetic left Ctrl

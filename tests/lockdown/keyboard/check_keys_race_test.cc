@@ -9,6 +9,8 @@
 #include "config/orvel_configuration.h"
 #include "config/permissive_mode.h"
 #include "lockdown/orvel_key_manager.h"
+#include "platform/cef/cef_logging.h"
+#include "platform/cef/sim/log_sink.h"
 #include "platform/win/sim/keyboard_sim.h"
 #include "platform/win/sim/win_sim.h"
 
@@ -33,6 +35,63 @@ TEST(CheckKeysRaceTest, ConcurrentRequestsInstallOneHook) {
     EXPECT_TRUE(keys.CheckKeys(false));
     EXPECT_TRUE(win_sim::Hooks().empty());
   }
+  win_sim::Reset();
+}
+
+// Another program posts WM_QUIT and the filter's wake-up to the filter's thread while the filter
+// renews its hook and keys arrive: the filter stays on, on its one thread, until it is switched
+// off.
+TEST(CheckKeysRaceTest, QuitsPostedByAnotherProgramWhileTheHookIsRenewed) {
+  win_sim::Reset();
+  cef_sim::ScopedLogCapture log(cef_logging::LOGGING_WARNING);
+  PermissiveModeFlag()->store(false);
+  OrvelKeyManager keys(GetModuleHandleW(nullptr));
+  ASSERT_TRUE(keys.CheckKeys(true));
+  const DWORD hook_thread = win_sim::Hooks()[0].thread_id;
+  std::thread other_program([hook_thread] {
+    for (int i = 0; i < 200; ++i) {
+      EXPECT_TRUE(PostThreadMessageW(hook_thread, WM_QUIT, 0, 0));
+      EXPECT_TRUE(PostThreadMessageW(hook_thread, WM_APP, 0, 0));
+      std::this_thread::yield();
+    }
+  });
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_TRUE(keys.CheckKeys(true));
+    EXPECT_TRUE(win_sim::TypeChord({VK_MENU, VK_TAB})[1].swallowed) << i;
+  }
+  other_program.join();
+  ASSERT_EQ(win_sim::Hooks().size(), 1u);
+  EXPECT_EQ(win_sim::Hooks()[0].thread_id, hook_thread);
+  EXPECT_TRUE(keys.CheckKeys(false));
+  EXPECT_TRUE(win_sim::Hooks().empty());
+  PermissiveModeFlag()->store(true);
+  win_sim::Reset();
+}
+
+// The page switches the mode while the student presses Win with other keys: whichever mode each
+// key meets, the system is left holding no key.
+TEST(KeyPolicyRaceTest, NoKeyStaysHeldWhileTheModeChanges) {
+  win_sim::Reset();
+  OrvelConfiguration::Instance();
+  OrvelKeyManager keys(GetModuleHandleW(nullptr));
+  ASSERT_TRUE(keys.CheckKeys(true));
+  std::atomic<bool> done{false};
+  std::thread page([&] {
+    for (int i = 0; !done.load(); ++i) PermissiveModeFlag()->store(i % 2 == 0);
+  });
+  for (int i = 0; i < 200; ++i) {
+    const int win = i % 2 ? VK_LWIN : VK_RWIN;
+    win_sim::KeyDown(win);
+    win_sim::TapKey('D');
+    win_sim::TypeChord({VK_MENU, VK_TAB});
+    win_sim::KeyUp(win);
+  }
+  done = true;
+  page.join();
+  for (int vk : {VK_LWIN, VK_RWIN, VK_LMENU, int{VK_TAB}, int{'D'}})
+    EXPECT_EQ(GetAsyncKeyState(vk), 0) << vk;
+  EXPECT_TRUE(keys.CheckKeys(false));
+  PermissiveModeFlag()->store(true);
   win_sim::Reset();
 }
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <future>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "config/orvel_configuration.h"
@@ -207,6 +209,90 @@ TEST_F(KeyManagerTest, FilterSurvivesABusyThreadThatInstalledIt) {
   EXPECT_TRUE(keys.CheckKeys(false));
   EXPECT_TRUE(win_sim::Hooks().empty());
   EXPECT_TRUE(DownPassed(win_sim::TypeChord({VK_MENU, VK_TAB}), VK_TAB)) << "filter off";
+}
+
+// Any program can list the filter's thread and post it WM_QUIT. The filter stays on, on the same
+// thread, until it is switched off itself.
+TEST_F(KeyManagerTest, QuitPostedByAnotherProgramLeavesTheFilterOn) {
+  cef_sim::ScopedLogCapture log;
+  OrvelKeyManager keys(instance_);
+  ASSERT_TRUE(keys.CheckKeys(true));
+  ASSERT_EQ(win_sim::Hooks().size(), 1u);
+  const DWORD hook_thread = win_sim::Hooks()[0].thread_id;
+  std::thread([hook_thread] {
+    EXPECT_TRUE(PostThreadMessageW(hook_thread, WM_QUIT, 0, 0));
+    EXPECT_TRUE(PostThreadMessageW(hook_thread, WM_APP, 0, 0)) << "the filter's own wake-up too";
+  }).join();
+
+  // The next check reaches the thread after both messages: it answers from the same thread, and
+  // finds its hook still in place.
+  EXPECT_TRUE(keys.CheckKeys(true));
+  EXPECT_TRUE(log.Contains("Keyboard filter: ignored a WM_QUIT that it did not post"));
+  EXPECT_TRUE(log.Contains("CheckKeys: Already set to [True]"));
+  ASSERT_EQ(win_sim::Hooks().size(), 1u);
+  EXPECT_EQ(win_sim::Hooks()[0].thread_id, hook_thread);
+  EXPECT_FALSE(DownPassed(win_sim::TypeChord({VK_MENU, VK_TAB}), VK_TAB));
+
+  EXPECT_TRUE(keys.CheckKeys(false));
+  EXPECT_TRUE(win_sim::Hooks().empty());
+  EXPECT_TRUE(DownPassed(win_sim::TypeChord({VK_MENU, VK_TAB}), VK_TAB)) << "filter off";
+}
+
+// Windows removes a hook that answered late without notice. The next check installs it again
+// rather than taking the old handle for a hook.
+TEST_F(KeyManagerTest, HookRemovedForAnsweringLateComesBackAtTheNextCheck) {
+  cef_sim::ScopedLogCapture log;
+  OrvelKeyManager keys(instance_);
+  ASSERT_TRUE(keys.CheckKeys(true));
+  {
+    // The filter's thread is held up once, inside the hook, past the hook timeout.
+    static std::atomic<bool> held_up{false};
+    held_up = false;
+    const cef_sim::LogSink previous = cef_sim::SetLogSink([](const cef_sim::LogRecord& record) {
+      if (record.message.starts_with("LowLevelKeyboardProc: nCode") && !held_up.exchange(true))
+        Sleep(1500);
+    });
+    const win_sim::KeyRecord key = win_sim::KeyDown('A');
+    cef_sim::SetLogSink(previous);
+    ASSERT_TRUE(key.timed_out);
+    win_sim::KeyUp('A');
+  }
+  ASSERT_TRUE(win_sim::Hooks().empty()) << "the system removed it";
+  EXPECT_TRUE(DownPassed(win_sim::TypeChord({VK_MENU, VK_TAB}), VK_TAB)) << "nothing filters";
+
+  EXPECT_TRUE(keys.CheckKeys(true));
+  EXPECT_FALSE(log.Contains("CheckKeys: Already set to [True]"));
+  EXPECT_TRUE(
+      log.Contains("CheckKeys: the system had removed the keyboard hook; installed it again",
+                   cef_logging::LOGGING_WARNING));
+  ASSERT_EQ(win_sim::Hooks().size(), 1u);
+  EXPECT_FALSE(DownPassed(win_sim::TypeChord({VK_MENU, VK_TAB}), VK_TAB));
+  EXPECT_TRUE(keys.CheckKeys(false));
+  EXPECT_TRUE(win_sim::Hooks().empty());
+}
+
+// Win pressed in permissive mode and held while the page asks for strict mode: no key combines
+// with it, and its release reaches the system, which would otherwise hold Win for good.
+TEST_F(KeyManagerTest, WindowsKeyHeldIntoStrictModeCombinesWithNothingAndIsReleased) {
+  PermissiveModeFlag()->store(true);
+  OrvelKeyManager keys(instance_);
+  ASSERT_TRUE(keys.CheckKeys(true));
+  EXPECT_FALSE(win_sim::KeyDown(VK_LWIN).swallowed);
+  PermissiveModeFlag()->store(false);
+  win_sim::ClearKeyLog();
+  for (int vk : {int{'D'}, int{'R'}, VK_TAB}) win_sim::TapKey(vk);
+  win_sim::KeyUp(VK_LWIN);
+  win_sim::TapKey('E');
+
+  std::vector<std::pair<DWORD, bool>> through;
+  for (const win_sim::KeyRecord& key : win_sim::KeysThrough()) through.emplace_back(key.vk, key.up);
+  // In place of Win's release: the mask key, so that the shell opens no Start menu, then the
+  // release. E is a plain E again.
+  const std::vector<std::pair<DWORD, bool>> expected = {
+      {0xE8, false}, {0xE8, true}, {VK_LWIN, true}, {'E', false}, {'E', true}};
+  EXPECT_EQ(through, expected);
+  EXPECT_TRUE(win_sim::KeysThrough()[2].flags & LLKHF_INJECTED) << "the filter sent it";
+  EXPECT_EQ(GetAsyncKeyState(VK_LWIN), 0) << "the system holds no Windows key";
 }
 
 TEST_F(KeyManagerTest, AltTappedThenSpaceLosesOnlyThatSpace) {

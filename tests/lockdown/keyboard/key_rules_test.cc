@@ -25,10 +25,12 @@ FixedKeyPolicy Permissive() {
   return policy;
 }
 
-enum Outcome { kPasses, kSwallowed, kSwallowedAndCloses };
+// kSentBehindMask: swallowed, and the filter sends the mask key and the release in its place.
+enum Outcome { kPasses, kSwallowed, kSwallowedAndCloses, kSentBehindMask };
 
 Outcome OutcomeOf(const KeyDecision& decision) {
   if (!decision.swallow) return kPasses;
+  if (decision.release_behind_mask) return kSentBehindMask;
   return decision.close_all_windows ? kSwallowedAndCloses : kSwallowed;
 }
 
@@ -292,6 +294,119 @@ TEST(KeySequenceTest, EachWindowsKeyIsHeldOnItsOwn) {
     EXPECT_FALSE(typist.state().WinKeyDown());
     EXPECT_FALSE(typist.Chord({}, kVkR).swallow) << "no Windows key held any more";
   }
+}
+
+// Keys held across a change of mode. The system holds a key whose press went through until its
+// release comes, so the release always goes through; in strict mode no key combines with a
+// Windows key that the system still holds from permissive mode.
+struct HeldKeyStep {
+  enum Kind { kDown, kUp, kToStrict, kToPermissive } kind;
+  uint32_t vk = 0;
+  Outcome outcome = kPasses;
+};
+
+struct HeldKeyCase {
+  const char* name;
+  bool allow_menu_keys;
+  std::vector<HeldKeyStep> steps;
+};
+
+using S = HeldKeyStep;
+const HeldKeyCase kHeldKeyCases[] = {
+    {"left Win held into strict mode",
+     false,
+     {{S::kDown, kVkLWin}, {S::kToStrict}, {S::kDown, kVkD, kSwallowed}, {S::kUp, kVkD, kSwallowed},
+      {S::kDown, kVkR, kSwallowed}, {S::kUp, kVkR, kSwallowed}, {S::kDown, kVkTab, kSwallowed},
+      {S::kUp, kVkTab, kSwallowed}, {S::kDown, kVkLWin, kSwallowed} /* auto-repeat */,
+      {S::kUp, kVkLWin, kSentBehindMask}, {S::kDown, kVkE}, {S::kUp, kVkE}}},
+    {"right Win held into strict mode, then Shift+S",
+     false,
+     {{S::kDown, kVkRWin}, {S::kToStrict}, {S::kDown, 0xA0, kSwallowed},
+      {S::kDown, 0x53, kSwallowed}, {S::kUp, 0x53, kSwallowed}, {S::kUp, 0xA0, kSwallowed},
+      {S::kDown, kVkLWin, kSwallowed}, {S::kUp, kVkLWin, kSwallowed},
+      {S::kUp, kVkRWin, kSentBehindMask}, {S::kDown, 0x53}, {S::kUp, 0x53}}},
+    {"Win held into strict mode with the menu keys allowed",
+     true,
+     {{S::kDown, kVkLWin}, {S::kToStrict}, {S::kDown, kVkE}, {S::kUp, kVkE}, {S::kUp, kVkLWin}}},
+    {"Win+H pressed before the switch, released after it",
+     false,
+     {{S::kDown, kVkLWin}, {S::kDown, kVkH}, {S::kToStrict}, {S::kUp, kVkH},
+      {S::kUp, kVkLWin, kSentBehindMask}}},
+    {"Alt+Tab held into strict mode",
+     false,
+     {{S::kDown, kVkLMenu}, {S::kDown, kVkTab}, {S::kToStrict}, {S::kDown, kVkTab, kSwallowed},
+      {S::kUp, kVkTab}, {S::kDown, kVkTab, kSwallowed}, {S::kUp, kVkTab, kSwallowed},
+      {S::kUp, kVkLMenu}, {S::kDown, kVkTab}, {S::kUp, kVkTab}}},
+    {"Ctrl+Alt+Tab held into strict mode",
+     false,
+     {{S::kDown, kVkLControl}, {S::kDown, kVkRMenu}, {S::kDown, kVkTab}, {S::kToStrict},
+      {S::kUp, kVkTab}, {S::kUp, kVkRMenu}, {S::kUp, kVkLControl}}},
+    {"Win pressed in strict mode, released in permissive mode",
+     false,
+     {{S::kToStrict}, {S::kDown, kVkLWin, kSwallowed}, {S::kDown, kVkE}, {S::kUp, kVkE},
+      {S::kToPermissive}, {S::kUp, kVkLWin}}},
+};
+
+class HeldKeyTest : public testing::TestWithParam<HeldKeyCase> {};
+
+TEST_P(HeldKeyTest, ReleasesFollowTheirPressAndHeldWinCombinesWithNothing) {
+  FixedKeyPolicy policy = Permissive();
+  policy.allow_menu_keys = GetParam().allow_menu_keys;
+  KeyTypist typist(policy);
+  int index = 0;
+  for (const HeldKeyStep& step : GetParam().steps) {
+    SCOPED_TRACE(testing::Message() << "step " << index++);
+    switch (step.kind) {
+      case HeldKeyStep::kToStrict:
+      case HeldKeyStep::kToPermissive:
+        typist.policy().permissive = step.kind == HeldKeyStep::kToPermissive;
+        break;
+      case HeldKeyStep::kDown:
+        EXPECT_EQ(OutcomeOf(typist.Down(step.vk)), step.outcome) << "key-down of " << step.vk;
+        break;
+      case HeldKeyStep::kUp:
+        EXPECT_EQ(OutcomeOf(typist.Up(step.vk)), step.outcome) << "key-up of " << step.vk;
+        break;
+    }
+  }
+  EXPECT_FALSE(typist.state().WinKeyDown());
+  EXPECT_FALSE(typist.IsHeld(kVkLWin) || typist.IsHeld(kVkRWin)) << "the system holds no Win";
+  for (const KeyDecision& sent : typist.sent()) EXPECT_FALSE(sent.swallow) << "what it sent passes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, HeldKeyTest, testing::ValuesIn(kHeldKeyCases),
+                         [](const testing::TestParamInfo<HeldKeyCase>& info) {
+                           std::string name;
+                           for (const char* p = info.param.name; *p; ++p)
+                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           return name;
+                         });
+
+TEST(KeySequenceTest, HeldKeyLinesNameTheDecision) {
+  cef_sim::ScopedLogCapture log;
+  KeyTypist typist(Permissive());
+  typist.Down(kVkLWin);
+  typist.policy().permissive = false;
+  EXPECT_TRUE(typist.Down(kVkD).swallow);
+  EXPECT_TRUE(
+      log.Contains("AllowHeldWinKeyStrokes: Win+68 with a Windows key held, allow: [false]"));
+  EXPECT_TRUE(log.Contains("LowLevelKeyboardProc: Skipping key with a Windows key held "));
+  log.Clear();
+  EXPECT_TRUE(typist.Up(kVkLWin).release_behind_mask);
+  EXPECT_TRUE(log.Contains("MenuKeyPressed: allow: [false]"));
+  EXPECT_TRUE(log.Contains("LowLevelKeyboardProc: sending the release of Windows key 91 behind "
+                           "the mask key: the system has its press"));
+  EXPECT_FALSE(log.Contains("Skipping Menu Key"));
+
+  // A Tab pressed with Alt in permissive mode and released in strict mode: no mask for it.
+  typist.policy().permissive = true;
+  typist.Down(kVkLMenu);
+  typist.Down(kVkTab);
+  typist.policy().permissive = false;
+  log.Clear();
+  EXPECT_EQ(OutcomeOf(typist.Up(kVkTab)), kPasses);
+  EXPECT_TRUE(log.Contains(
+      "LowLevelKeyboardProc: passing the release of key 9: the system has its press"));
 }
 
 TEST(KeySequenceTest, LaunchKeysLogTheirDecision) {

@@ -1,11 +1,13 @@
 // Feeds key events to the keyboard filter's decision as Windows would: the held keys are those
-// that went down and passed, the Alt flag is set while Alt is down, the filter's state carries on.
+// whose last key-down passed and whose key-up has not, the Alt flag is set while Alt is down, the
+// filter's state carries on.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
 #include <set>
+#include <vector>
 
 #include "lockdown/orvel_key_rules.h"
 
@@ -45,6 +47,9 @@ class KeyTypist {
 
   kr::FixedKeyPolicy& policy() { return policy_; }
   const kr::KeyState& state() const { return state_; }
+  bool IsHeld(uint32_t vk) const { return held_.count(vk) != 0; }
+  // The decisions on the events that the filter sent itself, in order.
+  const std::vector<kr::KeyDecision>& sent() const { return sent_; }
 
  private:
   kr::KeyDecision Send(uint32_t vk, bool down, uint32_t scan_code) {
@@ -55,6 +60,8 @@ class KeyTypist {
     event.ctrl_held = Held({kr::kVkControl, kr::kVkLControl, kr::kVkRControl});
     event.right_ctrl_held = Held({kr::kVkRControl});
     event.alt_held = Held({kr::kVkMenu, kr::kVkLMenu, kr::kVkRMenu});
+    event.key_held = held_.count(vk) != 0;
+    event.win_held = Held({kr::kVkLWin, kr::kVkRWin});
     if (event.alt_held || (down && kr::IsAltKey(vk))) event.flags |= kr::kAltDownFlag;
     const kr::KeyDecision decision = kr::DecideKeyEvent(event, policy_, state_);
     // A swallowed event leaves the asynchronous key state as it was.
@@ -63,6 +70,12 @@ class KeyTypist {
         held_.insert(vk);
       else
         held_.erase(vk);
+    }
+    // What the filter sends in place of the release comes next, as the system queues it.
+    if (decision.release_behind_mask) {
+      sent_.push_back(Send(kr::kVkMaskKey, true, 0));
+      sent_.push_back(Send(kr::kVkMaskKey, false, 0));
+      sent_.push_back(Send(vk, false, 0));
     }
     return decision;
   }
@@ -76,6 +89,7 @@ class KeyTypist {
   kr::FixedKeyPolicy policy_;
   kr::KeyState state_;
   std::set<uint32_t> held_;
+  std::vector<kr::KeyDecision> sent_;
 };
 
 }  // namespace orvel_test

@@ -350,6 +350,66 @@ TEST_F(KeyboardTest, HookOfABusyThreadTimesOutOnTheClock) {
   }
 }
 
+// Any thread (of any program) can post WM_QUIT to a hook's thread: its message loop ends, and the
+// system removes the hook with the thread.
+TEST_F(KeyboardTest, QuitPostedFromAnotherThreadEndsTheLoopAndTheHookWithIt) {
+  std::promise<DWORD> installed;
+  std::thread hook_thread([&] {
+    MSG msg;
+    PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+    swallow().push_back(VK_TAB);
+    SetWindowsHookExA(WH_KEYBOARD_LL, Recorder, nullptr, 0);
+    installed.set_value(GetCurrentThreadId());
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    }
+    EXPECT_EQ(msg.message, WM_QUIT);
+  });
+  const DWORD thread_id = installed.get_future().get();
+  EXPECT_TRUE(win_sim::KeyDown(VK_TAB).swallowed) << "the hook runs while its thread takes them";
+  win_sim::KeyUp(VK_TAB);
+  std::thread([thread_id] { EXPECT_TRUE(PostThreadMessageW(thread_id, WM_QUIT, 0, 0)); }).join();
+  hook_thread.join();
+  EXPECT_TRUE(win_sim::Hooks().empty());
+  EXPECT_FALSE(win_sim::KeyDown(VK_TAB).swallowed);
+  win_sim::KeyUp(VK_TAB);
+}
+
+// Input a hook synthesizes comes after the event the hook is handling, as injected input, before
+// the typing call returns.
+TEST_F(KeyboardTest, InputSentFromAHookFollowsTheEventItHandles) {
+  static HHOOK sender = nullptr;
+  SetWindowsHookExA(WH_KEYBOARD_LL, Recorder, nullptr, 0);
+  sender = SetWindowsHookExA(
+      WH_KEYBOARD_LL,
+      [](int code, WPARAM wparam, LPARAM lparam) -> LRESULT {
+        const auto* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lparam);
+        if (code == HC_ACTION && key->vkCode == 'A' && wparam == WM_KEYDOWN) {
+          INPUT inputs[2] = {};
+          inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
+          inputs[0].ki.wVk = inputs[1].ki.wVk = 'B';
+          inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+          EXPECT_EQ(SendInput(2, inputs, static_cast<int>(sizeof(INPUT))), 2u);
+          EXPECT_TRUE(seen().empty()) << "nothing of it before this hook answered";
+          return 1;
+        }
+        return CallNextHookEx(sender, code, wparam, lparam);
+      },
+      nullptr, 0);
+  EXPECT_TRUE(win_sim::KeyDown('A').swallowed);
+  ASSERT_EQ(seen().size(), 2u);
+  EXPECT_EQ(seen()[0].vk, DWORD{'B'});
+  EXPECT_EQ(seen()[0].flags & LLKHF_INJECTED, LLKHF_INJECTED);
+  EXPECT_EQ(seen()[1].message, WPARAM{WM_KEYUP});
+  const std::vector<win_sim::KeyRecord> log = win_sim::KeyLog();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].vk, DWORD{'A'});
+  EXPECT_EQ(log[1].vk, DWORD{'B'});
+  INPUT wrong = {};
+  wrong.type = 0;
+  EXPECT_EQ(SendInput(1, &wrong, static_cast<int>(sizeof(INPUT))), 0u);
+  EXPECT_EQ(SendInput(1, &wrong, 3), 0u);
+}
+
 TEST_F(KeyboardTest, InstallationErrors) {
   struct Case {
     int id;
