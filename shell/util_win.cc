@@ -34,6 +34,9 @@ WNDPROC ReplaceWindowProc(HWND hwnd, WNDPROC wndproc) {
 
 namespace {
 
+// A message another thread sent, by any of the send functions.
+constexpr DWORD kSentFromAnotherThread = ISMEX_SEND | ISMEX_NOTIFY | ISMEX_CALLBACK;
+
 // A destruction DestroyOwnWindow runs on this thread, and how the thread was reached at its start:
 // the destroy messages it sends are direct calls, which leave that state as it was. Each lives on
 // its call's stack, linked to the one it runs inside (nothing to destroy when the thread ends:
@@ -45,9 +48,6 @@ struct OwnDestruction {
 };
 thread_local const OwnDestruction* t_own_destructions = nullptr;
 
-// A message another thread sent, by any of the send functions.
-constexpr DWORD kSentFromAnotherThread = ISMEX_SEND | ISMEX_NOTIFY | ISMEX_CALLBACK;
-
 // The window that parents (a child window) or owns (a top-level window) `hwnd`, or null.
 HWND ParentOrOwner(HWND hwnd) {
   if (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CHILD) return GetAncestor(hwnd, GA_PARENT);
@@ -55,7 +55,7 @@ HWND ParentOrOwner(HWND hwnd) {
 }
 
 bool IsOwnDestruction(HWND hwnd) {
-  const DWORD send_state = InSendMessageEx(nullptr);
+  const DWORD send_state = InSendMessageEx(nullptr) & kSentFromAnotherThread;
   // Windows nest only so deep; a loop of owners cannot hold the walk.
   constexpr int kMaxDepth = 64;
   int depth = 0;
@@ -81,7 +81,8 @@ const char* MessageName(UINT message) {
 }  // namespace
 
 BOOL DestroyOwnWindow(HWND hwnd) {
-  const OwnDestruction destruction{hwnd, InSendMessageEx(nullptr), t_own_destructions};
+  const OwnDestruction destruction{hwnd, InSendMessageEx(nullptr) & kSentFromAnotherThread,
+                                   t_own_destructions};
   t_own_destructions = &destruction;
   const BOOL destroyed = DestroyWindow(hwnd);
   t_own_destructions = destruction.outer;

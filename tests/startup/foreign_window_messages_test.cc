@@ -223,13 +223,10 @@ TEST_F(ForeignWindowMessagesTest, TheMainWindowStaysTheRootWindowsAfterAForgedNc
   });
 }
 
-// Each main loop's message-only window, the switch that chooses that loop, and whether the run
-// goes through a new window (with the multi-threaded loop the engine stand-in's UI thread does not
-// pump the messages its browser windows are sent, so a second window cannot be made there).
+// Each main loop's message-only window, and the switch that chooses that loop.
 struct LoopWindow {
   const wchar_t* loop_switch;
   const wchar_t* window_class;
-  bool opens_new_window;
 };
 
 class LoopWindowMessagesTest : public ForeignWindowMessagesTest,
@@ -238,9 +235,8 @@ class LoopWindowMessagesTest : public ForeignWindowMessagesTest,
 TEST_P(LoopWindowMessagesTest, TheLoopGoesOnAfterItsWindowIsToldToEnd) {
   RUN_IN_FRESH_PROCESS();
   SetSwitches(GetParam().loop_switch);
-  const bool opens_new_window = GetParam().opens_new_window;
   int main_browser = 0;
-  std::vector<Step> steps = {
+  RunSteps({
       [&](const cef_sim::RendererPageReport& page) {
         if (page.url != kLoader) return false;
         main_browser = page.browser_id;
@@ -248,7 +244,7 @@ TEST_P(LoopWindowMessagesTest, TheLoopGoesOnAfterItsWindowIsToldToEnd) {
         EXPECT_EQ(windows.size(), 1u);
         if (windows.empty()) return true;
         const HWND loop_window = windows.front();
-        StartOtherProgram([loop_window, main_browser, opens_new_window] {
+        StartOtherProgram([loop_window, main_browser] {
           SendMessageW(loop_window, WM_CLOSE, 0, 0);
           SendMessageW(loop_window, WM_SYSCOMMAND, SC_CLOSE, 0);
           SendMessageW(loop_window, WM_DESTROY, 0, 0);
@@ -257,34 +253,29 @@ TEST_P(LoopWindowMessagesTest, TheLoopGoesOnAfterItsWindowIsToldToEnd) {
           PostMessageW(loop_window, WM_CLOSE, 0, 0);
           WaitUntilHandled(loop_window, WM_CLOSE, 0);
           EXPECT_TRUE(IsWindow(loop_window));
-          orvel_test::OnUi([main_browser, opens_new_window] {
-            // A link opened in a new window (made by a task of the main loop), or at once the
-            // page's quit (the windows close through tasks of the main loop; RunSteps expects
-            // exit code 0).
-            EXPECT_TRUE(opens_new_window
-                            ? cef_sim::FireClick(main_browser, "reading", EVENTFLAG_CONTROL_DOWN)
-                            : cef_sim::FireClick(main_browser, "quit"));
+          // A link opened in a new window: the window is made by a task of the main loop.
+          orvel_test::OnUi([main_browser] {
+            EXPECT_TRUE(cef_sim::FireClick(main_browser, "reading", EVENTFLAG_CONTROL_DOWN));
           });
         });
         return true;
-      }};
-  if (opens_new_window) {
-    // The new window is locked down like the first; then the page's quit ends the program.
-    steps.push_back([&](const cef_sim::RendererPageReport& page) {
-      if (page.browser_id == main_browser || page.url != kReading) return false;
-      EXPECT_EQ(win_sim::WindowsOfClass(kRootWindowClass).size(), 2u);
-      ExpectEveryRootWindowLockedDown(true);
-      EXPECT_TRUE(cef_sim::FireClick(main_browser, "quit"));
-      return true;
-    });
-  }
-  RunSteps(steps);
+      },
+      // The new window is locked down like the first; then the page's quit ends the program
+      // through tasks of the main loop (RunSteps expects exit code 0).
+      [&](const cef_sim::RendererPageReport& page) {
+        if (page.browser_id == main_browser || page.url != kReading) return false;
+        EXPECT_EQ(win_sim::WindowsOfClass(kRootWindowClass).size(), 2u);
+        ExpectEveryRootWindowLockedDown(true);
+        EXPECT_TRUE(cef_sim::FireClick(main_browser, "quit"));
+        return true;
+      },
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Loops, LoopWindowMessagesTest,
-    testing::Values(LoopWindow{L"--multi-threaded-message-loop", L"Client_MessageWindow", false},
-                    LoopWindow{L"--external-message-pump", L"CEFMainTargetHWND", true}),
+    testing::Values(LoopWindow{L"--multi-threaded-message-loop", L"Client_MessageWindow"},
+                    LoopWindow{L"--external-message-pump", L"CEFMainTargetHWND"}),
     [](const testing::TestParamInfo<LoopWindow>& info) {
       return info.index == 0 ? std::string("MultiThreaded") : std::string("ExternalPump");
     });
