@@ -74,13 +74,13 @@ bool IsControlsCommand(UINT id) {
          id == kIdFind || (id >= kIdBack && id <= kIdStop);
 }
 
-// The work area, in device pixels, of the display that holds the rectangle (device pixels).
 // Single-window mode keeps every root window full-screen: none may be minimised.
 bool IsSingleWindowMode() {
   ShellDelegate* delegate = GetShellDelegate();
   return delegate && delegate->IsSingleWindowMode();
 }
 
+// The work area, in device pixels, of the display that holds the rectangle (device pixels).
 CefRect WorkAreaInPixels(const CefRect& rect) {
   CefRefPtr<CefDisplay> display = CefDisplay::GetDisplayMatchingBounds(rect, true);
   if (display) return CefDisplay::ConvertScreenRectToPixels(display->GetWorkArea());
