@@ -52,6 +52,7 @@ ATOM RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WNDPROC proced
 LRESULT CALLBACK CoverWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   // Cover windows are made at start-up, on the main loop's thread.
   REQUIRE_MAIN_THREAD();
+  if (client::KeptWindowRefuses(window, message)) return 0;
   switch (message) {
     case WM_PAINT: {
       PAINTSTRUCT paint;
@@ -74,6 +75,10 @@ LRESULT CALLBACK CoverWndProc(HWND window, UINT message, WPARAM wparam, LPARAM l
     case WM_COMMAND:
       if (LOWORD(wparam) == 0) return 0;
       break;
+    case WM_SYSCOMMAND:
+      // A disabled cover takes no system command: none may minimise, move or close it.
+      LOG(WARNING) << "Cover window [" << window << "]: ignoring system command " << wparam;
+      return 0;
   }
   return DefWindowProcW(window, message, wparam, lparam);
 }
@@ -83,6 +88,7 @@ MessageWindowData* GetMessageData(HWND window) {
 }
 
 LRESULT CALLBACK MessageWndProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (client::KeptWindowRefuses(window, message)) return 0;
   switch (message) {
     case WM_CREATE: {
       const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
@@ -111,7 +117,7 @@ LRESULT CALLBACK MessageWndProc(HWND window, UINT message, WPARAM wparam, LPARAM
     }
     case WM_TIMER:
       KillTimer(window, kMessageTimerId);
-      DestroyWindow(window);
+      client::DestroyOwnWindow(window);
       return 0;
     case WM_DESTROY:
       if (MessageWindowData* data = GetMessageData(window)) {
@@ -193,7 +199,7 @@ OrvelScreenManager::OrvelScreenManager(HINSTANCE instance)
 
 OrvelScreenManager::~OrvelScreenManager() {
   if (g_current_screen_manager == this) g_current_screen_manager = nullptr;
-  for (HWND cover : cover_windows_) DestroyWindow(cover);
+  for (HWND cover : cover_windows_) client::DestroyOwnWindow(cover);
   LOG(INFO) << "OrvelScreenManager Teardown Complete";
 }
 

@@ -45,6 +45,7 @@ class OrvelScreenManager final {
   void ApplySingleWindowForm(HWND window) const;
 
   HINSTANCE GetInstance() const { return instance_; }
+  bool IsSingleWindow() const { return single_window_; }
   const std::vector<HWND>& GetCoverWindows() const { return cover_windows_; }
 
  private:

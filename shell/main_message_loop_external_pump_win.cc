@@ -38,7 +38,7 @@ MainMessageLoopExternalPumpWin::MainMessageLoopExternalPumpWin() {
 MainMessageLoopExternalPumpWin::~MainMessageLoopExternalPumpWin() {
   KillTimer();
   if (main_thread_target_)
-    DestroyWindow(main_thread_target_);
+    DestroyOwnWindow(main_thread_target_);
 }
 
 int MainMessageLoopExternalPumpWin::Run() {
@@ -85,6 +85,8 @@ LRESULT CALLBACK MainMessageLoopExternalPumpWin::WndProc(HWND hwnd,
                                                          UINT msg,
                                                          WPARAM wparam,
                                                          LPARAM lparam) {
+  // The engine's work is scheduled through this window: only the pump ends it.
+  if (KeptWindowRefuses(hwnd, msg)) return 0;
   if (msg == WM_TIMER || msg == kMsgHaveWork) {
     auto* self = GetUserDataPtr<MainMessageLoopExternalPumpWin*>(hwnd);
     if (self) {

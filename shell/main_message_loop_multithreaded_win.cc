@@ -80,7 +80,7 @@ int MainMessageLoopMultithreadedWin::Run() {
     MSG pending;
     while (PeekMessageW(&pending, message_hwnd_, task_message_id_, task_message_id_, PM_REMOVE)) {
     }
-    DestroyWindow(message_hwnd_);
+    DestroyOwnWindow(message_hwnd_);
     message_hwnd_ = nullptr;
     finished_ = true;
   }
@@ -145,6 +145,8 @@ LRESULT CALLBACK MainMessageLoopMultithreadedWin::MessageWndProc(HWND hwnd,
                                                                  UINT message,
                                                                  WPARAM wparam,
                                                                  LPARAM lparam) {
+  // The loop's tasks depend on this window: only the loop ends it.
+  if (KeptWindowRefuses(hwnd, message)) return 0;
   auto* self = GetUserDataPtr<MainMessageLoopMultithreadedWin*>(hwnd);
   if (self && message == self->task_message_id_) {
     self->RunNextTask(wparam);

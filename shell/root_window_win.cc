@@ -74,6 +74,12 @@ bool IsControlsCommand(UINT id) {
          id == kIdFind || (id >= kIdBack && id <= kIdStop);
 }
 
+// Single-window mode keeps every root window full-screen: none may be minimised.
+bool IsSingleWindowMode() {
+  ShellDelegate* delegate = GetShellDelegate();
+  return delegate && delegate->IsSingleWindowMode();
+}
+
 // The work area, in device pixels, of the display that holds the rectangle (device pixels).
 CefRect WorkAreaInPixels(const CefRect& rect) {
   CefRefPtr<CefDisplay> display = CefDisplay::GetDisplayMatchingBounds(rect, true);
@@ -355,7 +361,7 @@ void RootWindowWin::Close(bool force) {
   REQUIRE_MAIN_THREAD();
   if (!hwnd_) return;
   if (force) {
-    DestroyWindow(hwnd_);
+    DestroyOwnWindow(hwnd_);
   } else {
     PostMessageW(hwnd_, WM_CLOSE, 0, 0);
   }
@@ -398,6 +404,8 @@ LRESULT CALLBACK RootWindowWin::RootWndProc(HWND hwnd, UINT message, WPARAM wpar
     return DefWindowProcW(hwnd, message, wparam, lparam);
   }
   if (!self) return DefWindowProcW(hwnd, message, wparam, lparam);
+  // The window stays, and stays this object's, until the program destroys it.
+  if (IsForeignDestroyMessage(hwnd, message)) return 0;
 
   if (self->find_message_id_ && message == self->find_message_id_) {
     // Any program can send a registered message: only this window's own find record is read.
@@ -423,6 +431,7 @@ LRESULT CALLBACK RootWindowWin::RootWndProc(HWND hwnd, UINT message, WPARAM wpar
       return 0;
     case WM_SIZE:
       self->OnSize(wparam == SIZE_MINIMIZED);
+      if (wparam == SIZE_MINIMIZED) self->RestoreIfSingleWindow();
       break;
     case WM_ACTIVATE:
       if (LOWORD(wparam) != WA_INACTIVE && self->delegate_) {
@@ -455,8 +464,8 @@ LRESULT CALLBACK RootWindowWin::RootWndProc(HWND hwnd, UINT message, WPARAM wpar
       }
       break;
     case WM_CLOSE:
-      if (self->OnClose()) return 0;
-      break;
+      if (!self->OnClose()) DestroyOwnWindow(hwnd);
+      return 0;
     case WM_COMMAND:
       if (self->OnCommand(LOWORD(wparam))) return 0;
       break;
@@ -475,6 +484,10 @@ LRESULT CALLBACK RootWindowWin::RootWndProc(HWND hwnd, UINT message, WPARAM wpar
     case WM_SYSCOMMAND:
       if ((wparam & 0xFFF0) == SC_KEYMENU) {
         LOG(INFO) << "RootWndProc: Blocking SC_KEYMENU";
+        return 0;
+      }
+      if ((wparam & 0xFFF0) == SC_MINIMIZE && IsSingleWindowMode()) {
+        LOG(WARNING) << "RootWndProc: ignoring SC_MINIMIZE in single-window mode";
         return 0;
       }
       if (((wparam & 0xFFF0) == SC_SIZE || (wparam & 0xFFF0) == SC_MOVE) &&
@@ -673,6 +686,22 @@ void RootWindowWin::OnSize(bool minimized) {
 void RootWindowWin::MaybeNotifyScreenInfoChanged() {
   if (DefaultToContentBounds()) return;
   if (CefRefPtr<CefBrowser> browser = GetBrowser()) browser->GetHost()->NotifyScreenInfoChanged();
+}
+
+void RootWindowWin::RestoreIfSingleWindow() {
+  if (!IsSingleWindowMode()) return;
+  LOG(WARNING) << "RootWindowWin: minimised in single-window mode; restoring";
+  // Restored once the minimising call is over, not inside it.
+  auto restore = [](CefRefPtr<RootWindowWin> self) {
+    if (self->hwnd_ && IsIconic(self->hwnd_) && IsSingleWindowMode()) {
+      ShowWindow(self->hwnd_, SW_RESTORE);
+    }
+  };
+  if (MainMessageLoop* loop = MainMessageLoop::Get()) {
+    loop->PostClosure(base::BindOnce(restore, CefRefPtr<RootWindowWin>(this)));
+  } else {
+    restore(this);
+  }
 }
 
 void RootWindowWin::OnFocus() {

@@ -77,6 +77,8 @@ class RootWindowWin : public RootWindow, public BrowserWindowDelegate {
 
   void OnCreate(LPCREATESTRUCTW create_struct);
   void OnSize(bool minimized);
+  // In single-window mode a minimised window comes back, whoever minimised it.
+  void RestoreIfSingleWindow();
   void OnFocus();
   // True when the close is cancelled until the browser has closed.
   bool OnClose();

@@ -33,6 +33,8 @@ class ShellDelegate {
   virtual std::string MakeTestUrl(const std::string& path) = 0;
   // Puts a root window that was just made inside the lockdown (a native one before it is shown).
   virtual void LockDownRootWindow(HWND window) = 0;
+  // True while single-window mode keeps every root window full-screen (none may be minimised).
+  virtual bool IsSingleWindowMode() { return false; }
 };
 
 // Installs the program's delegate (not owned; it lives until the process ends); null removes it.

@@ -13,11 +13,17 @@ constexpr wchar_t kWindowClassName[] = L"Client_TempWindow";
 
 std::atomic<TempWindow*> g_temp_window{nullptr};
 
+// Pop-up browsers wait in this window: only its owner ends it.
+LRESULT CALLBACK TempWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (KeptWindowRefuses(hwnd, message)) return 0;
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
 HWND CreateTempWindow() {
   HINSTANCE instance = GetCodeModuleHandle();
   WNDCLASSEXW wcex = {};
   wcex.cbSize = sizeof(wcex);
-  wcex.lpfnWndProc = DefWindowProcW;
+  wcex.lpfnWndProc = TempWndProc;
   wcex.hInstance = instance;
   wcex.lpszClassName = kWindowClassName;
   RegisterClassExW(&wcex);
@@ -38,7 +44,7 @@ TempWindow::TempWindow() : hwnd_(CreateTempWindow()) {
 
 TempWindow::~TempWindow() {
   g_temp_window.store(nullptr, std::memory_order_release);
-  DestroyWindow(hwnd_);
+  DestroyOwnWindow(hwnd_);
 }
 
 HWND TempWindow::GetWindowHandle() {

@@ -32,6 +32,81 @@ WNDPROC ReplaceWindowProc(HWND hwnd, WNDPROC wndproc) {
   return old;
 }
 
+namespace {
+
+// A message another thread sent, by any of the send functions.
+constexpr DWORD kSentFromAnotherThread = ISMEX_SEND | ISMEX_NOTIFY | ISMEX_CALLBACK;
+
+// A destruction DestroyOwnWindow runs on this thread, and how the thread was reached at its start:
+// the destroy messages it sends are direct calls, which leave that state as it was. Each lives on
+// its call's stack, linked to the one it runs inside (nothing to destroy when the thread ends:
+// windows may be destroyed as the process exits).
+struct OwnDestruction {
+  HWND hwnd;
+  DWORD send_state;
+  const OwnDestruction* outer;
+};
+thread_local const OwnDestruction* t_own_destructions = nullptr;
+
+// The window that parents (a child window) or owns (a top-level window) `hwnd`, or null.
+HWND ParentOrOwner(HWND hwnd) {
+  if (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CHILD) return GetAncestor(hwnd, GA_PARENT);
+  return GetWindow(hwnd, GW_OWNER);
+}
+
+bool IsOwnDestruction(HWND hwnd) {
+  const DWORD send_state = InSendMessageEx(nullptr) & kSentFromAnotherThread;
+  // Windows nest only so deep; a loop of owners cannot hold the walk.
+  constexpr int kMaxDepth = 64;
+  int depth = 0;
+  for (HWND window = hwnd; window && depth < kMaxDepth; window = ParentOrOwner(window), ++depth) {
+    for (const OwnDestruction* destruction = t_own_destructions; destruction;
+         destruction = destruction->outer) {
+      // A copy another thread sends while the destruction lets messages in arrives with the
+      // thread in another state than the destruction's own calls.
+      if (destruction->hwnd == window) return destruction->send_state == send_state;
+    }
+  }
+  return false;
+}
+
+const char* MessageName(UINT message) {
+  switch (message) {
+    case WM_CLOSE: return "WM_CLOSE";
+    case WM_DESTROY: return "WM_DESTROY";
+    default: return "WM_NCDESTROY";
+  }
+}
+
+}  // namespace
+
+BOOL DestroyOwnWindow(HWND hwnd) {
+  const OwnDestruction destruction{hwnd, InSendMessageEx(nullptr) & kSentFromAnotherThread,
+                                   t_own_destructions};
+  t_own_destructions = &destruction;
+  const BOOL destroyed = DestroyWindow(hwnd);
+  t_own_destructions = destruction.outer;
+  return destroyed;
+}
+
+bool IsForeignDestroyMessage(HWND hwnd, UINT message) {
+  if (message != WM_DESTROY && message != WM_NCDESTROY) return false;
+  if (IsOwnDestruction(hwnd)) return false;
+  LOG(WARNING) << "Window [" << hwnd << "]: ignoring " << MessageName(message)
+               << ((InSendMessageEx(nullptr) & kSentFromAnotherThread)
+                       ? " sent from another thread"
+                       : " that its destruction did not send");
+  return true;
+}
+
+bool KeptWindowRefuses(HWND hwnd, UINT message) {
+  if (message == WM_CLOSE) {
+    LOG(WARNING) << "Window [" << hwnd << "]: ignoring WM_CLOSE; the program ends this window";
+    return true;
+  }
+  return IsForeignDestroyMessage(hwnd, message);
+}
+
 std::wstring LoadResourceText(UINT id) {
   WCHAR buffer[100] = {};
   LoadStringW(GetCodeModuleHandle(), id, buffer, 100);

@@ -24,6 +24,25 @@ T GetUserDataPtr(HWND hwnd) {
   return reinterpret_cast<T>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
 
+// The end of the program's windows is the program's to decide. Any program on the desktop can send
+// or post a window WM_CLOSE, or a WM_DESTROY / WM_NCDESTROY of its own making (Windows never posts
+// those two: they come only from DestroyWindow, on the window's thread, inside that call).
+
+// Destroys one of the program's windows on its own thread; the destroy messages it sends, also
+// to the windows it owns or parents, are then the window's own (not IsForeignDestroyMessage).
+BOOL DestroyOwnWindow(HWND hwnd);
+
+// True, with a WARNING, for a WM_DESTROY or WM_NCDESTROY that no DestroyOwnWindow of this window
+// (or of a window owning or parenting it) on this thread sent: sent from another thread or
+// posted. Its window procedure acts on nothing and returns 0.
+bool IsForeignDestroyMessage(HWND hwnd, UINT message);
+
+// For a window the program keeps for itself until it destroys it with DestroyOwnWindow (cover and
+// message windows, the loops' message-only windows, the temporary parent window): true, with a
+// WARNING, for a message that would end it otherwise: WM_CLOSE (also what the default procedure
+// makes of SC_CLOSE) and a foreign destroy message. Its window procedure returns 0 for it.
+bool KeptWindowRefuses(HWND hwnd, UINT message);
+
 // Installs a new window procedure and returns the old one.
 WNDPROC ReplaceWindowProc(HWND hwnd, WNDPROC wndproc);
 

@@ -5,6 +5,7 @@
 #include "client/default_client_handler.h"
 #include "client/test_runner.h"
 #include "hosting/views/root_window_views.h"
+#include "lockdown/orvel_screen_manager.h"
 #include "lockdown/root_window_lockdown.h"
 #include "shell/root_window_win.h"
 #include "startup/browser_delegates.h"
@@ -39,6 +40,11 @@ std::string ProgramShellDelegate::MakeTestUrl(const std::string& path) {
 
 void ProgramShellDelegate::LockDownRootWindow(HWND window) {
   LockDownNewRootWindow(window);
+}
+
+bool ProgramShellDelegate::IsSingleWindowMode() {
+  const OrvelScreenManager* screen_manager = OrvelScreenManager::Current();
+  return screen_manager && screen_manager->IsSingleWindow();
 }
 
 void InstallProgramShellDelegate() {

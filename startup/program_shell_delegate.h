@@ -15,6 +15,7 @@ class ProgramShellDelegate : public ShellDelegate {
   void RunTest(CefRefPtr<CefBrowser> browser, int test_id) override;
   std::string MakeTestUrl(const std::string& path) override;
   void LockDownRootWindow(HWND window) override;
+  bool IsSingleWindowMode() override;
 };
 
 // Installs one ProgramShellDelegate for the process (SetShellDelegate); again is harmless.

@@ -141,6 +141,15 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT CallWindowProcW(WNDPROC procedure, HWND window, UINT message, WPARAM wparam,
                         LPARAM lparam);
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+// How the message the thread is processing reached it: ISMEX_NOSEND when it was not sent from
+// another thread (posted, or a call of the thread's own); otherwise the ISMEX_ bits below. The
+// state belongs to the thread while it handles a message sent from another thread, calls the
+// handler makes on that thread included.
+DWORD InSendMessageEx(LPVOID reserved);
+constexpr DWORD ISMEX_NOSEND = 0x00000000;
+constexpr DWORD ISMEX_SEND = 0x00000001;      // SendMessage or SendMessageTimeout
+constexpr DWORD ISMEX_NOTIFY = 0x00000002;    // SendNotifyMessage
+constexpr DWORD ISMEX_CALLBACK = 0x00000004;  // SendMessageCallback
 BOOL PostMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 BOOL PostThreadMessageW(DWORD thread_id, UINT message, WPARAM wparam, LPARAM lparam);
 void PostQuitMessage(int exit_code);

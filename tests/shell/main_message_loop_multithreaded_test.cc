@@ -78,29 +78,57 @@ TEST_F(MultithreadedLoopTest, QuitFromAnotherThreadEndsTheLoopOnItsOwnThread) {
   EXPECT_TRUE(loop.RunsTasksOnCurrentThread());
 }
 
+// Records the order in which the loop's thread handles this window's messages.
+LRESULT CALLBACK ProbeWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_USER) {
+    auto* order = reinterpret_cast<std::vector<int>*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    order->push_back(static_cast<int>(wparam));
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
 // Another program finds the loop's message-only window and posts the task message with a value of
-// its choosing: nothing runs, and the loop's own tasks still run, in order.
+// its choosing while tasks wait whose own wake-up is still behind it in the queue: nothing runs
+// before its own wake-up (a probe message posted between them is handled first), and the loop's
+// tasks still run, in order.
 TEST_F(MultithreadedLoopTest, TaskMessagePostedByAnotherProgramRunsNothing) {
   client::MainMessageLoopMultithreadedWin loop;
   cef_sim::ScopedLogCapture capture;
-  std::vector<int> order;
+  std::vector<int> order;  // the loop's thread only
+  WNDCLASSEXW probe_class = {};
+  probe_class.cbSize = sizeof(probe_class);
+  probe_class.lpfnWndProc = ProbeWndProc;
+  probe_class.lpszClassName = L"ProbeWindow";
+  ASSERT_TRUE(RegisterClassExW(&probe_class));
   loop.PostClosure(base::BindOnce([&] {
     order.push_back(1);
     const auto windows = win_sim::WindowsOfClass(L"Client_MessageWindow");
     ASSERT_EQ(windows.size(), 1u);
+    HWND probe = CreateWindowExW(0, L"ProbeWindow", nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_TRUE(probe);
+    SetWindowLongPtrW(probe, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&order));
     const UINT task_message = RegisterWindowMessageW(L"Client_CustomTask");
-    // From a thread of its own, as another program would; then the loop's next tasks.
+    // From a thread of its own, as another program would, while this task holds the loop: the
+    // queue then holds each forged message, a probe, and only after them the task's own wake-up.
     std::thread([&] {
-      for (WPARAM forged : {WPARAM{0x41414140}, WPARAM{0}})
+      int task = 2;
+      for (WPARAM forged : {WPARAM{0x41414140}, WPARAM{0}}) {
         EXPECT_TRUE(PostMessageW(windows.front(), task_message, forged, 0));
-      for (int i = 2; i <= 4; ++i)
-        loop.PostClosure(base::BindOnce([&order, i] { order.push_back(i); }));
-      loop.Quit();
+        EXPECT_TRUE(PostMessageW(probe, WM_USER, 100 + task, 0));
+        loop.PostClosure(base::BindOnce([&order, task] { order.push_back(task); }));
+        ++task;
+      }
+      loop.PostClosure(base::BindOnce([&] {
+        DestroyWindow(probe);
+        loop.Quit();
+      }));
     }).join();
   }));
 
   EXPECT_EQ(loop.Run(), 0);
-  EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(order, (std::vector<int>{1, 102, 2, 103, 3}));
   EXPECT_TRUE(capture.Contains("not posted by the loop", cef_logging::LOGGING_WARNING));
 }
 

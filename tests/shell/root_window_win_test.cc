@@ -96,9 +96,7 @@ class RootWindowWinTest : public ::testing::Test {
   }
   void TearDown() override {
     client::SetBrowserWindowFactory(nullptr);
-    for (auto& window : windows_) {
-      if (window->GetWindowHandle()) DestroyWindow(window->GetWindowHandle());
-    }
+    for (auto& window : windows_) window->Close(true);
     windows_.clear();
     cef_sim::RunUntilIdle();
     loop_.reset();
@@ -623,7 +621,7 @@ TEST_F(RootWindowWinTest, TheClassBackgroundIsTheEnginesBackgroundColour) {
   wc.cbSize = sizeof(wc);
   ASSERT_TRUE(GetClassInfoExW(GetModuleHandleW(L"OrvelCorvane.dll"), L"ORVELCORVANE", &wc));
   EXPECT_EQ(win_sim::BrushColor(wc.hbrBackground), RGB(0x10, 0x20, 0x30));
-  for (auto& window : windows_) DestroyWindow(window->GetWindowHandle());
+  for (auto& window : windows_) window->Close(true);
   windows_.clear();
   context.reset();
 }

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/win/sim/keyboard_sim.h"
 #include "platform/win/sim/system_sim.h"
@@ -148,6 +152,88 @@ TEST_F(UtilWinTest, TempWindowIsAHiddenOneByOneWindow) {
     EXPECT_TRUE(GetClassInfoExW(win_sim::LibraryModule(), L"Client_TempWindow", &window_class));
   }
   EXPECT_FALSE(win_sim::GetWindowInfo(hwnd));
+}
+
+// Sends from a thread of its own, as another program would, while this thread (the window's)
+// takes in what is sent to it.
+void SendFromAnotherThread(HWND hwnd, UINT message, WPARAM wparam = 0) {
+  std::atomic<bool> answered{false};
+  std::thread other([&] {
+    SendMessageW(hwnd, message, wparam, 0);
+    answered = true;
+  });
+  MSG msg;
+  // Peeking runs what other threads send to this one.
+  while (!answered) PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+  other.join();
+}
+
+// What a window's procedure made of each destroy message: true for another program's.
+std::vector<std::pair<UINT, bool>> g_destroy_messages;
+// While set, this window's own WM_DESTROY lets in a WM_NCDESTROY that another thread sends it.
+HWND g_let_in_forged_copy = nullptr;
+
+LRESULT CALLBACK DestroyRecordingProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_DESTROY || message == WM_NCDESTROY) {
+    g_destroy_messages.emplace_back(message, client::IsForeignDestroyMessage(hwnd, message));
+    if (message == WM_DESTROY && hwnd == g_let_in_forged_copy) {
+      g_let_in_forged_copy = nullptr;
+      SendFromAnotherThread(hwnd, WM_NCDESTROY);
+    }
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+TEST_F(UtilWinTest, DestroyMessagesCountOnlyFromTheWindowsOwnDestruction) {
+  g_destroy_messages.clear();
+  HWND window = CreateTestWindow(DestroyRecordingProc);
+  ASSERT_TRUE(window);
+  HWND owned = CreateWindowExW(0, L"UtilWinTestWindow", L"", WS_POPUP, 0, 0, 10, 10, window,
+                               nullptr, win_sim::LibraryModule(), nullptr);
+  ASSERT_TRUE(owned);
+
+  // Sent from another thread, posted, or called on the window's own thread outside its
+  // destruction: another program's.
+  SendFromAnotherThread(window, WM_NCDESTROY);
+  PostMessageW(window, WM_DESTROY, 0, 0);
+  MSG msg;
+  while (PeekMessageW(&msg, window, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  SendMessageW(window, WM_NCDESTROY, 0, 0);
+  EXPECT_EQ(g_destroy_messages, (std::vector<std::pair<UINT, bool>>{
+                                    {WM_NCDESTROY, true}, {WM_DESTROY, true}, {WM_NCDESTROY, true}}));
+  EXPECT_TRUE(IsWindow(window));
+
+  // The window's own destruction, the owned window's included; a copy another thread sends while
+  // it lets messages in is still another program's.
+  g_destroy_messages.clear();
+  g_let_in_forged_copy = window;
+  EXPECT_TRUE(client::DestroyOwnWindow(window));
+  EXPECT_EQ(g_destroy_messages, (std::vector<std::pair<UINT, bool>>{{WM_DESTROY, false},
+                                                                    {WM_NCDESTROY, false},
+                                                                    {WM_DESTROY, false},
+                                                                    {WM_NCDESTROY, true},
+                                                                    {WM_NCDESTROY, false}}));
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_FALSE(IsWindow(owned));
+}
+
+// The temporary parent window ends only with its owner, whatever another program sends or posts it.
+TEST_F(UtilWinTest, TempWindowEndsOnlyWithItsOwner) {
+  HWND hwnd = nullptr;
+  {
+    client::TempWindow temp_window;
+    hwnd = client::TempWindow::GetWindowHandle();
+    SendFromAnotherThread(hwnd, WM_CLOSE);
+    SendFromAnotherThread(hwnd, WM_SYSCOMMAND, SC_CLOSE);
+    SendFromAnotherThread(hwnd, WM_NCDESTROY);
+    std::thread([hwnd] { PostMessageW(hwnd, WM_CLOSE, 0, 0); }).join();
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    EXPECT_TRUE(IsWindow(hwnd));
+    EXPECT_EQ(client::TempWindow::GetWindowHandle(), hwnd);
+  }
+  EXPECT_FALSE(IsWindow(hwnd));
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ class WindowRestoreTest : public WinSimTest {
   void TearDown() override {
     if (orvel_test::InFreshProcessChild()) {
       for (auto& window : open_) {
-        if (window->GetWindowHandle()) DestroyWindow(window->GetWindowHandle());
+        window->Close(true);
       }
       open_.clear();
       context_.reset();

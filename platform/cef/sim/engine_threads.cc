@@ -14,6 +14,9 @@
 
 #include "platform/cef/cef_closure_task.h"
 #include "platform/cef/cef_logging.h"
+#include "platform/cef/sim/win32_message_pump.h"
+#include "platform/win/sim/windows_sim.h"
+#include "platform/win/windows.h"
 
 namespace {
 
@@ -39,6 +42,7 @@ struct Queue {
   int running = 0;  // tasks executing now (nested runs on the calling thread count each)
   std::thread::id owner;
   std::deque<CefRefPtr<CefTask>> tasks;
+  bool win32_pending = false;  // a dedicated UI thread has Win32 messages to take
   std::condition_variable cv;
   std::thread thread;
 };
@@ -116,10 +120,28 @@ void WorkerLoop(int id) {
   pthread_setname_np(pthread_self(), ThreadName(id));
   State& s = S();
   Queue& q = s.queues[id];
+  // The engine's own UI thread (the multi-threaded loop's) pumps its Win32 messages between its
+  // tasks, as on Windows: its browser windows take what other threads send or post them.
+  const bool pumps_win32 = id == TID_UI;
+  if (pumps_win32) {
+    win_sim::SetMessageArrivalCallback(GetCurrentThreadId(), [&s, &q] {
+      std::lock_guard<std::mutex> lock(s.mutex);
+      q.win32_pending = true;
+      q.cv.notify_all();
+    });
+  }
   std::unique_lock<std::mutex> lock(s.mutex);
   while (true) {
-    q.cv.wait(lock, [&] { return q.stopping || !q.tasks.empty(); });
+    q.cv.wait(lock, [&] { return q.stopping || !q.tasks.empty() || q.win32_pending; });
     if (q.stopping) break;
+    if (q.win32_pending) {
+      q.win32_pending = false;
+      lock.unlock();
+      while (cef_sim::DispatchNextWin32Message(cef_sim::QuitMessage::kDiscard)) {
+      }
+      lock.lock();
+      continue;
+    }
     CefRefPtr<CefTask> task = std::move(q.tasks.front());
     q.tasks.pop_front();
     ++q.running;
@@ -130,6 +152,8 @@ void WorkerLoop(int id) {
     --q.running;
     s.changed.notify_all();
   }
+  lock.unlock();
+  if (pumps_win32) win_sim::SetMessageArrivalCallback(GetCurrentThreadId(), nullptr);
 }
 
 void TimerLoop() {

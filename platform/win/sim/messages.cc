@@ -2,6 +2,7 @@
 // and timers, retrieved in Windows' order; window procedures and DefWindowProcW.
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "platform/win/sim/desktop.h"
 #include "platform/win/sim/sim_internal.h"
@@ -25,6 +26,10 @@ LRESULT CallProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 
 namespace {
 
+// What InSendMessageEx reports on this thread: set while it handles a window message another
+// thread sent, and back to what it was when the handler returns.
+thread_local DWORD t_in_send_state = ISMEX_NOSEND;
+
 // Runs the messages other threads sent to this one. Holds `lock` on entry and on return.
 bool RunSentMessagesLocked(ThreadQueue& queue, std::unique_lock<std::mutex>& lock) {
   bool ran = false;
@@ -32,8 +37,14 @@ bool RunSentMessagesLocked(ThreadQueue& queue, std::unique_lock<std::mutex>& loc
     auto sent = queue.sent.front();
     queue.sent.pop_front();
     lock.unlock();
-    LRESULT result = sent->call ? sent->call()
-                                : CallProcedure(sent->hwnd, sent->message, sent->wparam, sent->lparam);
+    LRESULT result;
+    if (sent->call) {
+      result = sent->call();
+    } else {
+      const DWORD outer_state = std::exchange(t_in_send_state, ISMEX_SEND);
+      result = CallProcedure(sent->hwnd, sent->message, sent->wparam, sent->lparam);
+      t_in_send_state = outer_state;
+    }
     lock.lock();
     sent->result = result;
     sent->done = true;
@@ -222,6 +233,8 @@ using namespace win_sim::internal;
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   return Send(window, message, wparam, lparam);
 }
+
+DWORD InSendMessageEx(LPVOID) { return t_in_send_state; }
 
 LRESULT CallWindowProcW(WNDPROC procedure, HWND window, UINT message, WPARAM wparam,
                         LPARAM lparam) {

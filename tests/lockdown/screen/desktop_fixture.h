@@ -10,6 +10,7 @@
 #include "platform/win/sim/win_sim.h"
 #include "platform/win/sim/windows_sim.h"
 #include "platform/win/windows.h"
+#include "shell/util_win.h"
 #include "tests/shell/root_window_fakes.h"
 
 namespace orvel_test {
@@ -31,7 +32,7 @@ class DesktopTest : public testing::Test {
     root_window_ = nullptr;
     if (main_window_) DestroyWindow(main_window_);
     // Message windows own their data until WM_DESTROY.
-    for (HWND message : win_sim::WindowsOfClass(L"OC_MESSAGE_WIN")) DestroyWindow(message);
+    for (HWND message : win_sim::WindowsOfClass(L"OC_MESSAGE_WIN")) client::DestroyOwnWindow(message);
     context_.reset();
     cef_sim::RunUntilIdle();
     client::SetRootWindowFactoryForTesting(nullptr);

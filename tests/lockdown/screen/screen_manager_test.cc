@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "lockdown/orvel_screen_manager.h"
 #include "platform/cef/cef_logging.h"
@@ -316,6 +318,39 @@ TEST_F(ScreenManagerTest, MessageWindowIsCentredAndGoesAfterTwoSeconds) {
   PumpMessages();
   EXPECT_TRUE(IsWindow(message));
   win_sim::AdvanceClock(1);
+  PumpMessages();
+  EXPECT_FALSE(IsWindow(message));
+  EXPECT_TRUE(win_sim::Fonts().back().deleted);
+}
+
+// Another program tells the message window to close or forges its destroy messages, from a
+// thread of its own: it stays, still draws its text, and goes with its timer.
+TEST_F(ScreenManagerTest, MessageWindowEndsOnlyWithItsTimer) {
+  CreateMainWindow();
+  auto screen = MakeManager();
+  screen->ShowMessage(L"Update started");
+  const std::vector<HWND> messages = win_sim::WindowsOfClass(L"OC_MESSAGE_WIN");
+  ASSERT_EQ(messages.size(), 1u);
+  HWND message = messages[0];
+  std::atomic<bool> done{false};
+  std::thread other([&] {
+    for (UINT forged : {WM_CLOSE, WM_DESTROY, WM_NCDESTROY}) SendMessageW(message, forged, 0, 0);
+    SendMessageW(message, WM_SYSCOMMAND, SC_CLOSE, 0);
+    PostMessageW(message, WM_DESTROY, 0, 0);
+    PostMessageW(message, WM_CLOSE, 0, 0);
+    done = true;
+  });
+  MSG msg;
+  // Peeking runs what the other thread sends to this one.
+  while (!done) PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+  other.join();
+  PumpMessages();
+  ASSERT_TRUE(IsWindow(message));
+  SendMessageW(message, WM_PAINT, 0, 0);
+  ASSERT_FALSE(win_sim::DrawnTexts().empty());
+  EXPECT_EQ(win_sim::DrawnTexts().back().text, L"Update started");
+
+  win_sim::AdvanceClock(2000);
   PumpMessages();
   EXPECT_FALSE(IsWindow(message));
   EXPECT_TRUE(win_sim::Fonts().back().deleted);

@@ -105,6 +105,37 @@ TEST_F(EngineWin32PumpTest, RunMessageLoopServesMessagesTimersAndHooksBetweenTas
   EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) << "the WM_QUIT was taken";
 }
 
+// With the multi-threaded loop the engine's own UI thread pumps its Win32 messages between its
+// tasks: a window made there answers what another thread sends it and takes what is posted.
+TEST_F(EngineWin32PumpTest, DedicatedUiThreadTakesMessagesForItsWindows) {
+  RUN_IN_FRESH_PROCESS();
+  CefSettings settings;
+  settings.multi_threaded_message_loop = true;
+  ASSERT_TRUE(CefInitialize(CefMainArgs(), settings, nullptr, nullptr));
+  std::promise<HWND> made;
+  CefPostTask(TID_UI, base::BindOnce(
+                          [](std::promise<HWND>* made) {
+                            made->set_value(CreateWindowExW(0, L"PumpTestWindow", L"", 0, 0, 0, 10,
+                                                            10, nullptr, nullptr,
+                                                            GetModuleHandleW(nullptr), nullptr));
+                          },
+                          &made));
+  const HWND ui_window = made.get_future().get();
+  ASSERT_NE(ui_window, nullptr);
+  EXPECT_EQ(SendMessageW(ui_window, kPing, 1, 0), 0);  // returns only once the UI thread took it
+  PostMessageW(ui_window, kPing, 2, 0);
+  std::promise<void> destroyed;
+  // Posted before this task is queued, the message is taken before it.
+  CefPostTask(TID_UI, base::BindOnce(
+                          [](HWND window, std::promise<void>* destroyed) {
+                            DestroyWindow(window);
+                            destroyed->set_value();
+                          },
+                          ui_window, &destroyed));
+  destroyed.get_future().get();
+  EXPECT_EQ(Events(), (std::vector<std::string>{"message 1", "message 2"}));
+}
+
 TEST_F(EngineWin32PumpTest, DoMessageLoopWorkRunsWhatWasQueuedAndLeavesWmQuit) {
   RUN_IN_FRESH_PROCESS();
   CefSettings settings;

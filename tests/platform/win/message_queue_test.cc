@@ -1,5 +1,6 @@
 #include <atomic>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/platform/win/window_fixture.h"
@@ -90,6 +91,40 @@ TEST_F(MessageQueueTest, MessagesToAnotherThreadRunOnThatThread) {
   PostMessageW(hwnd, WM_USER + 2, 0, 0);
   loop.join();
   EXPECT_EQ(exit_code, 5);
+}
+
+// InSendMessageEx tells a message sent from another thread, for as long as the thread handles it
+// (calls its handler makes on that thread included), from a posted one or the thread's own call.
+TEST_F(MessageQueueTest, InSendMessageExTellsMessagesSentFromAnotherThread) {
+  std::atomic<HWND> hwnd{nullptr};
+  std::vector<std::pair<UINT, DWORD>> seen;  // the loop thread only
+  *handler() = [&](HWND window, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (message < WM_USER || message > WM_USER + 9) return std::nullopt;
+    seen.emplace_back(message, InSendMessageEx(nullptr));
+    if (message == WM_USER + 1) SendMessageW(window, WM_USER + 2, 0, 0);
+    if (message == WM_USER + 4) PostQuitMessage(0);
+    return 0;
+  };
+  std::thread loop([&] {
+    HWND window = Create();
+    SendMessageW(window, WM_USER, 0, 0);
+    hwnd = window;
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    SendMessageW(window, WM_USER + 5, 0, 0);
+    DestroyWindow(window);
+  });
+  while (!hwnd) std::this_thread::yield();
+  SendMessageW(hwnd, WM_USER + 1, 0, 0);
+  PostMessageW(hwnd, WM_USER + 3, 0, 0);
+  PostMessageW(hwnd, WM_USER + 4, 0, 0);
+  loop.join();
+  EXPECT_EQ(seen, (std::vector<std::pair<UINT, DWORD>>{{WM_USER, ISMEX_NOSEND},
+                                                       {WM_USER + 1, ISMEX_SEND},
+                                                       {WM_USER + 2, ISMEX_SEND},
+                                                       {WM_USER + 3, ISMEX_NOSEND},
+                                                       {WM_USER + 4, ISMEX_NOSEND},
+                                                       {WM_USER + 5, ISMEX_NOSEND}}));
 }
 
 TEST_F(MessageQueueTest, ArrivalCallbackTellsAnEngineLoopToPump) {

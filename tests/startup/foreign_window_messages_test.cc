@@ -1,0 +1,283 @@
+// Another program on the desktop finds the program's windows and sends or posts them what would
+// minimise, close or destroy them. Through the whole program (RunMain with renderer children),
+// each message comes from a thread of its own, as another program's would: the test window stays
+// up and locked, every monitor stays covered, the main loop goes on running tasks (a new window is
+// locked, the page's quit ends the program with 0), and the main window stays the root window's.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/permissive_mode.h"
+#include "platform/cef/cef_app.h"
+#include "platform/cef/sim/created_browsers.h"
+#include "platform/cef/sim/engine_sim.h"
+#include "platform/cef/sim/site_map.h"
+#include "platform/win/sim/win_sim.h"
+#include "platform/win/sim/windows_sim.h"
+#include "platform/win/windows.h"
+#include "shell/root_window_manager.h"
+#include "tests/support/entry_point.h"
+#include "tests/support/fresh_process.h"
+#include "tests/support/run_main_site.h"
+
+namespace {
+
+constexpr char kLoader[] = "https://www.orvelcorvane.com/loader/";
+constexpr char kReading[] = "https://www.orvelcorvane.com/loader/reading.html";
+constexpr char kPlain[] = "https://www.orvelcorvane.com/loader/plain.html";
+constexpr wchar_t kRootWindowClass[] = L"ORVELCORVANE";
+constexpr LONG_PTR kSingleWindowStyle = 0x96080000;
+
+// The testing application: links, the page's mode requests and its quit.
+std::string ApplicationPage(const std::string& title) {
+  return "<html><head><title>" + title + R"(</title></head><body>
+<a id="reading" href="reading.html">Reading</a>
+<a id="plain" href="plain.html">Plain</a>
+<button id="strict">Strict</button>
+<button id="quit">Finish</button>
+<script>
+  function send(event, payload) { ORVEL_native.emit({event: event, payload: JSON.stringify(payload)}); }
+  document.getElementById('strict').onclick = function () { send('mode', {permissive: false}); };
+  document.getElementById('quit').onclick = function () { ORVEL_native.quit(0); };
+</script></body></html>)";
+}
+
+constexpr char kReadingPage[] = R"(<html><head><title>Reading</title></head><body><p>Text</p>
+<script>ORVEL_native.emit({event: 'mode', payload: JSON.stringify({permissive: false})});</script>
+</body></html>)";
+
+HWND MainWindow() {
+  const std::vector<HWND> windows = win_sim::WindowsOfClass(kRootWindowClass);
+  return windows.empty() ? nullptr : windows.front();
+}
+
+// Waits until the window's thread has handled a message posted to it: its procedure was called
+// with it, and a message sent afterwards is answered only once that call is over.
+void WaitUntilHandled(HWND window, UINT message, WPARAM wparam) {
+  EXPECT_TRUE(orvel_test::WaitUntil([&] {
+    for (const win_sim::MessageRecord& call : win_sim::ProcedureCalls()) {
+      if (call.hwnd == window && call.message == message && call.wparam == wparam) return true;
+    }
+    return false;
+  })) << "message " << message << " never reached window " << window;
+  SendMessageW(window, WM_NULL, 0, 0);
+}
+
+// What the student sees, window by window: every root window inside the lockdown.
+void ExpectEveryRootWindowLockedDown(bool strict) {
+  const std::vector<HWND> windows = win_sim::WindowsOfClass(kRootWindowClass);
+  EXPECT_FALSE(windows.empty());
+  for (HWND window : windows) {
+    const auto info = win_sim::GetWindowInfo(window);
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->topmost) << window;
+    EXPECT_TRUE(info->visible) << window;
+    EXPECT_FALSE(IsIconic(window)) << window;
+    EXPECT_EQ(GetWindowLongPtrW(window, GWL_STYLE), kSingleWindowStyle) << window;
+    EXPECT_EQ(info->display_affinity, strict ? WDA_MONITOR : WDA_NONE) << window;
+  }
+  EXPECT_EQ(ReadFlag(PermissiveModeFlag()), !strict);
+}
+
+void CloseEveryWindow() {
+  orvel_test::OnUi([] {
+    if (client::RootWindowManager* manager = orvel_test::Manager()) manager->CloseAllWindows(true);
+  });
+}
+
+class ForeignWindowMessagesTest : public orvel_test::RunMainSiteTest {
+ protected:
+  void SetUp() override {
+    if (!orvel_test::InFreshProcessChild()) return;
+    SetUpSite(kLoader);
+    cef_sim::SetSitePage(kLoader, ApplicationPage("Test"));
+    cef_sim::SetSitePage(kPlain, ApplicationPage("Plain"));
+    cef_sim::SetSitePage(kReading, kReadingPage);
+  }
+  void TearDown() override {
+    if (other_program_.joinable()) other_program_.join();
+    RunMainSiteTest::TearDown();
+  }
+
+  // Another program: runs beside the program's threads, which go on pumping meanwhile.
+  void StartOtherProgram(std::function<void()> work) {
+    other_program_ = std::thread([work = std::move(work)] {
+      work();
+      // A failed expectation may leave the program waiting for a page that never comes.
+      if (::testing::Test::HasFailure()) CloseEveryWindow();
+    });
+  }
+
+  std::thread other_program_;
+};
+
+TEST_F(ForeignWindowMessagesTest, TheTestWindowIsNeverLeftMinimisedInSingleWindowMode) {
+  RUN_IN_FRESH_PROCESS();
+  RunSteps({[&](const cef_sim::RendererPageReport& page) {
+    if (page.url != kLoader) return false;
+    const HWND main = MainWindow();
+    EXPECT_EQ(GetWindowLongPtrW(main, GWL_STYLE), kSingleWindowStyle) << "single-window mode";
+    RECT full_screen = {};
+    GetWindowRect(main, &full_screen);
+    StartOtherProgram([main, full_screen] {
+      auto expect_up = [&](const char* how) {
+        orvel_test::OnUi([] {});  // a restore the window asked for has run by now
+        const auto info = win_sim::GetWindowInfo(main);
+        ASSERT_TRUE(info) << how;
+        EXPECT_FALSE(IsIconic(main)) << how;
+        EXPECT_TRUE(info->visible) << how;
+        EXPECT_EQ(info->rect.left, full_screen.left) << how;
+        EXPECT_EQ(info->rect.right, full_screen.right) << how;
+        EXPECT_EQ(info->rect.bottom, full_screen.bottom) << how;
+      };
+      SendMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+      expect_up("SC_MINIMIZE sent");
+      PostMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE | 0x2, 0);
+      WaitUntilHandled(main, WM_SYSCOMMAND, SC_MINIMIZE | 0x2);
+      expect_up("SC_MINIMIZE posted");
+      ShowWindow(main, SW_MINIMIZE);
+      expect_up("ShowWindow(SW_MINIMIZE) from another program");
+      ShowWindow(main, SW_SHOWMINNOACTIVE);
+      expect_up("ShowWindow(SW_SHOWMINNOACTIVE) from another program");
+      CloseEveryWindow();
+    });
+    return true;
+  }});
+}
+
+TEST_F(ForeignWindowMessagesTest, CoverWindowsStayOverEveryMonitor) {
+  RUN_IN_FRESH_PROCESS();
+  SetMonitors(3);
+  RunSteps({[&](const cef_sim::RendererPageReport& page) {
+    if (page.url != kLoader) return false;
+    const std::vector<HWND> covers = win_sim::WindowsOfClass(L"OC_COVER_WIN");
+    EXPECT_EQ(covers.size(), 2u);
+    if (covers.size() != 2u) return true;
+    std::vector<RECT> covered;
+    for (HWND cover : covers) {
+      EXPECT_TRUE(IsWindowVisible(cover)) << "single-window mode shows the covers";
+      RECT rect = {};
+      GetWindowRect(cover, &rect);
+      covered.push_back(rect);
+    }
+    StartOtherProgram([covers, covered] {
+      SendMessageW(covers[0], WM_CLOSE, 0, 0);
+      SendMessageW(covers[1], WM_SYSCOMMAND, SC_CLOSE, 0);
+      SendMessageW(covers[0], WM_SYSCOMMAND, SC_MINIMIZE, 0);
+      SendMessageW(covers[1], WM_DESTROY, 0, 0);
+      SendMessageW(covers[1], WM_NCDESTROY, 0, 0);
+      PostMessageW(covers[0], WM_CLOSE, 0, 0);
+      WaitUntilHandled(covers[0], WM_CLOSE, 0);
+      for (size_t i = 0; i < covers.size(); ++i) {
+        const auto info = win_sim::GetWindowInfo(covers[i]);
+        ASSERT_TRUE(info) << "cover " << i << " was destroyed";
+        EXPECT_TRUE(info->visible) << i;
+        EXPECT_FALSE(IsIconic(covers[i])) << i;
+        EXPECT_EQ(info->display_affinity, WDA_MONITOR) << i;
+        EXPECT_EQ(info->rect.left, covered[i].left) << i;
+        EXPECT_EQ(info->rect.right, covered[i].right) << i;
+        EXPECT_EQ(info->rect.bottom, covered[i].bottom) << i;
+      }
+      CloseEveryWindow();
+    });
+    return true;
+  }});
+}
+
+TEST_F(ForeignWindowMessagesTest, TheMainWindowStaysTheRootWindowsAfterAForgedNcDestroy) {
+  RUN_IN_FRESH_PROCESS();
+  int main_browser = 0;
+  RunSteps({
+      [&](const cef_sim::RendererPageReport& page) {
+        if (page.url != kLoader) return false;
+        main_browser = page.browser_id;
+        const HWND main = MainWindow();
+        StartOtherProgram([main, main_browser] {
+          SendMessageW(main, WM_NCDESTROY, 0, 0);
+          SendMessageW(main, WM_DESTROY, 0, 0);
+          PostMessageW(main, WM_NCDESTROY, 0, 0);
+          WaitUntilHandled(main, WM_NCDESTROY, 0);
+          EXPECT_TRUE(IsWindow(main));
+          EXPECT_EQ(orvel_test::OnUi([] {
+                      return orvel_test::Manager()->GetMainRootWindow()->GetWindowHandle();
+                    }),
+                    main);
+          // The page goes strict, then on to a page of its own.
+          orvel_test::OnUi([main_browser] {
+            EXPECT_TRUE(cef_sim::FireClick(main_browser, "strict"));
+            EXPECT_TRUE(cef_sim::FireClick(main_browser, "plain"));
+          });
+        });
+        return true;
+      },
+      // Strict mode reached the main window: it is excluded from capture. The program still ends
+      // when its windows close.
+      [&](const cef_sim::RendererPageReport& page) {
+        if (page.browser_id != main_browser || page.url != kPlain) return false;
+        ExpectEveryRootWindowLockedDown(true);
+        orvel_test::Manager()->CloseAllWindows(true);
+        return true;
+      },
+  });
+}
+
+// Each main loop's message-only window, and the switch that chooses that loop.
+struct LoopWindow {
+  const wchar_t* loop_switch;
+  const wchar_t* window_class;
+};
+
+class LoopWindowMessagesTest : public ForeignWindowMessagesTest,
+                               public testing::WithParamInterface<LoopWindow> {};
+
+TEST_P(LoopWindowMessagesTest, TheLoopGoesOnAfterItsWindowIsToldToEnd) {
+  RUN_IN_FRESH_PROCESS();
+  SetSwitches(GetParam().loop_switch);
+  int main_browser = 0;
+  RunSteps({
+      [&](const cef_sim::RendererPageReport& page) {
+        if (page.url != kLoader) return false;
+        main_browser = page.browser_id;
+        const std::vector<HWND> windows = win_sim::WindowsOfClass(GetParam().window_class);
+        EXPECT_EQ(windows.size(), 1u);
+        if (windows.empty()) return true;
+        const HWND loop_window = windows.front();
+        StartOtherProgram([loop_window, main_browser] {
+          SendMessageW(loop_window, WM_CLOSE, 0, 0);
+          SendMessageW(loop_window, WM_SYSCOMMAND, SC_CLOSE, 0);
+          SendMessageW(loop_window, WM_DESTROY, 0, 0);
+          SendMessageW(loop_window, WM_NCDESTROY, 0, 0);
+          PostMessageW(loop_window, WM_NCDESTROY, 0, 0);
+          PostMessageW(loop_window, WM_CLOSE, 0, 0);
+          WaitUntilHandled(loop_window, WM_CLOSE, 0);
+          EXPECT_TRUE(IsWindow(loop_window));
+          // A link opened in a new window: the window is made by a task of the main loop.
+          orvel_test::OnUi([main_browser] {
+            EXPECT_TRUE(cef_sim::FireClick(main_browser, "reading", EVENTFLAG_CONTROL_DOWN));
+          });
+        });
+        return true;
+      },
+      // The new window is locked down like the first; then the page's quit ends the program
+      // through tasks of the main loop (RunSteps expects exit code 0).
+      [&](const cef_sim::RendererPageReport& page) {
+        if (page.browser_id == main_browser || page.url != kReading) return false;
+        EXPECT_EQ(win_sim::WindowsOfClass(kRootWindowClass).size(), 2u);
+        ExpectEveryRootWindowLockedDown(true);
+        EXPECT_TRUE(cef_sim::FireClick(main_browser, "quit"));
+        return true;
+      },
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, LoopWindowMessagesTest,
+    testing::Values(LoopWindow{L"--multi-threaded-message-loop", L"Client_MessageWindow"},
+                    LoopWindow{L"--external-message-pump", L"CEFMainTargetHWND"}),
+    [](const testing::TestParamInfo<LoopWindow>& info) {
+      return info.index == 0 ? std::string("MultiThreaded") : std::string("ExternalPump");
+    });
+
+}  // namespace
