@@ -172,12 +172,8 @@ TEST_F(StartupTest, StartPageRunsItsScriptInARendererAndClosingTheWindowEndsEver
     EXPECT_TRUE(run.StartingWith("box").empty());
     EXPECT_EQ(CacheFolders(), std::vector<std::string>{});
     // The bundled scenario: system keys reach the desktop only until the page asked for strict
-    // mode, and its link outside its address list fetches nothing. Not the keys with the external
-    // pump: there the desktop's clock jumps to the pump's next timer while the hook thread is
-    // still answering, and the hook counts as late.
-    const bool external_pump = loop_switch && std::string(loop_switch) == "--external-message-pump";
+    // mode, and its link outside its address list fetches nothing.
     for (const char* key : {"Alt+Tab", "Windows key"}) {
-      if (external_pump) break;
       EXPECT_TRUE(run.Has(std::string("key\tpermissive\t") + key + "\tthrough")) << key;
       EXPECT_TRUE(run.Has(std::string("key\tstrict\t") + key + "\tswallowed")) << key;
     }

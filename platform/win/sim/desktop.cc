@@ -48,7 +48,9 @@ ThreadQueue& QueueLocked(DWORD thread_id) { return GetDesktop().queues[thread_id
 
 void NotifyLocked(DWORD thread) {
   auto& desktop = GetDesktop();
-  QueueLocked(thread).wake.notify_all();
+  ThreadQueue& queue = QueueLocked(thread);
+  queue.idle = false;  // it has something to take now
+  queue.wake.notify_all();
   auto callback = desktop.arrival_callbacks.find(thread);
   if (callback != desktop.arrival_callbacks.end()) callback->second();
 }

@@ -65,6 +65,7 @@ struct SentMessage {
   DWORD sender;
   LRESULT result = 0;
   bool done = false;
+  std::uint64_t answered_ms = 0;  // the clock when it was answered
   std::function<LRESULT()> call = nullptr;  // set for hook calls instead of a window message
 };
 
@@ -74,6 +75,8 @@ struct ThreadQueue {
   bool quit = false;
   int quit_code = 0;
   std::condition_variable wake;
+  bool idle = false;  // waiting in GetMessageW with nothing to do
+  int answering = 0;  // sent messages and hook calls running on the thread
 };
 
 struct Timer {
@@ -111,6 +114,7 @@ struct Desktop {
   std::unordered_map<DWORD, std::function<void()>> arrival_callbacks;  // kept across resets
   // Threads inside win_sim::BusyFor, with the clock time their task ends.
   std::unordered_map<DWORD, std::uint64_t> busy_until;
+  // Notified when a thread enters or leaves BusyFor, and when one starts waiting idle.
   std::condition_variable busy_changed;
   std::vector<MessageRecord> procedure_calls;
   std::vector<MessageRecord> def_window_proc_calls;
@@ -172,7 +176,8 @@ void CreateShellWindowsLocked();
 void ForgetShellWindowsLocked();
 
 // Runs `call` on `thread` the way a sent message runs there (directly when it is this thread);
-// false when it did not answer within `timeout_ms` on the virtual clock (negative: no limit). A
+// false when it did not answer within `timeout_ms` on the virtual clock (negative: no limit),
+// judged by the clock at the moment it answered. The idle advance waits while it runs. A
 // thread inside BusyFor takes nothing until its task ends: the caller waits for it on the clock,
 // moving the clock on itself. A thread that takes no messages for another reason is given up on
 // after kSafetyNetMs of real time.

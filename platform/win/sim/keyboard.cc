@@ -148,11 +148,6 @@ bool InstalledLocked(HHOOK handle) {
                      [handle](const Hook& hook) { return hook.handle == handle; });
 }
 
-std::uint64_t ClockNow() {
-  std::lock_guard<std::mutex> lock(GetDesktop().mutex);
-  return GetDesktop().clock_ms;
-}
-
 // Calls the chain from `index` on: the first hook still installed, on its own thread. A hook that
 // does not answer within the timeout (its thread takes no messages, or it runs too long on the
 // desktop's clock) is removed without notice and the event goes to the hook after it, as Windows
@@ -174,11 +169,8 @@ LRESULT CallChainFrom(const std::shared_ptr<const Chain>& chain, size_t index, i
       t_context = outer;
       return r;
     };
-    const DWORD timeout = HookTimeoutMs();
-    const std::uint64_t start = ClockNow();
     LRESULT result = 0;
-    const bool answered = CallOnThread(hook.thread, call, static_cast<int>(timeout), &result);
-    if (answered && ClockNow() - start <= timeout) return result;
+    if (CallOnThread(hook.thread, call, static_cast<int>(HookTimeoutMs()), &result)) return result;
     {
       std::lock_guard<std::mutex> lock(g_mutex);
       std::erase_if(g_hooks, [&hook](const Hook& h) { return h.handle == hook.handle; });

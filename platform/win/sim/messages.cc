@@ -30,12 +30,20 @@ namespace {
 // thread sent, and back to what it was when the handler returns.
 thread_local DWORD t_in_send_state = ISMEX_NOSEND;
 
+// Threads waiting idle may have been refused the clock's advance while an answer was owed.
+void WakeIdleThreadsLocked() {
+  for (auto& [thread, queue] : GetDesktop().queues) {
+    if (queue.idle) queue.wake.notify_all();
+  }
+}
+
 // Runs the messages other threads sent to this one. Holds `lock` on entry and on return.
 bool RunSentMessagesLocked(ThreadQueue& queue, std::unique_lock<std::mutex>& lock) {
   bool ran = false;
   while (!queue.sent.empty()) {
     auto sent = queue.sent.front();
     queue.sent.pop_front();
+    ++queue.answering;
     lock.unlock();
     LRESULT result;
     if (sent->call) {
@@ -46,9 +54,12 @@ bool RunSentMessagesLocked(ThreadQueue& queue, std::unique_lock<std::mutex>& loc
       t_in_send_state = outer_state;
     }
     lock.lock();
+    --queue.answering;
     sent->result = result;
+    sent->answered_ms = GetDesktop().clock_ms;
     sent->done = true;
     NotifyLocked(sent->sender);
+    WakeIdleThreadsLocked();
     ran = true;
   }
   return ran;
@@ -111,10 +122,24 @@ bool RetrieveLocked(DWORD thread, ThreadQueue& queue, HWND filter, UINT min, UIN
   return false;
 }
 
-// With the idle advance on, moves the clock to this thread's next timer. True when it moved.
+// True while a thread other than `self` owes an answer to a sent message or a hook call: one waits
+// in its queue (it may not have woken yet), or one runs there and the thread is not idle in a
+// message loop inside it. A thread inside BusyFor waits on the clock itself and owes nothing.
+bool AnswerOwedLocked(DWORD self) {
+  auto& desktop = GetDesktop();
+  for (const auto& [thread, queue] : desktop.queues) {
+    if (thread == self || desktop.busy_until.count(thread)) continue;
+    if (!queue.sent.empty() || (queue.answering > 0 && !queue.idle)) return true;
+  }
+  return false;
+}
+
+// With the idle advance on, moves the clock to this thread's next timer, but only when the whole
+// desktop is idle: time does not leap while another thread still works on an answer (a key waits
+// for its hook meanwhile). True when it moved.
 bool AdvanceToOwnTimerLocked(DWORD thread) {
   auto& desktop = GetDesktop();
-  if (!desktop.advance_when_idle) return false;
+  if (!desktop.advance_when_idle || AnswerOwedLocked(thread)) return false;
   bool found = false;
   std::uint64_t next = 0;
   for (const auto& timer : desktop.timers) {
@@ -177,19 +202,25 @@ LRESULT Send(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 
 bool CallOnThread(DWORD thread, std::function<LRESULT()> call, int timeout_ms, LRESULT* result) {
   const DWORD self = GetCurrentThreadId();
-  if (thread == self) {
-    *result = call();
-    return true;
-  }
   auto& desktop = GetDesktop();
   std::unique_lock<std::mutex> lock(desktop.mutex);
+  const std::uint64_t deadline = desktop.clock_ms + static_cast<std::uint64_t>(timeout_ms);
+  if (thread == self) {
+    ThreadQueue& own = QueueLocked(self);
+    ++own.answering;
+    lock.unlock();
+    *result = call();
+    lock.lock();
+    --own.answering;
+    WakeIdleThreadsLocked();
+    return timeout_ms < 0 || desktop.clock_ms <= deadline;
+  }
   auto sent = std::make_shared<SentMessage>(SentMessage{nullptr, 0, 0, 0, self});
   sent->call = std::move(call);
   ThreadQueue& target = QueueLocked(thread);
   target.sent.push_back(sent);
   NotifyLocked(thread);
   ThreadQueue& own = QueueLocked(self);
-  const std::uint64_t deadline = desktop.clock_ms + static_cast<std::uint64_t>(timeout_ms);
   const auto safety_net =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(kSafetyNetMs);
   auto waiting = [&] {
@@ -213,9 +244,10 @@ bool CallOnThread(DWORD thread, std::function<LRESULT()> call, int timeout_ms, L
         give_up = !sent->done;
       }
       if (give_up) {
-        // Not answered in time: withdraw it if it has not started; a late answer is dropped.
+              // Not answered in time: withdraw it if it has not started; a late answer is dropped.
         auto& queue = target.sent;
         queue.erase(std::remove(queue.begin(), queue.end(), sent), queue.end());
+        WakeIdleThreadsLocked();
         return false;
       }
     } else {
@@ -223,7 +255,7 @@ bool CallOnThread(DWORD thread, std::function<LRESULT()> call, int timeout_ms, L
     }
   }
   *result = sent->result;
-  return true;
+  return timeout_ms < 0 || sent->answered_ms <= deadline;
 }
 
 }  // namespace win_sim::internal
@@ -306,7 +338,11 @@ BOOL GetMessageW(LPMSG msg, HWND window, UINT filter_min, UINT filter_max) {
       return msg->message == WM_QUIT ? FALSE : TRUE;
     }
     if (!queue.sent.empty() || AdvanceToOwnTimerLocked(self)) continue;
+    queue.idle = true;
+    if (queue.answering) WakeIdleThreadsLocked();  // a loop inside a call: no answer owed here now
+    desktop.busy_changed.notify_all();
     queue.wake.wait(lock);
+    queue.idle = false;
   }
 }
 
@@ -429,6 +465,16 @@ bool WaitUntilBusy(DWORD thread_id) {
   std::unique_lock<std::mutex> lock(desktop.mutex);
   return desktop.busy_changed.wait_for(lock, std::chrono::milliseconds(kSafetyNetMs),
                                        [&] { return desktop.busy_until.count(thread_id) != 0; });
+}
+
+bool WaitUntilIdle(DWORD thread_id) {
+  auto& desktop = GetDesktop();
+  std::unique_lock<std::mutex> lock(desktop.mutex);
+  return desktop.busy_changed.wait_for(lock, std::chrono::milliseconds(kSafetyNetMs), [&] {
+    auto it = desktop.queues.find(thread_id);
+    return it != desktop.queues.end() && it->second.idle && it->second.posted.empty() &&
+           it->second.sent.empty();
+  });
 }
 
 void SetClockAdvancesWhenIdle(bool on) {

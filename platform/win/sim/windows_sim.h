@@ -90,7 +90,10 @@ std::vector<TimerInfo> Timers();
 
 // The virtual clock, in milliseconds since the desktop started (or was reset). Timers fall due
 // only when it moves: by AdvanceClock, by Sleep, or by a thread that waits for messages with
-// nothing to do while SetClockAdvancesWhenIdle is on (it jumps to its own next timer).
+// nothing to do while SetClockAdvancesWhenIdle is on (it jumps to its own next timer). That jump
+// waits while another thread owes an answer to a sent message or a hook call (one is queued there,
+// or runs there outside a message loop of its own), unless that thread is inside BusyFor: the
+// desktop is idle only when every thread is, so a key never waits on its hook through a jump.
 std::uint64_t ClockMs();
 void AdvanceClock(std::uint64_t milliseconds);
 void SetClockAdvancesWhenIdle(bool on);
@@ -101,6 +104,8 @@ void SetClockAdvancesWhenIdle(bool on);
 void BusyFor(std::uint64_t milliseconds);
 // Waits until the thread is inside BusyFor; false after the real-time safety net.
 bool WaitUntilBusy(DWORD thread_id);
+// Waits until the thread waits in GetMessageW with nothing to do; false after the safety net.
+bool WaitUntilIdle(DWORD thread_id);
 // Called (on the advancing thread, without locks) with the amount each time AdvanceClock or Sleep
 // moves the clock: a way to drive another virtual clock (the engine's) along. Not reset by Reset.
 void SetClockListener(std::function<void(std::uint64_t)> listener);
