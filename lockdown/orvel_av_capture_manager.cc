@@ -77,31 +77,6 @@ HRESULT ReportGameBar(GameBarState state, IGameBarStatics* statics,
   return S_OK;
 }
 
-HRESULT ReportCapture(IAppCapture* capture, const AVCaptureCallbacks& callbacks) {
-  boolean audio = 0;
-  boolean video = 0;
-  if (callbacks.on_any_change) {
-    HRESULT hr = capture->get_IsCapturingAudio(&audio);
-    if (FAILED(hr)) return hr;
-    if (!audio) {
-      hr = capture->get_IsCapturingVideo(&video);
-      if (FAILED(hr)) return hr;
-    }
-    callbacks.on_any_change(audio != 0 || video != 0);
-  }
-  if (callbacks.on_capturing_audio) {
-    const HRESULT hr = capture->get_IsCapturingAudio(&audio);
-    if (FAILED(hr)) return hr;
-    callbacks.on_capturing_audio(audio != 0);
-  }
-  if (callbacks.on_capturing_video) {
-    const HRESULT hr = capture->get_IsCapturingVideo(&video);
-    if (FAILED(hr)) return hr;
-    callbacks.on_capturing_video(video != 0);
-  }
-  return S_OK;
-}
-
 // Runs on a runtime thread when the game bar's input redirection or visibility changes.
 class GameBarChangedHandler
     : public RuntimeClass<RuntimeClassFlags<ClassicCom>, GameBarEventHandler> {
@@ -129,7 +104,7 @@ class CapturingChangedHandler
 
   HRESULT Invoke(IAppCapture* sender, IInspectable* /*args*/) override {
     if (!sender) return E_POINTER;
-    return ReportCapture(sender, *callbacks_);
+    return AVCaptureMonitor::CheckCapture(sender, *callbacks_);
   }
 
  private:
@@ -210,6 +185,32 @@ AVCaptureMonitor::~AVCaptureMonitor() {
   callbacks_.reset();
 }
 
+HRESULT AVCaptureMonitor::CheckCapture(IAppCapture* capture,
+                                       const AVCaptureCallbacks& callbacks) {
+  boolean audio = 0;
+  boolean video = 0;
+  if (callbacks.on_any_change) {
+    HRESULT hr = capture->get_IsCapturingAudio(&audio);
+    if (FAILED(hr)) return hr;
+    if (!audio) {
+      hr = capture->get_IsCapturingVideo(&video);
+      if (FAILED(hr)) return hr;
+    }
+    callbacks.on_any_change(audio != 0 || video != 0);
+  }
+  if (callbacks.on_capturing_audio) {
+    const HRESULT hr = capture->get_IsCapturingAudio(&audio);
+    if (FAILED(hr)) return hr;
+    callbacks.on_capturing_audio(audio != 0);
+  }
+  if (callbacks.on_capturing_video) {
+    const HRESULT hr = capture->get_IsCapturingVideo(&video);
+    if (FAILED(hr)) return hr;
+    callbacks.on_capturing_video(video != 0);
+  }
+  return S_OK;
+}
+
 bool AVCaptureMonitor::Start() {
   EnsureAppUserModelId();
   const AVCaptureCallbacks& callbacks = *callbacks_;
@@ -275,7 +276,7 @@ bool AVCaptureMonitor::Start() {
       LOG(INFO) << "AVCaptureMonitor: CapturingChanged gave no token";
       return false;
     }
-    if (Failed(ReportCapture(capture.Get(), callbacks), "reading the capture state")) return false;
+    if (Failed(CheckCapture(capture.Get(), callbacks), "reading the capture state")) return false;
   }
   return true;
 }

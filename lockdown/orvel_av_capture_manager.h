@@ -9,6 +9,7 @@
 #include "platform/cef/cef_base.h"
 #include "platform/cef/cef_browser.h"
 #include "platform/win/windef.h"
+#include "platform/win/windows_media_capture.h"
 
 using AVStateCallback = std::function<void(bool)>;
 
@@ -37,6 +38,12 @@ class AVCaptureMonitor {
   // Registers the change handlers and reports the current states at once. False when a runtime
   // call fails or a registration gives no token; handlers registered until then stay registered.
   bool Start();
+
+  // Reports an application capture object's state (audio, else video) to the callbacks that want
+  // it. Runs inside Start and, for every CapturingChanged event, on the runtime's thread with the
+  // sending object; it reads only the shared callbacks, never the monitor.
+  static HRESULT CheckCapture(ABI::Windows::Media::Capture::IAppCapture* capture,
+                              const AVCaptureCallbacks& callbacks);
 
  private:
   std::shared_ptr<const AVCaptureCallbacks> callbacks_;
