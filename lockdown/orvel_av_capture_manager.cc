@@ -9,6 +9,7 @@
 #include "common/page_bridge.h"
 #include "config/system_pages.h"
 #include "common/win_error.h"
+#include "lockdown/blocking_page_front.h"
 #include "lockdown/gamebar_usage_page.h"
 #include "platform/cef/cef_closure_task.h"
 #include "platform/cef/cef_logging.h"
@@ -308,7 +309,9 @@ void OnAVDetected() {
     frame->ExecuteJavaScript(client::PageBridge::AvDetectionScript(), "", 0);
     const std::string& page = GamebarUsagePageUri();
     client::RememberSystemPage(page);
+    RememberBlockingPage(page);
     if (frame->GetURL().ToString() != page) frame->LoadURL(page);
+    windows->BringPageWindowToFront();
     return;
   }
 

@@ -70,8 +70,9 @@ class OrvelAVCaptureManager {
 
 // The monitor's callback: logs the state and, for true, posts OnAVDetected to the UI thread.
 void OnAVDetectionChanged(bool detected);
-// On the UI thread: tells the page ("avDetection") and loads the blocking page into the main
-// frame; without a main frame, shows a message box and closes every window.
+// On the UI thread: tells the page ("avDetection"), loads the blocking page into the main frame and
+// brings its window to the front; without a main frame, shows a message box and closes every
+// window.
 void OnAVDetected();
 
 // Where a detection shows itself: the active root window's browser and native window, and the
@@ -82,6 +83,9 @@ class AVDetectionWindows {
   virtual CefRefPtr<CefBrowser> GetActiveBrowser() = 0;
   virtual HWND GetActiveWindowHandle() = 0;
   virtual void CloseAllWindows(bool force) = 0;
+  // Brings the window that shows the blocking page in front of the program's other windows
+  // (activated, first in the z-order). Nothing by default.
+  virtual void BringPageWindowToFront() {}
 };
 
 // The root-window manager's windows.

@@ -10,6 +10,7 @@
 #include "common/data_uri.h"
 #include "config/system_pages.h"
 #include "lockdown/blocked_process_page.h"
+#include "lockdown/blocking_page_front.h"
 #include "lockdown/orvel_process_list.h"
 #include "platform/cef/cef_closure_task.h"
 #include "platform/cef/cef_logging.h"
@@ -145,7 +146,9 @@ void ShowBlockedProcessPage(const std::string& name) {
   if (!frame) return;
   const std::string uri = client::GetDataUri(BuildBlockedProcessPage(name), "text/html");
   client::RememberSystemPage(uri);
+  RememberBlockingPage(uri);
   if (frame->GetURL().ToString() != uri) frame->LoadURL(uri);
+  host->BringPageWindowToFront();
 }
 
 void SetBlockedProcessPageHostForTesting(BlockedProcessPageHost* host) {

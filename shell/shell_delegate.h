@@ -33,6 +33,8 @@ class ShellDelegate {
   virtual std::string MakeTestUrl(const std::string& path) = 0;
   // Puts a root window that was just made inside the lockdown (a native one before it is shown).
   virtual void LockDownRootWindow(HWND window) = 0;
+  // A root window became the active one (main loop's thread). Nothing by default.
+  virtual void OnRootWindowActivated(RootWindow* /*root_window*/) {}
 };
 
 // Installs the program's delegate (not owned; it lives until the process ends); null removes it.

@@ -5,6 +5,7 @@
 #include "client/default_client_handler.h"
 #include "client/test_runner.h"
 #include "hosting/views/root_window_views.h"
+#include "lockdown/blocking_page_front.h"
 #include "lockdown/root_window_lockdown.h"
 #include "shell/root_window_win.h"
 #include "startup/browser_delegates.h"
@@ -39,6 +40,10 @@ std::string ProgramShellDelegate::MakeTestUrl(const std::string& path) {
 
 void ProgramShellDelegate::LockDownRootWindow(HWND window) {
   LockDownNewRootWindow(window);
+}
+
+void ProgramShellDelegate::OnRootWindowActivated(RootWindow* root_window) {
+  KeepBlockingPageInFront(root_window);
 }
 
 void InstallProgramShellDelegate() {

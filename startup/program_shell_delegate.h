@@ -15,6 +15,7 @@ class ProgramShellDelegate : public ShellDelegate {
   void RunTest(CefRefPtr<CefBrowser> browser, int test_id) override;
   std::string MakeTestUrl(const std::string& path) override;
   void LockDownRootWindow(HWND window) override;
+  void OnRootWindowActivated(RootWindow* root_window) override;
 };
 
 // Installs one ProgramShellDelegate for the process (SetShellDelegate); again is harmless.
