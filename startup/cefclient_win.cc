@@ -146,6 +146,8 @@ class DesktopRelease {
       g_avCaptureManager->StopAVDetection();
     } catch (const std::exception& e) {
       LOG(ERROR) << "Giving the desktop back failed: " << e.what();
+    } catch (...) {
+      LOG(ERROR) << "Giving the desktop back failed";
     }
   }
 
