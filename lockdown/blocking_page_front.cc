@@ -37,7 +37,7 @@ bool MainWindowShowsBlockingPage() {
   // A window on its way out (the program closing) is left alone.
   const HWND handle = window ? window->GetWindowHandle() : nullptr;
   if (!handle || !IsWindowVisible(handle)) return false;
-  CefRefPtr<CefBrowser> browser = window ? window->GetBrowser() : nullptr;
+  CefRefPtr<CefBrowser> browser = window->GetBrowser();
   CefRefPtr<CefFrame> frame = browser ? browser->GetMainFrame() : nullptr;
   return frame && IsBlockingPage(frame->GetURL().ToString());
 }
