@@ -4,11 +4,10 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
+#include <utility>
 
 #include "platform/cef/cef_closure_task.h"
 #include "platform/cef/cef_logging.h"
-#include "platform/cef/cef_task.h"
-#include "platform/cef/wrapper/cef_helpers.h"
 #include "platform/win/windows.h"
 #include "shell/main_message_loop.h"
 #include "shell/root_window_manager.h"
@@ -30,24 +29,16 @@ CefRefPtr<client::RootWindow> MainRootWindow() {
   return manager ? manager->GetMainRootWindow() : nullptr;
 }
 
-// UI thread: the main root window's main frame shows a blocking page.
+// The main root window's main frame shows a blocking page, and the window is not on its way out
+// (the program closing). Main loop's thread, where root windows are read.
 bool MainWindowShowsBlockingPage() {
-  CEF_REQUIRE_UI_THREAD();
+  REQUIRE_MAIN_THREAD();
   CefRefPtr<client::RootWindow> window = MainRootWindow();
-  // A window on its way out (the program closing) is left alone.
   const HWND handle = window ? window->GetWindowHandle() : nullptr;
   if (!handle || !IsWindowVisible(handle)) return false;
   CefRefPtr<CefBrowser> browser = window->GetBrowser();
   CefRefPtr<CefFrame> frame = browser ? browser->GetMainFrame() : nullptr;
   return frame && IsBlockingPage(frame->GetURL().ToString());
-}
-
-void BringForwardWhileBlockingPageShows() {
-  CEF_REQUIRE_UI_THREAD();
-  if (!MainWindowShowsBlockingPage()) return;
-  LOG(WARNING) << "Another window came forward while a blocking page shows: the test's window "
-                  "goes in front again";
-  BringMainRootWindowToFront();
 }
 
 }  // namespace
@@ -68,6 +59,15 @@ bool IsBlockingPage(const std::string& url) {
   return std::find(pages.begin(), pages.end(), url) != pages.end();
 }
 
+void RunOnMainLoop(base::OnceClosure task) {
+  client::MainMessageLoop* loop = client::MainMessageLoop::Get();
+  if (loop && !loop->RunsTasksOnCurrentThread()) {
+    loop->PostClosure(std::move(task));
+    return;
+  }
+  std::move(task).Run();
+}
+
 void BringMainRootWindowToFront() {
   client::MainMessageLoop* loop = client::MainMessageLoop::Get();
   if (!loop) return;
@@ -86,7 +86,9 @@ void BringMainRootWindowToFront() {
 void KeepBlockingPageInFront(client::RootWindow* activated) {
   REQUIRE_MAIN_THREAD();
   if (!activated || activated == MainRootWindow().get()) return;
-  // The frame's address is read on the UI thread; the window moves on the main loop's thread,
-  // after this activation has ended.
-  CefPostTask(TID_UI, base::BindOnce(&BringForwardWhileBlockingPageShows));
+  if (!MainWindowShowsBlockingPage()) return;
+  LOG(WARNING) << "Another window came forward while a blocking page shows: the test's window "
+                  "goes in front again";
+  // Once this activation has ended.
+  client::MainMessageLoop::Get()->PostClosure(base::BindOnce(&BringMainRootWindowToFront));
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/cef/cef_callback.h"
 #include "shell/root_window.h"
 
 // Remembers `page` (its data address) as a blocking page about to show in the main root window.
@@ -11,6 +12,11 @@
 void RememberBlockingPage(const std::string& page);
 // True for an address remembered by RememberBlockingPage. Any thread.
 bool IsBlockingPage(const std::string& url);
+
+// Runs `task` now on the main loop's thread (or without a main loop), else posts it there: root
+// windows are read on that thread, which the multi-threaded loop keeps apart from the engine's UI
+// thread. A frame's own operations may be called on any thread.
+void RunOnMainLoop(base::OnceClosure task);
 
 // Activates the main root window (the test's, the oldest open) and puts it first in the z-order.
 // Runs on the main loop's thread: called elsewhere, it runs there later.

@@ -12,6 +12,7 @@
 #include "lockdown/blocking_page_front.h"
 #include "lockdown/gamebar_usage_page.h"
 #include "platform/cef/cef_closure_task.h"
+#include "shell/main_message_loop.h"
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/cef_task.h"
 #include "platform/cef/wrapper/cef_helpers.h"
@@ -300,8 +301,11 @@ void OnAVDetectionChanged(bool detected) {
   }
 }
 
-void OnAVDetected() {
-  CEF_REQUIRE_UI_THREAD();
+namespace {
+
+// On the main loop's thread, where root windows are read.
+void ShowGamebarUsagePage() {
+  REQUIRE_MAIN_THREAD();
   AVDetectionWindows* windows = CurrentWindows();
   CefRefPtr<CefBrowser> browser = windows ? windows->GetActiveBrowser() : nullptr;
   CefRefPtr<CefFrame> frame = browser ? browser->GetMainFrame() : nullptr;
@@ -319,6 +323,13 @@ void OnAVDetected() {
   const HWND owner = windows ? windows->GetActiveWindowHandle() : nullptr;
   MessageBoxW(owner, kAVDetectionMessage, L"AV Detection", MB_ICONERROR);
   if (windows) windows->CloseAllWindows(true);
+}
+
+}  // namespace
+
+void OnAVDetected() {
+  CEF_REQUIRE_UI_THREAD();
+  RunOnMainLoop(base::BindOnce(&ShowGamebarUsagePage));
 }
 
 void SetAVDetectionWindowsForTesting(AVDetectionWindows* windows) {

@@ -72,7 +72,7 @@ class OrvelAVCaptureManager {
 void OnAVDetectionChanged(bool detected);
 // On the UI thread: tells the page ("avDetection"), loads the blocking page into the main frame and
 // brings its window to the front; without a main frame, shows a message box and closes every
-// window.
+// window. The window is found on the main loop's thread (at once with the standard loop).
 void OnAVDetected();
 
 // Where a detection shows itself: the active root window's browser and native window, and the

@@ -13,6 +13,7 @@
 #include "lockdown/blocking_page_front.h"
 #include "lockdown/orvel_process_list.h"
 #include "platform/cef/cef_closure_task.h"
+#include "shell/main_message_loop.h"
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/cef_task.h"
 #include "platform/cef/wrapper/cef_helpers.h"
@@ -137,8 +138,11 @@ std::string BuildBlockedProcessPage(const std::string& name) {
   return page;
 }
 
-void ShowBlockedProcessPage(const std::string& name) {
-  CEF_REQUIRE_UI_THREAD();
+namespace {
+
+// On the main loop's thread, where root windows are read.
+void ShowBlockedProcessPageInMainWindow(const std::string& name) {
+  REQUIRE_MAIN_THREAD();
   BlockedProcessPageHost* host = g_host_for_testing.load();
   if (!host) host = DefaultBlockedProcessPageHost();
   CefRefPtr<CefBrowser> browser = host ? host->GetActiveBrowser() : nullptr;
@@ -149,6 +153,13 @@ void ShowBlockedProcessPage(const std::string& name) {
   RememberBlockingPage(uri);
   if (frame->GetURL().ToString() != uri) frame->LoadURL(uri);
   host->BringPageWindowToFront();
+}
+
+}  // namespace
+
+void ShowBlockedProcessPage(const std::string& name) {
+  CEF_REQUIRE_UI_THREAD();
+  RunOnMainLoop(base::BindOnce(&ShowBlockedProcessPageInMainWindow, name));
 }
 
 void SetBlockedProcessPageHostForTesting(BlockedProcessPageHost* host) {

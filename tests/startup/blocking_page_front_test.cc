@@ -5,17 +5,19 @@
 // activated; while the page shows, the other window brought forward goes behind it again.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/cef/cef_closure_task.h"
-#include "platform/cef/cef_task.h"
 #include "platform/cef/sim/created_browsers.h"
 #include "platform/cef/sim/engine_sim.h"
 #include "platform/cef/sim/site_map.h"
 #include "platform/win/sim/runtime_sim.h"
 #include "platform/win/sim/win_sim.h"
 #include "platform/win/windows.h"
+#include "shell/main_message_loop.h"
 #include "shell/root_window_manager.h"
 #include "tests/lockdown/process/process_world.h"
 #include "tests/support/fresh_process.h"
@@ -47,6 +49,16 @@ struct Case {
   Block block;
 };
 
+// A blocked program is found or a recording starts. UI thread.
+void StartBlocking(Block block, int main_browser) {
+  if (block == Block::kBlockedProgram) {
+    EXPECT_TRUE(cef_sim::FireClick(main_browser, "blocked"));
+  } else {
+    win_sim::SetCapturingVideo(true);
+  }
+}
+
+// Main loop's thread, where root windows are read.
 HWND WindowOf(int browser_id) {
   CefRefPtr<client::RootWindow> window = orvel_test::Manager()->GetWindowForBrowser(browser_id);
   return window ? window->GetWindowHandle() : nullptr;
@@ -68,6 +80,11 @@ void ExpectInFront(HWND window, const std::string& when) {
   EXPECT_EQ(FrontRootWindow(), window);
   EXPECT_EQ(GetForegroundWindow(), window);
   EXPECT_EQ(GetActiveWindow(), window);
+}
+
+// Runs `task` on the main loop's thread, after everything posted there before.
+void OnMainLoop(std::function<void()> task) {
+  client::MainMessageLoop::Get()->PostClosure(base::BindOnce(std::move(task)));
 }
 
 class BlockingPageFrontTest : public orvel_test::RunMainSiteTest,
@@ -100,29 +117,55 @@ TEST_P(BlockingPageFrontTest, TheTestsWindowComesInFrontWithThePage) {
         if (page.browser_id == main_browser) return false;
         reading_browser = page.browser_id;
         EXPECT_EQ(page.url, kReading);
-        ExpectInFront(WindowOf(reading_browser), "the reading window opened");
-        if (GetParam().block == Block::kBlockedProgram) {
-          EXPECT_TRUE(cef_sim::FireClick(main_browser, "blocked"));
-        } else {
-          win_sim::SetCapturingVideo(true);
-        }
+        OnMainLoop([reading = reading_browser] {
+          ExpectInFront(WindowOf(reading), "the reading window opened");
+        });
+        StartBlocking(GetParam().block, main_browser);
         return true;
       },
-      // The page replaced the test in the test's window, which is in front now. The student
-      // brings the reading window forward: once that activation is over, the test's window is
-      // in front again.
+      // The page replaced the test in the test's window, which is in front now (checked on the
+      // main loop's thread, where the window was moved). The student brings the reading window
+      // forward: once that activation is over, the test's window is in front again.
       [&](const cef_sim::RendererPageReport& page) {
         if (page.url.rfind("data:text/html", 0) != 0) return false;
         EXPECT_EQ(page.browser_id, main_browser) << "the page went to another window";
-        const HWND main_window = WindowOf(main_browser);
-        ExpectInFront(main_window, "the blocking page shows");
-        SetForegroundWindow(WindowOf(reading_browser));
-        CefPostTask(TID_UI, base::BindOnce(
-                                [](HWND main_window) {
-                                  ExpectInFront(main_window, "the reading window came forward");
-                                  orvel_test::Manager()->CloseAllWindows(true);
-                                },
-                                main_window));
+        OnMainLoop([main_id = main_browser, reading_id = reading_browser] {
+          const HWND main = WindowOf(main_id);
+          ExpectInFront(main, "the blocking page shows");
+          SetForegroundWindow(WindowOf(reading_id));
+          OnMainLoop([main] {
+            ExpectInFront(main, "the reading window came forward");
+            orvel_test::Manager()->CloseAllWindows(true);
+          });
+        });
+        return true;
+      },
+  });
+}
+
+// With the multi-threaded loop the windows are read on the main loop's thread, apart from the
+// engine's UI thread where detections arrive: the page still replaces the test in its window,
+// which comes in front.
+TEST_P(BlockingPageFrontTest, WithTheMultiThreadedLoopThePageShowsInTheTestsWindow) {
+  RUN_IN_FRESH_PROCESS();
+  SetSwitches(L"--multi-threaded-message-loop");
+  process_world::Add({4100, L"chat.exe", L""});
+
+  int main_browser = 0;
+  RunSteps({
+      [&](const cef_sim::RendererPageReport& page) {
+        if (page.url != kLoader) return false;
+        main_browser = page.browser_id;
+        StartBlocking(GetParam().block, main_browser);
+        return true;
+      },
+      [&](const cef_sim::RendererPageReport& page) {
+        if (page.url.rfind("data:text/html", 0) != 0) return false;
+        EXPECT_EQ(page.browser_id, main_browser);
+        OnMainLoop([main_id = main_browser] {
+          ExpectInFront(WindowOf(main_id), "the blocking page shows");
+          orvel_test::Manager()->CloseAllWindows(true);
+        });
         return true;
       },
   });
