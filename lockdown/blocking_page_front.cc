@@ -90,5 +90,7 @@ void KeepBlockingPageInFront(client::RootWindow* activated) {
   LOG(WARNING) << "Another window came forward while a blocking page shows: the test's window "
                   "goes in front again";
   // Once this activation has ended.
-  client::MainMessageLoop::Get()->PostClosure(base::BindOnce(&BringMainRootWindowToFront));
+  if (client::MainMessageLoop* loop = client::MainMessageLoop::Get()) {
+    loop->PostClosure(base::BindOnce(&BringMainRootWindowToFront));
+  }
 }
