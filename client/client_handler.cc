@@ -16,6 +16,7 @@
 #include "config/log_proxy_appender.h"
 #include "config/log_redaction.h"
 #include "config/orvel_configuration.h"
+#include "config/system_pages.h"
 #include "lockdown/orvel_clipboard.h"
 #include "platform/cef/cef_browser_host.h"
 #include "platform/cef/cef_command_line.h"
@@ -214,6 +215,11 @@ bool ClientHandler::OnBeforePopup(CefRefPtr<CefBrowser> /*browser*/, CefRefPtr<C
 void ClientHandler::OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                     const CefString& url) {
   CEF_REQUIRE_UI_THREAD();
+  // A system page stays the system's own while a frame shows it.
+  if (browser && frame) {
+    SetShownPage(browser->GetIdentifier(), frame->GetIdentifier().ToString(), frame->IsMain(),
+                 url.ToString());
+  }
   if (!frame || !frame->IsMain()) return;
   const std::string address = url.ToString();
   if (RefuseHistoryMoveInDocument(browser, frame, address)) return;
@@ -394,6 +400,7 @@ bool ClientHandler::DoClose(CefRefPtr<CefBrowser> browser) {
 void ClientHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
   CEF_REQUIRE_UI_THREAD();
   main_frame_addresses_.erase(browser->GetIdentifier());
+  ForgetShownPages(browser->GetIdentifier());
   OnBeforePopupAborted(browser, -1);
   BaseClientHandler::OnBeforeClose(browser);
   NotifyBrowserClosed(browser);

@@ -1,4 +1,5 @@
 // The root-window manager as the place where a capture or game-bar detection shows itself.
+#include "lockdown/blocking_page_front.h"
 #include "lockdown/orvel_av_capture_manager.h"
 #include "shell/root_window_manager.h"
 
@@ -14,6 +15,7 @@ class RootWindowManagerWindows : public AVDetectionWindows {
     CefRefPtr<client::RootWindow> window = ActiveWindow();
     return window ? window->GetWindowHandle() : nullptr;
   }
+  void BringPageWindowToFront() override { BringMainRootWindowToFront(); }
   void CloseAllWindows(bool force) override {
     if (client::RootWindowManager* manager = client::CurrentRootWindowManager()) manager->CloseAllWindows(force);
   }

@@ -1,4 +1,5 @@
 // The root-window manager as the place where the blocked-process page is shown.
+#include "lockdown/blocking_page_front.h"
 #include "lockdown/orvel_process_detector.h"
 #include "shell/root_window_manager.h"
 
@@ -12,6 +13,7 @@ class RootWindowManagerHost : public BlockedProcessPageHost {
     CefRefPtr<client::RootWindow> window = manager ? manager->GetMainRootWindow() : nullptr;
     return window ? window->GetBrowser() : nullptr;
   }
+  void BringPageWindowToFront() override { BringMainRootWindowToFront(); }
 };
 
 }  // namespace

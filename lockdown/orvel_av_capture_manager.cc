@@ -9,8 +9,10 @@
 #include "common/page_bridge.h"
 #include "config/system_pages.h"
 #include "common/win_error.h"
+#include "lockdown/blocking_page_front.h"
 #include "lockdown/gamebar_usage_page.h"
 #include "platform/cef/cef_closure_task.h"
+#include "shell/main_message_loop.h"
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/cef_task.h"
 #include "platform/cef/wrapper/cef_helpers.h"
@@ -77,31 +79,6 @@ HRESULT ReportGameBar(GameBarState state, IGameBarStatics* statics,
   return S_OK;
 }
 
-HRESULT ReportCapture(IAppCapture* capture, const AVCaptureCallbacks& callbacks) {
-  boolean audio = 0;
-  boolean video = 0;
-  if (callbacks.on_any_change) {
-    HRESULT hr = capture->get_IsCapturingAudio(&audio);
-    if (FAILED(hr)) return hr;
-    if (!audio) {
-      hr = capture->get_IsCapturingVideo(&video);
-      if (FAILED(hr)) return hr;
-    }
-    callbacks.on_any_change(audio != 0 || video != 0);
-  }
-  if (callbacks.on_capturing_audio) {
-    const HRESULT hr = capture->get_IsCapturingAudio(&audio);
-    if (FAILED(hr)) return hr;
-    callbacks.on_capturing_audio(audio != 0);
-  }
-  if (callbacks.on_capturing_video) {
-    const HRESULT hr = capture->get_IsCapturingVideo(&video);
-    if (FAILED(hr)) return hr;
-    callbacks.on_capturing_video(video != 0);
-  }
-  return S_OK;
-}
-
 // Runs on a runtime thread when the game bar's input redirection or visibility changes.
 class GameBarChangedHandler
     : public RuntimeClass<RuntimeClassFlags<ClassicCom>, GameBarEventHandler> {
@@ -129,7 +106,7 @@ class CapturingChangedHandler
 
   HRESULT Invoke(IAppCapture* sender, IInspectable* /*args*/) override {
     if (!sender) return E_POINTER;
-    return ReportCapture(sender, *callbacks_);
+    return AVCaptureMonitor::CheckCapture(sender, *callbacks_);
   }
 
  private:
@@ -210,6 +187,32 @@ AVCaptureMonitor::~AVCaptureMonitor() {
   callbacks_.reset();
 }
 
+HRESULT AVCaptureMonitor::CheckCapture(IAppCapture* capture,
+                                       const AVCaptureCallbacks& callbacks) {
+  boolean audio = 0;
+  boolean video = 0;
+  if (callbacks.on_any_change) {
+    HRESULT hr = capture->get_IsCapturingAudio(&audio);
+    if (FAILED(hr)) return hr;
+    if (!audio) {
+      hr = capture->get_IsCapturingVideo(&video);
+      if (FAILED(hr)) return hr;
+    }
+    callbacks.on_any_change(audio != 0 || video != 0);
+  }
+  if (callbacks.on_capturing_audio) {
+    const HRESULT hr = capture->get_IsCapturingAudio(&audio);
+    if (FAILED(hr)) return hr;
+    callbacks.on_capturing_audio(audio != 0);
+  }
+  if (callbacks.on_capturing_video) {
+    const HRESULT hr = capture->get_IsCapturingVideo(&video);
+    if (FAILED(hr)) return hr;
+    callbacks.on_capturing_video(video != 0);
+  }
+  return S_OK;
+}
+
 bool AVCaptureMonitor::Start() {
   EnsureAppUserModelId();
   const AVCaptureCallbacks& callbacks = *callbacks_;
@@ -275,7 +278,7 @@ bool AVCaptureMonitor::Start() {
       LOG(INFO) << "AVCaptureMonitor: CapturingChanged gave no token";
       return false;
     }
-    if (Failed(ReportCapture(capture.Get(), callbacks), "reading the capture state")) return false;
+    if (Failed(CheckCapture(capture.Get(), callbacks), "reading the capture state")) return false;
   }
   return true;
 }
@@ -298,8 +301,11 @@ void OnAVDetectionChanged(bool detected) {
   }
 }
 
-void OnAVDetected() {
-  CEF_REQUIRE_UI_THREAD();
+namespace {
+
+// On the main loop's thread, where root windows are read.
+void ShowGamebarUsagePage() {
+  REQUIRE_MAIN_THREAD();
   AVDetectionWindows* windows = CurrentWindows();
   CefRefPtr<CefBrowser> browser = windows ? windows->GetActiveBrowser() : nullptr;
   CefRefPtr<CefFrame> frame = browser ? browser->GetMainFrame() : nullptr;
@@ -307,7 +313,9 @@ void OnAVDetected() {
     frame->ExecuteJavaScript(client::PageBridge::AvDetectionScript(), "", 0);
     const std::string& page = GamebarUsagePageUri();
     client::RememberSystemPage(page);
+    RememberBlockingPage(page);
     if (frame->GetURL().ToString() != page) frame->LoadURL(page);
+    windows->BringPageWindowToFront();
     return;
   }
 
@@ -315,6 +323,13 @@ void OnAVDetected() {
   const HWND owner = windows ? windows->GetActiveWindowHandle() : nullptr;
   MessageBoxW(owner, kAVDetectionMessage, L"AV Detection", MB_ICONERROR);
   if (windows) windows->CloseAllWindows(true);
+}
+
+}  // namespace
+
+void OnAVDetected() {
+  CEF_REQUIRE_UI_THREAD();
+  RunOnMainLoop(base::BindOnce(&ShowGamebarUsagePage));
 }
 
 void SetAVDetectionWindowsForTesting(AVDetectionWindows* windows) {

@@ -9,6 +9,7 @@
 #include "platform/cef/cef_base.h"
 #include "platform/cef/cef_browser.h"
 #include "platform/win/windef.h"
+#include "platform/win/windows_media_capture.h"
 
 using AVStateCallback = std::function<void(bool)>;
 
@@ -38,6 +39,12 @@ class AVCaptureMonitor {
   // call fails or a registration gives no token; handlers registered until then stay registered.
   bool Start();
 
+  // Reports an application capture object's state (audio, else video) to the callbacks that want
+  // it. Runs inside Start and, for every CapturingChanged event, on the runtime's thread with the
+  // sending object; it reads only the shared callbacks, never the monitor.
+  static HRESULT CheckCapture(ABI::Windows::Media::Capture::IAppCapture* capture,
+                              const AVCaptureCallbacks& callbacks);
+
  private:
   std::shared_ptr<const AVCaptureCallbacks> callbacks_;
   std::int64_t input_redirected_token_ = 0;
@@ -63,8 +70,9 @@ class OrvelAVCaptureManager {
 
 // The monitor's callback: logs the state and, for true, posts OnAVDetected to the UI thread.
 void OnAVDetectionChanged(bool detected);
-// On the UI thread: tells the page ("avDetection") and loads the blocking page into the main
-// frame; without a main frame, shows a message box and closes every window.
+// On the UI thread: tells the page ("avDetection"), loads the blocking page into the main frame and
+// brings its window to the front; without a main frame, shows a message box and closes every
+// window. The window is found on the main loop's thread (at once with the standard loop).
 void OnAVDetected();
 
 // Where a detection shows itself: the active root window's browser and native window, and the
@@ -75,6 +83,9 @@ class AVDetectionWindows {
   virtual CefRefPtr<CefBrowser> GetActiveBrowser() = 0;
   virtual HWND GetActiveWindowHandle() = 0;
   virtual void CloseAllWindows(bool force) = 0;
+  // Brings the window that shows the blocking page in front of the program's other windows
+  // (activated, first in the z-order). Nothing by default.
+  virtual void BringPageWindowToFront() {}
 };
 
 // The root-window manager's windows.

@@ -10,8 +10,10 @@
 #include "common/data_uri.h"
 #include "config/system_pages.h"
 #include "lockdown/blocked_process_page.h"
+#include "lockdown/blocking_page_front.h"
 #include "lockdown/orvel_process_list.h"
 #include "platform/cef/cef_closure_task.h"
+#include "shell/main_message_loop.h"
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/cef_task.h"
 #include "platform/cef/wrapper/cef_helpers.h"
@@ -136,8 +138,11 @@ std::string BuildBlockedProcessPage(const std::string& name) {
   return page;
 }
 
-void ShowBlockedProcessPage(const std::string& name) {
-  CEF_REQUIRE_UI_THREAD();
+namespace {
+
+// On the main loop's thread, where root windows are read.
+void ShowBlockedProcessPageInMainWindow(const std::string& name) {
+  REQUIRE_MAIN_THREAD();
   BlockedProcessPageHost* host = g_host_for_testing.load();
   if (!host) host = DefaultBlockedProcessPageHost();
   CefRefPtr<CefBrowser> browser = host ? host->GetActiveBrowser() : nullptr;
@@ -145,7 +150,16 @@ void ShowBlockedProcessPage(const std::string& name) {
   if (!frame) return;
   const std::string uri = client::GetDataUri(BuildBlockedProcessPage(name), "text/html");
   client::RememberSystemPage(uri);
+  RememberBlockingPage(uri);
   if (frame->GetURL().ToString() != uri) frame->LoadURL(uri);
+  host->BringPageWindowToFront();
+}
+
+}  // namespace
+
+void ShowBlockedProcessPage(const std::string& name) {
+  CEF_REQUIRE_UI_THREAD();
+  RunOnMainLoop(base::BindOnce(&ShowBlockedProcessPageInMainWindow, name));
 }
 
 void SetBlockedProcessPageHostForTesting(BlockedProcessPageHost* host) {

@@ -40,7 +40,8 @@ void DetectStandardModeTask();
 // Logs the find and shows the blocked-process page on the UI thread.
 void OnProcessDetected(const std::string& name);
 // UI thread. Loads the blocked-process page naming `name` (HTML-escaped) into the active window's
-// main frame, unless that page is already shown there.
+// main frame, unless that page is already shown there, and brings that window to the front; the
+// window is found on the main loop's thread (at once with the standard loop).
 void ShowBlockedProcessPage(const std::string& name);
 // The page's text for `name`: the placeholder replaced by the HTML-escaped name.
 std::string BuildBlockedProcessPage(const std::string& name);
@@ -51,6 +52,9 @@ class BlockedProcessPageHost {
  public:
   virtual ~BlockedProcessPageHost() = default;
   virtual CefRefPtr<CefBrowser> GetActiveBrowser() = 0;
+  // Brings the window that shows the page in front of the program's other windows (activated,
+  // first in the z-order). Nothing by default.
+  virtual void BringPageWindowToFront() {}
 };
 
 BlockedProcessPageHost* DefaultBlockedProcessPageHost();

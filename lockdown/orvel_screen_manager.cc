@@ -301,6 +301,13 @@ void OrvelScreenManager::AddCoverWindow(HWND window) {
   cover_windows_.push_back(window);
 }
 
+void OrvelScreenManager::RemoveCoverWindows() {
+  for (HWND cover : cover_windows_) {
+    if (IsWindow(cover)) client::DestroyOwnWindow(cover);
+  }
+  cover_windows_.clear();
+}
+
 HWND GetMainWindowHandle() {
   client::RootWindowManager* manager = client::CurrentRootWindowManager();
   CefRefPtr<client::RootWindow> window = manager ? manager->GetMainRootWindow() : nullptr;

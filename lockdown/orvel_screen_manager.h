@@ -39,6 +39,8 @@ class OrvelScreenManager final {
   // One hidden, disabled cover window per secondary monitor, excluded from capture.
   void CreateCoverWindows();
   void AddCoverWindow(HWND window);
+  // Destroys the cover windows that are still there (their owner's destruction takes them too).
+  void RemoveCoverWindows();
 
   // Gives a root window the form every root window has now: the full-screen pop-up form while
   // single-window mode is on; otherwise it is left as it is.

@@ -326,6 +326,7 @@ void RootWindowManager::OnRootWindowActivated(RootWindow* root_window) {
     previous = std::move(active_root_window_);
     active_root_window_ = root_window;
   }
+  if (ShellDelegate* delegate = GetShellDelegate()) delegate->OnRootWindowActivated(root_window);
 }
 
 void RootWindowManager::OnRootWindowDestroyed(RootWindow* root_window) {

@@ -35,6 +35,8 @@ class ShellDelegate {
   virtual void LockDownRootWindow(HWND window) = 0;
   // True while single-window mode keeps every root window full-screen (none may be minimised).
   virtual bool IsSingleWindowMode() { return false; }
+  // A root window became the active one (main loop's thread). Nothing by default.
+  virtual void OnRootWindowActivated(RootWindow* /*root_window*/) {}
 };
 
 // Installs the program's delegate (not owned; it lives until the process ends); null removes it.

@@ -96,6 +96,65 @@ void LockDesktopOnceWindowExists(CefRefPtr<RootWindow> root_window) {
   LockDesktopAndPostChecks(handle);
 }
 
+// Opens the main window, locks the desktop around it and runs the main loop until the last window
+// is gone. The loop's result.
+int OpenMainWindowAndRun(MainContextImpl& context, MainMessageLoop& message_loop,
+                         bool multi_threaded_loop) {
+  auto window_config = RootWindowConfigPtr(new RootWindowConfig());
+  window_config->always_on_top = true;
+  window_config->with_controls = false;
+  window_config->with_osr = false;
+  CefRefPtr<RootWindow> root_window =
+      context.GetRootWindowManager()->CreateRootWindow(std::move(window_config));
+  HWND main_window = root_window ? root_window->GetWindowHandle() : nullptr;
+
+  if (main_window || !multi_threaded_loop || !root_window) {
+    LOG(INFO) << "root_window: " << (main_window ? "true" : "false");
+    root_window = nullptr;
+    LockDesktopAndPostChecks(main_window);
+  } else {
+    CefPostTask(TID_UI, base::BindOnce(
+                            [](CefRefPtr<RootWindow> window) {
+                              MainMessageLoop::Get()->PostClosure(
+                                  base::BindOnce(&LockDesktopOnceWindowExists, window));
+                            },
+                            root_window));
+    root_window = nullptr;
+  }
+  return message_loop.Run();
+}
+
+// Gives the student the desktop back however the browser process leaves RunMain (its normal end,
+// an exception, a start-up step that fails): the task bar shows again, the cover windows go and
+// capture detection ends. Nothing is then left for the holders' destructors, which run only when
+// the library is unloaded, after the platform has shut down.
+class DesktopRelease {
+ public:
+  DesktopRelease() = default;
+  DesktopRelease(const DesktopRelease&) = delete;
+  DesktopRelease& operator=(const DesktopRelease&) = delete;
+  ~DesktopRelease() { Release(); }
+
+  // The first call gives the desktop back; later ones do nothing.
+  void Release() noexcept {
+    if (released_) return;
+    released_ = true;
+    try {
+      g_screenManager->ShowTaskBar(true);
+      g_screenManager->RemoveCoverWindows();
+      // Detection reports through the engine: it ends before the engine does.
+      g_avCaptureManager->StopAVDetection();
+    } catch (const std::exception& e) {
+      LOG(ERROR) << "Giving the desktop back failed: " << e.what();
+    } catch (...) {
+      LOG(ERROR) << "Giving the desktop back failed";
+    }
+  }
+
+ private:
+  bool released_ = false;
+};
+
 }  // namespace
 
 int RunMain(HINSTANCE instance, void* sandbox_info, cef_version_info_t* version_info) {
@@ -171,6 +230,8 @@ int RunMain(HINSTANCE instance, void* sandbox_info, cef_version_info_t* version_
   } else {
     message_loop = std::make_unique<MainMessageLoopStd>();
   }
+  // Made after the loop and the context, so that on the way out it runs before they go.
+  DesktopRelease desktop_release;
 
   int result = 0;
   if (!context->Initialize(main_args, settings, app, sandbox_info)) {
@@ -178,34 +239,19 @@ int RunMain(HINSTANCE instance, void* sandbox_info, cef_version_info_t* version_
     message_loop.reset();
     context.reset();
   } else {
-    auto window_config = RootWindowConfigPtr(new RootWindowConfig());
-    window_config->always_on_top = true;
-    window_config->with_controls = false;
-    window_config->with_osr = false;
-    CefRefPtr<RootWindow> root_window =
-        context->GetRootWindowManager()->CreateRootWindow(std::move(window_config));
-    HWND main_window = root_window ? root_window->GetWindowHandle() : nullptr;
-
-    if (main_window || !settings.multi_threaded_message_loop || !root_window) {
-      LOG(INFO) << "root_window: " << (main_window ? "true" : "false");
-      root_window = nullptr;
-      LockDesktopAndPostChecks(main_window);
-    } else {
-      CefPostTask(TID_UI, base::BindOnce(
-                              [](CefRefPtr<RootWindow> window) {
-                                MainMessageLoop::Get()->PostClosure(
-                                    base::BindOnce(&LockDesktopOnceWindowExists, window));
-                              },
-                              root_window));
-      root_window = nullptr;
+    // The task bar is back before the engine goes, and the engine goes on every way out: its
+    // threads must not run on while the process's static objects are destroyed.
+    const auto shut_down = [&] {
+      desktop_release.Release();
+      context->Shutdown();
+    };
+    try {
+      result = OpenMainWindowAndRun(*context, *message_loop, settings.multi_threaded_message_loop);
+    } catch (...) {
+      shut_down();
+      throw;
     }
-
-    result = message_loop->Run();
-
-    g_screenManager->ShowTaskBar(true);
-    // Detection reports through the engine: it ends before the engine does.
-    g_avCaptureManager->StopAVDetection();
-    context->Shutdown();
+    shut_down();
     message_loop.reset();
     context.reset();
   }

@@ -5,6 +5,7 @@
 #include "client/default_client_handler.h"
 #include "client/test_runner.h"
 #include "hosting/views/root_window_views.h"
+#include "lockdown/blocking_page_front.h"
 #include "lockdown/orvel_screen_manager.h"
 #include "lockdown/root_window_lockdown.h"
 #include "shell/root_window_win.h"
@@ -45,6 +46,10 @@ void ProgramShellDelegate::LockDownRootWindow(HWND window) {
 bool ProgramShellDelegate::IsSingleWindowMode() {
   const OrvelScreenManager* screen_manager = OrvelScreenManager::Current();
   return screen_manager && screen_manager->IsSingleWindow();
+}
+
+void ProgramShellDelegate::OnRootWindowActivated(RootWindow* root_window) {
+  KeepBlockingPageInFront(root_window);
 }
 
 void InstallProgramShellDelegate() {

@@ -16,6 +16,7 @@ class ProgramShellDelegate : public ShellDelegate {
   std::string MakeTestUrl(const std::string& path) override;
   void LockDownRootWindow(HWND window) override;
   bool IsSingleWindowMode() override;
+  void OnRootWindowActivated(RootWindow* root_window) override;
 };
 
 // Installs one ProgramShellDelegate for the process (SetShellDelegate); again is harmless.

@@ -183,6 +183,45 @@ TEST_F(LoadErrorTest, ManyFailuresEachShowTheirPageAndOnlyRecentPagesAreRemember
   EXPECT_TRUE(client::IsSystemPage(shown.back())) << "the latest is the system's own";
 }
 
+// A page still on screen stays the system's own however many newer pages are made elsewhere (the
+// address checks admit it and the page bridge trusts it); once its window shows something else or
+// closes, it is forgotten like any older page.
+TEST_F(LoadErrorTest, APageStillShownStaysTheSystemsOwnAfterManyNewerFailures) {
+  RUN_IN_FRESH_PROCESS();
+  StartEngine();
+  const int shown_id = OpenBrowser(kOtherPage);
+  const int other_id = OpenBrowser(kOtherPage);
+  const int closed_id = OpenBrowser(kOtherPage);
+  const auto fail = [&](int id, const std::string& host) {
+    Navigate(id, "https://" + host + ".example/status");
+    return cef_sim::GetBrowserRecord(id)->committed_url;
+  };
+  const auto fail_many = [&](const std::string& prefix) {
+    std::vector<std::string> pages;
+    for (int i = 0; i < 20; ++i) pages.push_back(fail(other_id, prefix + std::to_string(i)));
+    return pages;
+  };
+  const std::string shown = fail(shown_id, "down");
+  const std::string left = fail(other_id, "left");
+  const std::string closed = fail(closed_id, "closed");
+  ASSERT_EQ(shown.rfind("data:text/html;base64,", 0), 0u) << "the network-error page shows";
+  CefBrowserHost::GetBrowserByIdentifier(closed_id)->GetHost()->CloseBrowser(true);
+  ASSERT_TRUE(Wait([&] { return !cef_sim::GetBrowserRecord(closed_id) ||
+                                cef_sim::GetBrowserRecord(closed_id)->closed; }));
+
+  const std::vector<std::string> newer = fail_many("poll");
+  EXPECT_TRUE(client::IsSystemPage(shown)) << "the page on screen keeps its exemption";
+  EXPECT_FALSE(client::IsSystemPage(left)) << "a page its window left is forgotten";
+  EXPECT_FALSE(client::IsSystemPage(closed)) << "a page whose window closed is forgotten";
+  EXPECT_FALSE(client::IsSystemPage(newer.front()));
+  EXPECT_TRUE(client::IsSystemPage(newer.back()));
+
+  // Its window goes on to another page: the next failures make it an old page like any other.
+  Navigate(shown_id, kOtherPage);
+  fail_many("later");
+  EXPECT_FALSE(client::IsSystemPage(shown));
+}
+
 TEST_F(LoadErrorTest, AFailedLoaderFallsBackToTheCachedStartAddress) {
   RUN_IN_FRESH_PROCESS();
   OrvelConfiguration& config = OrvelConfiguration::Instance();
