@@ -14,6 +14,7 @@
 
 #include "app/bridge_watcher.h"
 #include "app/run_timeline.h"
+#include "platform/cef/cef_browser_host.h"
 #include "platform/cef/cef_closure_task.h"
 #include "platform/cef/cef_task.h"
 #include "platform/cef/sim/created_browsers.h"
@@ -233,10 +234,9 @@ bool RunBridgeScenario() {
 
 // Waits (at most 20 seconds) until the engine runs, the main window exists, the keyboard filter
 // is on and the start page has run its script, types the system keys and runs the bridge scenario;
-// closes the main window on the thread that owns it when the page did not.
+// closes the start page when the page did not end the program.
 void CloseAfterStart() {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  const bool multi_threaded = HasArgument("--multi-threaded-message-loop");
   bool engine_told = false;
   while (!g_stop_closer && std::chrono::steady_clock::now() < deadline) {
     if (!engine_told && cef_sim::EngineInitialized()) {
@@ -253,13 +253,16 @@ void CloseAfterStart() {
       // Only the testing application has the test to begin; another start page is closed at once.
       const bool application = !g_site_address.empty() && page->url.rfind(g_site_address, 0) == 0;
       if (application && RunBridgeScenario()) return;
-      Timeline("scenario closes the main window");
-      if (multi_threaded) {
-        PostMessageW(main_window, WM_CLOSE, 0, 0);
-      } else {
-        CefPostTask(TID_UI, base::BindOnce([](HWND hwnd) { SendMessageW(hwnd, WM_CLOSE, 0, 0); },
-                                           main_window));
-      }
+      // The main window takes no close from outside the program: the page's browser closes, as
+      // when the page closes itself, and the program closes its window after it.
+      Timeline("scenario closes the start page");
+      CefPostTask(TID_UI, base::BindOnce(
+                              [](int browser_id) {
+                                if (CefRefPtr<CefBrowser> browser =
+                                        CefBrowserHost::GetBrowserByIdentifier(browser_id))
+                                  browser->GetHost()->CloseBrowser(false);
+                              },
+                              page->browser_id));
       return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -363,7 +363,9 @@ void RootWindowWin::Close(bool force) {
   if (force) {
     DestroyOwnWindow(hwnd_);
   } else {
-    PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+    // Marked before it is posted: the window takes this close as the program's.
+    ++pending_closes_;
+    if (!PostMessageW(hwnd_, WM_CLOSE, 0, 0)) --pending_closes_;
   }
 }
 
@@ -464,7 +466,7 @@ LRESULT CALLBACK RootWindowWin::RootWndProc(HWND hwnd, UINT message, WPARAM wpar
       }
       break;
     case WM_CLOSE:
-      if (!self->OnClose()) DestroyOwnWindow(hwnd);
+      if (self->AdmitClose() && !self->OnClose()) DestroyOwnWindow(hwnd);
       return 0;
     case WM_COMMAND:
       if (self->OnCommand(LOWORD(wparam))) return 0;
@@ -484,6 +486,11 @@ LRESULT CALLBACK RootWindowWin::RootWndProc(HWND hwnd, UINT message, WPARAM wpar
     case WM_SYSCOMMAND:
       if ((wparam & 0xFFF0) == SC_KEYMENU) {
         LOG(INFO) << "RootWndProc: Blocking SC_KEYMENU";
+        return 0;
+      }
+      if ((wparam & 0xFFF0) == SC_CLOSE) {
+        // The default procedure would make a WM_CLOSE of it that the program did not ask for.
+        LOG(WARNING) << "RootWndProc: ignoring SC_CLOSE; the program closes its windows";
         return 0;
       }
       if ((wparam & 0xFFF0) == SC_MINIMIZE && IsSingleWindowMode()) {
@@ -708,6 +715,20 @@ void RootWindowWin::OnFocus() {
   if (browser_window_ && hwnd_ && !(GetWindowLongPtrW(hwnd_, GWL_STYLE) & WS_DISABLED)) browser_window_->SetFocus(true);
 }
 
+bool RootWindowWin::AdmitClose() {
+  if (InSendMessageEx(nullptr) & (ISMEX_SEND | ISMEX_NOTIFY | ISMEX_CALLBACK)) {
+    LOG(WARNING) << "RootWndProc: ignoring WM_CLOSE sent from another thread";
+    return false;
+  }
+  // A posted WM_CLOSE tells nothing of its sender: only the closes the program marked pass.
+  if (pending_closes_ <= 0) {
+    LOG(WARNING) << "RootWndProc: ignoring WM_CLOSE that the program did not ask for";
+    return false;
+  }
+  --pending_closes_;
+  return true;
+}
+
 bool RootWindowWin::OnClose() {
   // The placement is kept for the next window of the run.
   WINDOWPLACEMENT placement = {};
@@ -892,7 +913,13 @@ void RootWindowWin::OnBrowserCreated(CefRefPtr<CefBrowser>) {
   }
 }
 
-void RootWindowWin::OnBrowserWindowClosing() {}
+void RootWindowWin::OnBrowserWindowClosing() {
+  REQUIRE_MAIN_THREAD();
+  // The page agreed to close (the client's DoClose): the engine now posts WM_CLOSE to this
+  // window, behind this notification (on the main thread at once, or as a main-loop task posted
+  // before it), and the window takes it.
+  if (hwnd_) ++pending_closes_;
+}
 
 void RootWindowWin::OnBrowserWindowDestroyed() {
   REQUIRE_MAIN_THREAD();

@@ -129,10 +129,11 @@ TEST_F(PopupTest, PopupOpensInALockedDownRootWindowThatGoesWithItsBrowser) {
   EXPECT_TRUE(info->topmost);
   EXPECT_EQ(info->display_affinity, WDA_MONITOR);
 
-  // The user closes the pop-up: its browser closes first, then the window goes; the opener stays.
+  // The program closes the pop-up: its browser closes first, then the window goes; the opener
+  // stays.
   const int popup_id = popup->GetIdentifier();
   popup = nullptr;
-  SendMessageW(root, WM_CLOSE, 0, 0);
+  window->Close(false);
   ASSERT_TRUE(Wait([&] { return !IsWindow(root) && Manager()->GetRootWindows().empty(); }));
   EXPECT_TRUE(cef_sim::GetBrowserRecord(popup_id)->closed);
   EXPECT_EQ(cef_sim::OpenBrowserIds(), std::vector<int>{opener});

@@ -64,7 +64,7 @@ class RootWindowBrowserTest : public WinSimTest {
   }
   void TearDown() override {
     if (orvel_test::InFreshProcessChild()) {
-      if (window_ && window_->GetWindowHandle()) SendMessageW(window_->GetWindowHandle(), WM_CLOSE, 0, 0);
+      if (window_) window_->Close(false);
       cef_sim::RunUntil([] { return cef_sim::OpenBrowserIds().empty(); });
       cef_sim::RunUntilIdle();
       window_ = nullptr;
@@ -133,7 +133,10 @@ TEST_F(RootWindowBrowserTest, ClosingTheWindowClosesTheBrowserFirstAndReportsOnc
   RUN_IN_FRESH_PROCESS();
   Open();
   HWND hwnd = window_->GetWindowHandle();
-  SendMessageW(hwnd, WM_CLOSE, 0, 0);
+  window_->Close(false);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, hwnd, WM_CLOSE, WM_CLOSE, PM_REMOVE));
+  DispatchMessageW(&msg);
   EXPECT_TRUE(IsWindow(hwnd));  // kept until the browser has closed
   ASSERT_TRUE(cef_sim::RunUntil([&] { return delegate_.destroyed > 0; }));
   cef_sim::RunUntilIdle();

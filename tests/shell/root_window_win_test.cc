@@ -2,9 +2,11 @@
 // it swallows, the commands it accepts, and its two-halved close.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cwctype>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/cef/cef_logging.h"
@@ -82,6 +84,25 @@ std::unique_ptr<client::BrowserWindow> MakeFakeBrowserWindow(client::BrowserWind
   auto window = std::make_unique<FakeBrowserWindow>(delegate);
   g_last_browser_window = window.get();
   return window;
+}
+
+// Runs the messages posted to the window, as the main loop would.
+void DispatchPosted(HWND hwnd) {
+  MSG msg;
+  while (PeekMessageW(&msg, hwnd, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
+
+// Sends from a thread of its own, as another program would, while this thread (the window's)
+// takes in what is sent to it; what is posted stays queued.
+void SendFromAnotherThread(HWND hwnd, UINT message, WPARAM wparam) {
+  std::atomic<bool> answered{false};
+  std::thread other([&] {
+    SendMessageW(hwnd, message, wparam, 0);
+    answered = true;
+  });
+  MSG msg;
+  while (!answered) PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+  other.join();
 }
 
 class RootWindowWinTest : public ::testing::Test {
@@ -250,7 +271,8 @@ TEST_F(RootWindowWinTest, AForeignFindMessageIsIgnoredAndLogged) {
 TEST_F(RootWindowWinTest, WithoutABrowserCloseDestroysTheWindowAndReportsOnce) {
   CefRefPtr<RootWindowWin> window = Make(true);
   HWND hwnd = window->GetWindowHandle();
-  SendMessageW(hwnd, WM_CLOSE, 0, 0);
+  window->Close(false);
+  DispatchPosted(hwnd);
   EXPECT_FALSE(IsWindow(hwnd));
   EXPECT_EQ(window->GetWindowHandle(), nullptr);
   EXPECT_EQ(delegate_.destroyed, 1);
@@ -268,7 +290,8 @@ TEST_F(RootWindowWinTest, FirstCloseWaitsForTheBrowserAndTheSecondHalfReports) {
   g_last_browser_window->browser = cef_sim::SimBrowser::Create(7);
 
   // The first WM_CLOSE asks the browser to close and keeps the window.
-  SendMessageW(hwnd, WM_CLOSE, 0, 0);
+  window->Close(false);
+  DispatchPosted(hwnd);
   EXPECT_TRUE(IsWindow(hwnd));
   EXPECT_EQ(g_last_browser_window->browser->close_requests(), std::vector<bool>{false});
   EXPECT_EQ(delegate_.destroyed, 0);
@@ -281,6 +304,46 @@ TEST_F(RootWindowWinTest, FirstCloseWaitsForTheBrowserAndTheSecondHalfReports) {
   cef_sim::RunUntilIdle();  // the posted forced close
   EXPECT_FALSE(IsWindow(hwnd));
   EXPECT_EQ(delegate_.destroyed, 1);
+}
+
+// Another program can send or post WM_CLOSE, or SC_CLOSE that the default procedure turns into
+// one: the window takes only the closes the program asked for, one for each.
+TEST_F(RootWindowWinTest, OnlyTheClosesTheProgramAskedForCloseTheWindow) {
+  CefRefPtr<RootWindowWin> window = MakeWithBrowser(false);
+  HWND hwnd = window->GetWindowHandle();
+  auto close_requests = [&] { return browser_window_->browser->close_requests().size(); };
+  cef_sim::ScopedLogCapture log;
+  auto refused = [&](const char* text) {
+    EXPECT_TRUE(IsWindow(hwnd)) << text;
+    EXPECT_EQ(close_requests(), 0u) << text;
+    EXPECT_TRUE(log.Contains(text, cef_logging::LOGGING_WARNING)) << text;
+  };
+  SendFromAnotherThread(hwnd, WM_CLOSE, 0);
+  refused("ignoring WM_CLOSE sent from another thread");
+  SendFromAnotherThread(hwnd, WM_SYSCOMMAND, SC_CLOSE);
+  refused("ignoring SC_CLOSE");
+  PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  DispatchPosted(hwnd);
+  refused("ignoring WM_CLOSE that the program did not ask for");
+
+  // The program's close: marked before it is posted. A WM_CLOSE sent from another thread before
+  // it is taken does not use the mark up.
+  window->Close(false);
+  SendFromAnotherThread(hwnd, WM_CLOSE, 0);
+  EXPECT_EQ(close_requests(), 0u);
+  DispatchPosted(hwnd);
+  EXPECT_EQ(browser_window_->browser->close_requests(), std::vector<bool>{false});
+  EXPECT_TRUE(IsWindow(hwnd));  // until the browser has closed
+  PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  DispatchPosted(hwnd);
+  EXPECT_EQ(close_requests(), 1u);
+
+  // The page agreed (the client's DoClose tells the window), then the engine posts WM_CLOSE.
+  browser_window_->closing = true;
+  window->OnBrowserWindowClosing();
+  PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  DispatchPosted(hwnd);
+  EXPECT_FALSE(IsWindow(hwnd));
 }
 
 TEST_F(RootWindowWinTest, NativeWindowGoingFirstReportsWhenTheBrowserHasClosed) {

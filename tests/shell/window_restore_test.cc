@@ -85,8 +85,13 @@ class WindowRestoreTest : public WinSimTest {
     return window->GetWindowHandle();
   }
 
-  static void CloseByUser(HWND hwnd) {
-    SendMessageW(hwnd, WM_CLOSE, 0, 0);
+  // The program closes the window, asking its page first.
+  void CloseAskingThePage(HWND hwnd) {
+    for (const CefRefPtr<RootWindowWin>& window : open_) {
+      if (window->GetWindowHandle() == hwnd) window->Close(false);
+    }
+    MSG msg;
+    while (PeekMessageW(&msg, hwnd, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     cef_sim::RunUntilIdle();
     ASSERT_FALSE(IsWindow(hwnd));
   }
@@ -143,7 +148,7 @@ TEST_F(WindowRestoreTest, APlacementSavedByOneWindowIsUsedByTheNext) {
     HWND first = Open();
     SetWindowPos(first, nullptr, placed.x, placed.y, placed.width, placed.height, SWP_NOZORDER);
     ShowWindow(first, c.show);
-    CloseByUser(first);
+    CloseAskingThePage(first);
 
     CefRefPtr<CefDictionaryValue> saved = Saved()->GetDictionary();
     EXPECT_EQ(saved->GetString("state").ToString(), c.saved_state);
@@ -160,7 +165,7 @@ TEST_F(WindowRestoreTest, APlacementSavedByOneWindowIsUsedByTheNext) {
     EXPECT_EQ(RectOf(next), placed);
     ShowWindow(next, SW_RESTORE);
     SetWindowPos(next, nullptr, 0, 0, 640, 480, SWP_NOZORDER);
-    CloseByUser(next);
+    CloseAskingThePage(next);
   }
 }
 
@@ -180,7 +185,7 @@ TEST_F(WindowRestoreTest, TheShowStateSwitchForcesTheStateAndIgnoresSavedBounds)
   EXPECT_TRUE(IsZoomed(first));
   ShowWindow(first, SW_RESTORE);
   SetWindowPos(first, nullptr, 100, 80, 800, 600, SWP_NOZORDER);
-  CloseByUser(first);
+  CloseAskingThePage(first);
   EXPECT_EQ(Saved()->GetDictionary()->GetString("state").ToString(), "normal");
 
   HWND next = Open();
@@ -194,7 +199,7 @@ TEST_F(WindowRestoreTest, AShowStateSwitchThatNamesNoStateLeavesTheSavedPlacemen
   Start({"--initial-show-state=max"});
   HWND first = Open();
   SetWindowPos(first, nullptr, 100, 80, 800, 600, SWP_NOZORDER);
-  CloseByUser(first);
+  CloseAskingThePage(first);
   HWND next = Open();
   EXPECT_FALSE(IsZoomed(next));
   EXPECT_EQ(RectOf(next), CefRect(100, 80, 800, 600));
@@ -277,7 +282,7 @@ TEST_F(WindowRestoreTest, WithoutTheRegistrationTheEngineKeepsNoPlacement) {
   EXPECT_FALSE(client::SaveWindowRestorePrefs(client::kShowStateNormal, CefRect(1, 2, 300, 200)));
   HWND first = Open();
   SetWindowPos(first, nullptr, 100, 80, 800, 600, SWP_NOZORDER);
-  CloseByUser(first);
+  CloseAskingThePage(first);
   EXPECT_EQ(RectOf(Open()), CefRect(0, 0, 1920, 1040));
 }
 

@@ -223,6 +223,74 @@ TEST_F(ForeignWindowMessagesTest, TheMainWindowStaysTheRootWindowsAfterAForgedNc
   });
 }
 
+// How the program is ended once another program tried to close its main window, under which loop.
+struct OwnEnd {
+  const wchar_t* loop_switch;
+  bool page_quit;  // else the program closes all its windows, asking their pages
+};
+
+std::string OwnEndName(const OwnEnd& end) {
+  const std::wstring loop = end.loop_switch;
+  const std::string name = loop.empty()                          ? "Standard"
+                           : loop == L"--external-message-pump" ? "ExternalPump"
+                                                                 : "MultiThreaded";
+  return name + (end.page_quit ? "PageQuit" : "CloseAll");
+}
+
+class MainWindowCloseTest : public ForeignWindowMessagesTest,
+                            public testing::WithParamInterface<OwnEnd> {};
+
+TEST_P(MainWindowCloseTest, AnotherProgramCannotCloseTheMainWindowAndTheProgramStillEnds) {
+  RUN_IN_FRESH_PROCESS();
+  SetSwitches(GetParam().loop_switch);
+  int main_browser = 0;
+  HWND main = nullptr;
+  RunSteps({
+      [&](const cef_sim::RendererPageReport& page) {
+        if (page.url != kLoader) return false;
+        main_browser = page.browser_id;
+        main = MainWindow();
+        StartOtherProgram([main, main_browser] {
+          SendMessageW(main, WM_CLOSE, 0, 0);
+          SendMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0);
+          PostMessageW(main, WM_CLOSE, 0, 0);
+          // Posted last: once it was handled, so was everything posted before it.
+          PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE | 0x2, 0);
+          WaitUntilHandled(main, WM_SYSCOMMAND, SC_CLOSE | 0x2);
+          // A close the window had started would have asked the page by now.
+          orvel_test::OnUi([] {});
+          EXPECT_TRUE(IsWindow(main));
+          // The page goes strict, then on to a page of its own.
+          orvel_test::OnUi([main_browser] {
+            EXPECT_TRUE(cef_sim::FireClick(main_browser, "strict"));
+            EXPECT_TRUE(cef_sim::FireClick(main_browser, "plain"));
+          });
+        });
+        return true;
+      },
+      // The same window, with the same browser, inside the lockdown; then the program's own end
+      // closes it (RunSteps expects exit code 0).
+      [&](const cef_sim::RendererPageReport& page) {
+        if (page.browser_id != main_browser || page.url != kPlain) return false;
+        EXPECT_EQ(win_sim::WindowsOfClass(kRootWindowClass), std::vector<HWND>{main});
+        ExpectEveryRootWindowLockedDown(true);
+        if (GetParam().page_quit) {
+          EXPECT_TRUE(cef_sim::FireClick(main_browser, "quit"));
+        } else {
+          orvel_test::Manager()->CloseAllWindows(false);
+        }
+        return true;
+      },
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, MainWindowCloseTest,
+    testing::Values(OwnEnd{L"", true}, OwnEnd{L"", false},
+                    OwnEnd{L"--multi-threaded-message-loop", true},
+                    OwnEnd{L"--external-message-pump", false}),
+    [](const testing::TestParamInfo<OwnEnd>& info) { return OwnEndName(info.param); });
+
 // Each main loop's message-only window, and the switch that chooses that loop.
 struct LoopWindow {
   const wchar_t* loop_switch;

@@ -40,12 +40,11 @@ class RunMainTest : public orvel_test::EntryPointTest {
 
 TEST_F(RunMainTest, TaskBarComesBackBeforeTheEngineShutsDown) {
   RUN_IN_FRESH_PROCESS();
-  // Once the keyboard filter is on, hide the task bar and close the main window.
+  // Once the keyboard filter is on, hide the task bar and close the windows, asking their pages.
   const int exit_code = RunProgram([] {
     OnUi([] {
       HideTaskBar();
-      const auto windows = win_sim::WindowsOfClass(L"ORVELCORVANE");
-      if (!windows.empty()) SendMessageW(windows.front(), WM_CLOSE, 0, 0);
+      orvel_test::Manager()->CloseAllWindows(false);
     });
   });
   EXPECT_EQ(exit_code, 0);
@@ -67,12 +66,11 @@ TEST_F(RunMainTest, TaskBarComesBackAfterAGameBarDetectionFailure) {
   EXPECT_EQ(g_taskbar_at_shutdown, 1);
 }
 
-// The failure box's loop runs the main thread's messages: windows that close while it is up (all
-// of them with force, or the main window asked by another program) close once, and the program
-// still ends normally.
+// The failure box's loop runs the main thread's messages: windows that close while it is up (with
+// force, or asking their pages) close once, and the program still ends normally.
 struct CloseWhileBoxIsUp {
   const wchar_t* switches;
-  bool force;  // else WM_CLOSE to the box's owner, the main window
+  bool force;
 };
 
 class RunMainBoxTest : public RunMainTest, public ::testing::WithParamInterface<CloseWhileBoxIsUp> {};
@@ -83,12 +81,8 @@ TEST_P(RunMainBoxTest, WindowsClosedWhileTheGameBarFailureBoxIsUpCloseOnceAndThe
   win_sim::FailRuntimeCall(win_sim::RuntimeCall::kActivateGameBar, E_FAIL);
   static bool force;
   force = GetParam().force;
-  win_sim::SetMessageBoxHandler([](const win_sim::MessageBoxRecord& box) {
-    if (force) {
-      orvel_test::Manager()->CloseAllWindows(true);
-    } else {
-      PostMessageW(box.owner, WM_CLOSE, 0, 0);
-    }
+  win_sim::SetMessageBoxHandler([](const win_sim::MessageBoxRecord&) {
+    orvel_test::Manager()->CloseAllWindows(force);
     return 0;
   });
   EXPECT_EQ(RunProgram(), 0);

@@ -100,10 +100,7 @@ class OsrWindowEntryTest : public orvel_test::EntryPointTest {
       });
       if (::testing::Test::HasFatalFailure()) return;
       after();
-      OnUi([] {
-        const auto mains = win_sim::WindowsOfClass(L"ORVELCORVANE");
-        if (!mains.empty()) SendMessageW(mains.front(), WM_CLOSE, 0, 0);
-      });
+      OnUi([] { orvel_test::Manager()->CloseAllWindows(false); });
     });
     EXPECT_EQ(exit_code, 0);
     EXPECT_TRUE(win_sim::WindowsOfClass(L"Client_OsrWindow").empty());
