@@ -128,6 +128,12 @@ void ClientHandler::DetachDelegate() {
   delegate_ = nullptr;
 }
 
+void ClientHandler::OnBrowserCreationTried() {
+  CEF_REQUIRE_UI_THREAD();
+  // After a browser that closed already, the delegate has been detached: this report is dropped.
+  if (browser_count() == 0) NotifyBrowserClosed(nullptr);
+}
+
 void ClientHandler::SetOfflineMode(CefRefPtr<CefBrowser> browser, bool offline) {
   CefRefPtr<CefDictionaryValue> params = CefDictionaryValue::Create();
   params->SetBool("offline", offline);

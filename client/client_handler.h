@@ -48,6 +48,11 @@ class ClientHandler : public BaseClientHandler,
   // Later notifications find no delegate and are dropped. Main loop's thread.
   void DetachDelegate();
 
+  // The engine's UI thread, after the engine's turn at creating this handler's browser: when it
+  // made none (the parent window went first), the delegate hears the browser has closed, so that
+  // nothing waits for a browser that never comes. A browser that came and went has said so already.
+  void OnBrowserCreationTried();
+
   // Emulates (or ends emulating) a network without connection.
   void SetOfflineMode(CefRefPtr<CefBrowser> browser, bool offline);
 

@@ -2,7 +2,9 @@
 
 #include "client/windowed_client_handler.h"
 #include "platform/cef/cef_browser_host.h"
+#include "platform/cef/cef_closure_task.h"
 #include "platform/cef/cef_logging.h"
+#include "platform/cef/cef_task.h"
 #include "platform/cef/wrapper/cef_helpers.h"
 #include "platform/win/windows.h"
 #include "shell/main_message_loop.h"
@@ -47,9 +49,14 @@ void BrowserWindowStdWin::CreateBrowser(HWND parent_handle, const CefRect& rect,
   // A window shown without activation keeps its browser from taking it too.
   if (HasNoActivate(parent_handle)) window_info.ex_style |= WS_EX_NOACTIVATE;
   if (delegate_->UseAlloyStyle()) window_info.runtime_style = CEF_RUNTIME_STYLE_ALLOY;
-  CefBrowserHost::CreateBrowser(window_info, client_handler_.get(),
-                                client_handler_->initial_url(), settings, extra_info,
-                                request_context);
+  if (!CefBrowserHost::CreateBrowser(window_info, client_handler_.get(),
+                                     client_handler_->initial_url(), settings, extra_info,
+                                     request_context)) {
+    return;
+  }
+  // The engine makes no browser when the parent is destroyed before the creation's turn on its UI
+  // thread comes (the root window closed with force): the turn after it tells the root window.
+  CefPostTask(TID_UI, base::BindOnce(&ClientHandler::OnBrowserCreationTried, client_handler_));
 }
 
 void BrowserWindowStdWin::GetPopupConfig(HWND temp_handle, CefWindowInfo& window_info,

@@ -225,4 +225,18 @@ TEST_F(BrowserWindowTest, ClosedBrowserIsReleasedAndDetachedBeforeTheRootWindowH
   EXPECT_EQ(root_.events, expected);
 }
 
+// The root window closed with force before the engine's turn to make the browser: the engine
+// makes none, and the root window hears the browser is gone instead of waiting for it for ever.
+TEST_F(BrowserWindowTest, AParentGoneBeforeTheBrowserWasMadeEndsTheWindowWithoutABrowser) {
+  RUN_IN_FRESH_PROCESS();
+  HWND parent = MakeParent(0);
+  root_.window->CreateBrowser(parent, CefRect(0, 0, 800, 600), CefBrowserSettings(), nullptr,
+                              nullptr);
+  DestroyWindow(parent);
+  ASSERT_TRUE(cef_sim::RunUntil([&] { return !root_.window; }));
+  EXPECT_EQ(root_.events, std::vector<std::string>{"destroyed"});
+  EXPECT_TRUE(cef_sim::OpenBrowserIds().empty());
+  EXPECT_TRUE(win_sim::WindowsOfClass(L"CefBrowserWindow").empty());
+}
+
 }  // namespace

@@ -57,6 +57,16 @@ LRESULT CALLBACK BrowserWindowProc(HWND window, UINT message, WPARAM wparam, LPA
     if (!browser || browser->GetHost()->TryCloseBrowser()) DestroyWindow(window);
     return 0;
   }
+  if (message == WM_NCCREATE) {
+    // The browser knows its window from the start: a parent destroyed on another thread while
+    // this one is still being made takes the browser with it.
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+    const int id = static_cast<int>(reinterpret_cast<intptr_t>(create->lpCreateParams));
+    if (std::shared_ptr<HostedBrowser> hosted = FindHostedBrowser(id)) {
+      std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
+      hosted->record.window = window;
+    }
+  }
   if (message == WM_DESTROY) {
     const int id = BrowserIdOfWindow(window);
     if (id) {
@@ -70,7 +80,7 @@ LRESULT CALLBACK BrowserWindowProc(HWND window, UINT message, WPARAM wparam, LPA
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
-HWND CreateBrowserWindow(const CefWindowInfo& info) {
+HWND CreateBrowserWindow(const CefWindowInfo& info, int browser_id) {
   if (info.windowless_rendering_enabled) return nullptr;
   if (info.parent_window && !IsWindow(info.parent_window)) {
     LOG(ERROR) << "CreateBrowser: the parent window does not exist";
@@ -84,7 +94,8 @@ HWND CreateBrowserWindow(const CefWindowInfo& info) {
   const std::wstring title = info.window_name.ToWString();
   return CreateWindowExW(info.ex_style, kBrowserWindowClass, title.c_str(), info.style,
                          info.bounds.x, info.bounds.y, info.bounds.width, info.bounds.height,
-                         info.parent_window, info.menu, nullptr, nullptr);
+                         info.parent_window, info.menu, nullptr,
+                         reinterpret_cast<LPVOID>(static_cast<intptr_t>(browser_id)));
 }
 
 cef_runtime_style_t StyleOf(const CefWindowInfo& info) {
@@ -123,10 +134,12 @@ CefRefPtr<SimBrowser> CreateOnUiThread(const CefWindowInfo& window_info,
     std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
     HostedBrowsers()[id] = hosted;
   }
-  HWND window = CreateBrowserWindow(window_info);
-  {
+  HWND window = CreateBrowserWindow(window_info, id);
+  if (!window && !window_info.windowless_rendering_enabled) {
+    // No window, no browser: its parent went before it was made. The client hears nothing.
     std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
-    hosted->record.window = window;
+    HostedBrowsers().erase(id);
+    return nullptr;
   }
   // A windowless browser's handle is the window it draws into (the parent it was given).
   browser->SetWindowHandle(window_info.windowless_rendering_enabled ? window_info.parent_window
@@ -608,6 +621,7 @@ CefRefPtr<CefBrowser> CreateViewsBrowser(const CefWindowInfo& window_info,
   CEF_REQUIRE_UI_THREAD();
   CefRefPtr<SimBrowser> browser =
       CreateOnUiThread(window_info, client, url, 0, extra_info, request_context);
+  if (!browser) return nullptr;
   if (std::shared_ptr<HostedBrowser> hosted = FindHostedBrowser(browser->GetIdentifier())) {
     std::lock_guard<std::mutex> lock(HostedBrowsersMutex());
     hosted->closed_observer = std::move(closed_observer);

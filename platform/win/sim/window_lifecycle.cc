@@ -89,7 +89,9 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_name, DW
     Window* parent_window = nullptr;
     if (parent && !message_only) {
       parent_window = FindWindowLocked(parent);
-      if (!parent_window) {
+      // A child cannot outlive its parent: none is made under a parent whose destruction has
+      // begun (here or on another thread), which would no longer take it along.
+      if (!parent_window || ((style & WS_CHILD) && parent_window->life == Lifecycle::kDestroying)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
       }

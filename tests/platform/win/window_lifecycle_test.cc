@@ -45,6 +45,19 @@ TEST_F(WindowLifecycleTest, CreationAndDestructionFollowWindowsMessageOrder) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
 }
 
+// A child cannot outlive its parent: one asked for while the parent is being destroyed (here from
+// the parent's WM_DESTROY; the engine's thread may ask at any moment) is not left behind.
+TEST_F(WindowLifecycleTest, NoChildOutlivesAParentThatIsBeingDestroyed) {
+  HWND top = Create(WS_OVERLAPPEDWINDOW);
+  HWND late_child = nullptr;
+  *handler() = [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (hwnd == top && message == WM_DESTROY) late_child = Create(WS_CHILD, top);
+    return std::nullopt;
+  };
+  ASSERT_TRUE(DestroyWindow(top));
+  EXPECT_FALSE(IsWindow(late_child));
+}
+
 TEST_F(WindowLifecycleTest, VisibleWindowIsShownAndActivatedAfterCreation) {
   HWND hwnd = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   auto messages = win_sim::MessagesOf(hwnd);
