@@ -506,6 +506,20 @@ int MainBrowserId() {
   return browser ? browser->GetIdentifier() : 0;
 }
 
+// Whether the browser is the one a Views window shows as its own. Each window's overlay browser
+// starts on the window's address too, and its page may be reported before or after the window's
+// own: only the window's own browser tells that a link window was made.
+bool IsAViewsWindowsBrowser(int browser_id) {
+  for (HWND hwnd : ViewsWindowsWithBrowsers()) {
+    CefRefPtr<CefBrowser> browser = cef_sim::ViewsWindowForHandle(hwnd)
+                                        ->GetViewForID(kBrowserViewId)
+                                        ->AsBrowserView()
+                                        ->GetBrowser();
+    if (browser->GetIdentifier() == browser_id) return true;
+  }
+  return false;
+}
+
 // The window besides `known` that the overlay browser popped out into, or null.
 HWND NewViewsWindow(const std::vector<HWND>& known) {
   for (HWND hwnd : cef_sim::ViewsWindowHandles()) {
@@ -577,7 +591,7 @@ TEST_F(ViewsLockdownTest, EveryViewsWindowIsLockedDownWhenMadeAndOnEveryChangeOf
       // The link window: every window excluded now, and a pop-out window made now too. The page
       // asks for a picture-in-picture window; then permissive mode and a page of its own.
       [&](const cef_sim::RendererPageReport& page) {
-        if (page.url != kReading) return false;
+        if (page.url != kReading || !IsAViewsWindowsBrowser(page.browser_id)) return false;
         link_browsers.push_back(page.browser_id);
         ExpectEveryViewsWindowLockedDown("the switch to strict mode and a link window", true, 3);
         popout = PopOutAgain(main, popout);
@@ -601,7 +615,10 @@ TEST_F(ViewsLockdownTest, EveryViewsWindowIsLockedDownWhenMadeAndOnEveryChangeOf
         return true;
       },
       [&](const cef_sim::RendererPageReport& page) {
-        if (page.url != kReading || page.browser_id == link_browsers.front()) return false;
+        if (page.url != kReading || !IsAViewsWindowsBrowser(page.browser_id) ||
+            page.browser_id == link_browsers.front()) {
+          return false;
+        }
         ExpectEveryViewsWindowLockedDown("the switch to strict mode again", true, 4);
         Manager()->CloseAllWindows(true);
         return true;
