@@ -25,6 +25,7 @@
 #include "shell/main_context.h"
 #include "shell/root_window_manager.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/lockdown_expectations.h"
 #include "tests/support/run_main_site.h"
 
 namespace {
@@ -34,7 +35,6 @@ constexpr char kNext[] = "https://www.orvelcorvane.com/loader/next.html";
 constexpr char kPartnerTop[] = "https://widgets.partner.example/top.html";
 constexpr char kPartnerMissing[] = "https://widgets.partner.example/missing.html";
 constexpr char kOutside[] = "https://outside.example/page.html";
-constexpr wchar_t kRootWindowClass[] = L"ORVELCORVANE";
 
 // The testing application: its security details (itself and the partner) and strict mode, a link
 // to the partner's page and one to the outside address.
@@ -94,14 +94,7 @@ bool OutsideRequestLeft() {
 // The lockdown as the testing application left it: strict mode with capture exclusion, Alt+Tab
 // swallowed; and every request of the partner was dropped with its line.
 void ExpectStillStrict(const cef_sim::ScopedLogCapture& log) {
-  EXPECT_FALSE(ReadFlag(PermissiveModeFlag()));
-  const std::vector<HWND> windows = win_sim::WindowsOfClass(kRootWindowClass);
-  EXPECT_FALSE(windows.empty()) << "the program keeps its window";
-  for (HWND window : windows) {
-    const auto info = win_sim::GetWindowInfo(window);
-    ASSERT_TRUE(info);
-    EXPECT_EQ(info->display_affinity, static_cast<DWORD>(WDA_MONITOR)) << window;
-  }
+  orvel_test::ExpectEveryRootWindowLockedDown(true);
   EXPECT_FALSE(AltTabPasses());
   for (const char* what : {"event mode", "message securityUpdate", "message quit"})
     EXPECT_TRUE(log.Contains(DroppedLine(what), cef_logging::LOGGING_WARNING)) << what;

@@ -24,6 +24,7 @@
 #include "shell/main_context.h"
 #include "shell/root_window_manager.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/lockdown_expectations.h"
 #include "tests/support/run_main_site.h"
 
 namespace {
@@ -32,7 +33,6 @@ constexpr char kLoader[] = "https://www.orvelcorvane.com/loader/";
 constexpr char kCheck[] = "https://www.orvelcorvane.com/loader/check.html";
 constexpr char kPartner[] = "https://widgets.partner.example/embed.html";
 constexpr char kOutside[] = "https://outside.example/page.html";
-constexpr wchar_t kRootWindowClass[] = L"ORVELCORVANE";
 
 // The page script of the application and of the partner's widget alike: each button makes the
 // page's own request through the natives.
@@ -87,19 +87,6 @@ bool AltTabPasses() {
   return false;
 }
 
-// What the student sees of the mode: every root window excluded from capture exactly in strict
-// mode.
-void ExpectCaptureExclusion(bool strict) {
-  const std::vector<HWND> windows = win_sim::WindowsOfClass(kRootWindowClass);
-  EXPECT_FALSE(windows.empty()) << "the program keeps its window";
-  for (HWND window : windows) {
-    const auto info = win_sim::GetWindowInfo(window);
-    ASSERT_TRUE(info);
-    EXPECT_EQ(info->display_affinity, strict ? WDA_MONITOR : WDA_NONE) << window;
-  }
-  EXPECT_EQ(ReadFlag(PermissiveModeFlag()), !strict);
-}
-
 bool OutsideRequestLeft() {
   for (const cef_sim::SentRequest& request : cef_sim::SentRequests()) {
     if (request.url.starts_with("https://outside.example/")) return true;
@@ -152,7 +139,7 @@ TEST_F(FramedPartnerTest, AFramedPartnersOwnScriptCannotLoosenTheLockdown) {
         if (!main_page(page, kCheck)) return false;
         for (const char* what : {"event mode", "message securityUpdate", "event TestExit"})
           EXPECT_TRUE(log.Contains(DroppedLine(what), cef_logging::LOGGING_WARNING)) << what;
-        ExpectCaptureExclusion(true);
+        orvel_test::ExpectEveryRootWindowLockedDown(true);
         EXPECT_FALSE(AltTabPasses());
         EXPECT_TRUE(win_sim::ClipboardHasContent());
         EXPECT_TRUE(cef_sim::FireClick(browser_id, "outside"));
@@ -173,7 +160,7 @@ TEST_F(FramedPartnerTest, AFramedPartnersOwnScriptCannotLoosenTheLockdown) {
       // opens.
       [&](const cef_sim::RendererPageReport& page) {
         if (!main_page(page, kCheck)) return false;
-        ExpectCaptureExclusion(false);
+        orvel_test::ExpectEveryRootWindowLockedDown(false);
         EXPECT_TRUE(AltTabPasses());
         EXPECT_TRUE(cef_sim::FireClick(browser_id, "outside"));
         return true;

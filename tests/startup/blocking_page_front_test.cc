@@ -21,13 +21,14 @@
 #include "shell/root_window_manager.h"
 #include "tests/lockdown/process/process_world.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/lockdown_expectations.h"
 #include "tests/support/run_main_site.h"
 
 namespace {
 
 constexpr char kLoader[] = "https://www.orvelcorvane.com/loader/";
 constexpr char kReading[] = "https://www.orvelcorvane.com/loader/reading.html";
-constexpr wchar_t kRootWindowClass[] = L"ORVELCORVANE";
+using orvel_test::kRootWindowClass;
 
 // The test in strict mode, with a link to the reading text and the page's list of blocked programs.
 constexpr char kTestPage[] = R"(<html><head><title>Test</title></head><body>

@@ -20,15 +20,16 @@
 #include "shell/root_window_manager.h"
 #include "tests/support/entry_point.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/lockdown_expectations.h"
 #include "tests/support/run_main_site.h"
 
 namespace {
 
+using orvel_test::kRootWindowClass;
+using orvel_test::kSingleWindowStyle;
 constexpr char kLoader[] = "https://www.orvelcorvane.com/loader/";
 constexpr char kReading[] = "https://www.orvelcorvane.com/loader/reading.html";
 constexpr char kPlain[] = "https://www.orvelcorvane.com/loader/plain.html";
-constexpr wchar_t kRootWindowClass[] = L"ORVELCORVANE";
-constexpr LONG_PTR kSingleWindowStyle = 0x96080000;
 
 // The testing application: links, the page's mode requests and its quit.
 std::string ApplicationPage(const std::string& title) {
@@ -63,22 +64,6 @@ void WaitUntilHandled(HWND window, UINT message, WPARAM wparam) {
     return false;
   })) << "message " << message << " never reached window " << window;
   SendMessageW(window, WM_NULL, 0, 0);
-}
-
-// What the student sees, window by window: every root window inside the lockdown.
-void ExpectEveryRootWindowLockedDown(bool strict) {
-  const std::vector<HWND> windows = win_sim::WindowsOfClass(kRootWindowClass);
-  EXPECT_FALSE(windows.empty());
-  for (HWND window : windows) {
-    const auto info = win_sim::GetWindowInfo(window);
-    ASSERT_TRUE(info);
-    EXPECT_TRUE(info->topmost) << window;
-    EXPECT_TRUE(info->visible) << window;
-    EXPECT_FALSE(IsIconic(window)) << window;
-    EXPECT_EQ(GetWindowLongPtrW(window, GWL_STYLE), kSingleWindowStyle) << window;
-    EXPECT_EQ(info->display_affinity, strict ? WDA_MONITOR : WDA_NONE) << window;
-  }
-  EXPECT_EQ(ReadFlag(PermissiveModeFlag()), !strict);
 }
 
 void CloseEveryWindow() {
@@ -216,7 +201,7 @@ TEST_F(ForeignWindowMessagesTest, TheMainWindowStaysTheRootWindowsAfterAForgedNc
       // when its windows close.
       [&](const cef_sim::RendererPageReport& page) {
         if (page.browser_id != main_browser || page.url != kPlain) return false;
-        ExpectEveryRootWindowLockedDown(true);
+        orvel_test::ExpectEveryRootWindowLockedDown(true);
         orvel_test::Manager()->CloseAllWindows(true);
         return true;
       },
@@ -273,7 +258,7 @@ TEST_P(MainWindowCloseTest, AnotherProgramCannotCloseTheMainWindowAndTheProgramS
       [&](const cef_sim::RendererPageReport& page) {
         if (page.browser_id != main_browser || page.url != kPlain) return false;
         EXPECT_EQ(win_sim::WindowsOfClass(kRootWindowClass), std::vector<HWND>{main});
-        ExpectEveryRootWindowLockedDown(true);
+        orvel_test::ExpectEveryRootWindowLockedDown(true);
         if (GetParam().page_quit) {
           EXPECT_TRUE(cef_sim::FireClick(main_browser, "quit"));
         } else {
@@ -333,7 +318,7 @@ TEST_P(LoopWindowMessagesTest, TheLoopGoesOnAfterItsWindowIsToldToEnd) {
       [&](const cef_sim::RendererPageReport& page) {
         if (page.browser_id == main_browser || page.url != kReading) return false;
         EXPECT_EQ(win_sim::WindowsOfClass(kRootWindowClass).size(), 2u);
-        ExpectEveryRootWindowLockedDown(true);
+        orvel_test::ExpectEveryRootWindowLockedDown(true);
         EXPECT_TRUE(cef_sim::FireClick(main_browser, "quit"));
         return true;
       },

@@ -22,15 +22,15 @@
 #include "shell/root_window_manager.h"
 #include "tests/lockdown/process/process_world.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/lockdown_expectations.h"
 #include "tests/support/run_main_site.h"
 
 namespace {
 
+using orvel_test::kRootWindowClass;
 constexpr char kLoader[] = "https://www.orvelcorvane.com/loader/";
 constexpr char kReading[] = "https://www.orvelcorvane.com/loader/reading.html";
 constexpr char kPlain[] = "https://www.orvelcorvane.com/loader/plain.html";
-constexpr wchar_t kRootWindowClass[] = L"ORVELCORVANE";
-constexpr LONG_PTR kSingleWindowStyle = 0x96080000;
 
 // The testing application: a link to the reading text and the page's mode and process-list
 // requests. The reading text asks for strict mode again when it opens.
@@ -58,16 +58,7 @@ constexpr char kReadingPage[] = R"(<html><head><title>Reading</title></head><bod
 // What the student sees, window by window: every root window inside the lockdown.
 void ExpectEveryRootWindowLockedDown(const std::string& after, bool strict) {
   SCOPED_TRACE("after " + after);
-  const std::vector<HWND> windows = win_sim::WindowsOfClass(kRootWindowClass);
-  EXPECT_FALSE(windows.empty());
-  for (HWND window : windows) {
-    const auto info = win_sim::GetWindowInfo(window);
-    ASSERT_TRUE(info);
-    EXPECT_TRUE(info->topmost) << window;
-    EXPECT_EQ(GetWindowLongPtrW(window, GWL_STYLE), kSingleWindowStyle) << window;
-    EXPECT_EQ(info->display_affinity, strict ? WDA_MONITOR : WDA_NONE) << window;
-  }
-  EXPECT_EQ(ReadFlag(PermissiveModeFlag()), !strict);
+  orvel_test::ExpectEveryRootWindowLockedDown(strict);
 }
 
 std::string CommittedUrl(int browser_id) {

@@ -41,6 +41,7 @@
 #include "platform/cef/sim/network_log.h"
 #include "tests/hosting/views/views_test_support.h"
 #include "tests/support/entry_point.h"
+#include "tests/support/lockdown_expectations.h"
 #include "tests/support/run_main_site.h"
 
 namespace {
@@ -457,7 +458,6 @@ TEST_F(ViewsRunMainTest, OverlayBrowserHidesInASmallWindowAndPopsOutAndInWithCtr
 constexpr char kLoader[] = "https://www.orvelcorvane.com/loader/";
 constexpr char kReading[] = "https://www.orvelcorvane.com/loader/reading.html";
 constexpr char kPlain[] = "https://www.orvelcorvane.com/loader/plain.html";
-constexpr LONG_PTR kSingleWindowStyle = 0x96080000;
 constexpr char kPictureInPictureRefused[] = "Picture-in-picture window refused";
 
 // The testing application: links, the page's mode requests and a picture-in-picture window.
@@ -485,14 +485,7 @@ void ExpectEveryViewsWindowLockedDown(const std::string& after, bool strict, siz
   SCOPED_TRACE("after " + after);
   const std::vector<HWND> handles = cef_sim::ViewsWindowHandles();
   EXPECT_EQ(handles.size(), windows);
-  for (HWND window : handles) {
-    const auto info = win_sim::GetWindowInfo(window);
-    ASSERT_TRUE(info);
-    EXPECT_TRUE(info->topmost) << window;
-    EXPECT_EQ(GetWindowLongPtrW(window, GWL_STYLE), kSingleWindowStyle) << window;
-    EXPECT_EQ(info->display_affinity, strict ? WDA_MONITOR : WDA_NONE) << window;
-  }
-  EXPECT_EQ(ReadFlag(PermissiveModeFlag()), !strict);
+  orvel_test::ExpectWindowsLockedDown(handles, strict);
 }
 
 HWND MainWindow() {

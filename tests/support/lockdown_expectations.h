@@ -1,0 +1,42 @@
+// What the student sees of the lockdown, read back from the simulated desktop: the invariant that
+// every window of the program is inside it, checked the same way by every test that runs the
+// program.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "config/permissive_mode.h"
+#include "platform/win/sim/win_sim.h"
+#include "platform/win/windows.h"
+
+namespace orvel_test {
+
+// The native root windows' class (the library's string resource 101).
+inline constexpr wchar_t kRootWindowClass[] = L"ORVELCORVANE";
+// A root window's style in single-window mode: a visible pop-up, no caption, no frame.
+inline constexpr LONG_PTR kSingleWindowStyle = 0x96080000;
+
+// Each of `windows` (there is at least one) is shown, top-most and not minimised, has the
+// single-window form and is excluded from capture exactly in strict mode; the mode flag agrees.
+inline void ExpectWindowsLockedDown(const std::vector<HWND>& windows, bool strict) {
+  EXPECT_FALSE(windows.empty()) << "the program keeps its window";
+  for (HWND window : windows) {
+    const auto info = win_sim::GetWindowInfo(window);
+    ASSERT_TRUE(info) << window;
+    EXPECT_TRUE(info->topmost) << window;
+    EXPECT_TRUE(info->visible) << window;
+    EXPECT_FALSE(IsIconic(window)) << window;
+    EXPECT_EQ(GetWindowLongPtrW(window, GWL_STYLE), kSingleWindowStyle) << window;
+    EXPECT_EQ(info->display_affinity, strict ? WDA_MONITOR : WDA_NONE) << window;
+  }
+  EXPECT_EQ(ReadFlag(PermissiveModeFlag()), !strict);
+}
+
+// The same for every native root window of the program.
+inline void ExpectEveryRootWindowLockedDown(bool strict) {
+  ExpectWindowsLockedDown(win_sim::WindowsOfClass(kRootWindowClass), strict);
+}
+
+}  // namespace orvel_test
