@@ -140,7 +140,9 @@ void RunHookThread(HINSTANCE instance, std::shared_ptr<KeyHookMailbox> mailbox) 
   mailbox->Reply({hook, false, hook ? 0 : GetLastError(), GetCurrentThreadId()});
   if (!hook) return;
   for (;;) {
-    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (GetMessageW(&msg, nullptr, 0, 0) == 0) {
+      LOG(WARNING) << "Keyboard filter: ignored a WM_QUIT that it did not post";
+    }
     const Request request = mailbox->Take();
     if (request == Request::kStop) return;  // the system removes the thread's hook as it ends
     if (request == Request::kRenew) {
@@ -156,7 +158,6 @@ void RunHookThread(HINSTANCE instance, std::shared_ptr<KeyHookMailbox> mailbox) 
       }
       mailbox->Reply(answer);
     }
-    if (got == 0) LOG(WARNING) << "Keyboard filter: ignored a WM_QUIT that it did not post";
   }
 }
 
