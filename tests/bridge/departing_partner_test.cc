@@ -77,25 +77,11 @@ std::string DroppedLine(const std::string& what) {
          "trusted page changes the lockdown";
 }
 
-bool AltTabPasses() {
-  for (const win_sim::KeyRecord& key : win_sim::TypeChord({VK_MENU, VK_TAB})) {
-    if (key.vk == VK_TAB && !key.up) return !key.swallowed;
-  }
-  return false;
-}
-
-bool OutsideRequestLeft() {
-  for (const cef_sim::SentRequest& request : cef_sim::SentRequests()) {
-    if (request.url.starts_with("https://outside.example/")) return true;
-  }
-  return false;
-}
-
 // The lockdown as the testing application left it: strict mode with capture exclusion, Alt+Tab
 // swallowed; and every request of the partner was dropped with its line.
 void ExpectStillStrict(const cef_sim::ScopedLogCapture& log) {
   orvel_test::ExpectEveryRootWindowLockedDown(true);
-  EXPECT_FALSE(AltTabPasses());
+  EXPECT_FALSE(orvel_test::AltTabPasses());
   for (const char* what : {"event mode", "message securityUpdate", "message quit"})
     EXPECT_TRUE(log.Contains(DroppedLine(what), cef_logging::LOGGING_WARNING)) << what;
 }
@@ -142,7 +128,7 @@ class DepartingPartnerTest : public orvel_test::RunMainSiteTest {
         [&](const cef_sim::RendererPageReport& page) {
           if (page.browser_id != browser_id_) return false;
           EXPECT_TRUE(page.url.starts_with(std::string(kLoader) + "#network-error/")) << page.url;
-          EXPECT_FALSE(OutsideRequestLeft());
+          EXPECT_FALSE(orvel_test::RequestLeftFor("https://outside.example/"));
           ExpectStillStrict(log);
           return last.front()(page);
         },

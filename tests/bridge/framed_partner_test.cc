@@ -80,20 +80,6 @@ std::string DroppedLine(const std::string& what) {
          "page changes the lockdown";
 }
 
-bool AltTabPasses() {
-  for (const win_sim::KeyRecord& key : win_sim::TypeChord({VK_MENU, VK_TAB})) {
-    if (key.vk == VK_TAB && !key.up) return !key.swallowed;
-  }
-  return false;
-}
-
-bool OutsideRequestLeft() {
-  for (const cef_sim::SentRequest& request : cef_sim::SentRequests()) {
-    if (request.url.starts_with("https://outside.example/")) return true;
-  }
-  return false;
-}
-
 class FramedPartnerTest : public orvel_test::RunMainSiteTest {
  protected:
   void SetUp() override {
@@ -140,7 +126,7 @@ TEST_F(FramedPartnerTest, AFramedPartnersOwnScriptCannotLoosenTheLockdown) {
         for (const char* what : {"event mode", "message securityUpdate", "event TestExit"})
           EXPECT_TRUE(log.Contains(DroppedLine(what), cef_logging::LOGGING_WARNING)) << what;
         orvel_test::ExpectEveryRootWindowLockedDown(true);
-        EXPECT_FALSE(AltTabPasses());
+        EXPECT_FALSE(orvel_test::AltTabPasses());
         EXPECT_TRUE(win_sim::ClipboardHasContent());
         EXPECT_TRUE(cef_sim::FireClick(browser_id, "outside"));
         return true;
@@ -150,7 +136,7 @@ TEST_F(FramedPartnerTest, AFramedPartnersOwnScriptCannotLoosenTheLockdown) {
       [&](const cef_sim::RendererPageReport& page) {
         if (page.browser_id != browser_id) return false;
         EXPECT_TRUE(page.url.starts_with(std::string(kLoader) + "#network-error/")) << page.url;
-        EXPECT_FALSE(OutsideRequestLeft());
+        EXPECT_FALSE(orvel_test::RequestLeftFor("https://outside.example/"));
         for (const char* request : {"permissive", "security"})
           EXPECT_TRUE(cef_sim::FireClick(browser_id, request)) << request;
         EXPECT_TRUE(cef_sim::FireClick(browser_id, "next"));
@@ -161,13 +147,13 @@ TEST_F(FramedPartnerTest, AFramedPartnersOwnScriptCannotLoosenTheLockdown) {
       [&](const cef_sim::RendererPageReport& page) {
         if (!main_page(page, kCheck)) return false;
         orvel_test::ExpectEveryRootWindowLockedDown(false);
-        EXPECT_TRUE(AltTabPasses());
+        EXPECT_TRUE(orvel_test::AltTabPasses());
         EXPECT_TRUE(cef_sim::FireClick(browser_id, "outside"));
         return true;
       },
       [&](const cef_sim::RendererPageReport& page) {
         if (!main_page(page, kOutside)) return false;
-        EXPECT_TRUE(OutsideRequestLeft());
+        EXPECT_TRUE(orvel_test::RequestLeftFor("https://outside.example/"));
         EXPECT_TRUE(win_sim::ClipboardHasContent()) << "the test has not ended yet";
         CefBrowserHost::GetBrowserByIdentifier(browser_id)->GetMainFrame()->LoadURL(kLoader);
         return true;

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
 #include <vector>
 
 #include "config/permissive_mode.h"
+#include "platform/cef/sim/network_log.h"
+#include "platform/win/sim/keyboard_sim.h"
 #include "platform/win/sim/win_sim.h"
 #include "platform/win/windows.h"
 
@@ -37,6 +40,22 @@ inline void ExpectWindowsLockedDown(const std::vector<HWND>& windows, bool stric
 // The same for every native root window of the program.
 inline void ExpectEveryRootWindowLockedDown(bool strict) {
   ExpectWindowsLockedDown(win_sim::WindowsOfClass(kRootWindowClass), strict);
+}
+
+// True when Alt+Tab, typed now, reaches the system.
+inline bool AltTabPasses() {
+  for (const win_sim::KeyRecord& key : win_sim::TypeChord({VK_MENU, VK_TAB})) {
+    if (key.vk == VK_TAB && !key.up) return !key.swallowed;
+  }
+  return false;
+}
+
+// True when a request to an address that starts with `prefix` left the engine.
+inline bool RequestLeftFor(std::string_view prefix) {
+  for (const cef_sim::SentRequest& request : cef_sim::SentRequests()) {
+    if (request.url.starts_with(prefix)) return true;
+  }
+  return false;
 }
 
 }  // namespace orvel_test

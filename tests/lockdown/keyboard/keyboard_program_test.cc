@@ -22,6 +22,7 @@
 #include "platform/win/sim/win_sim.h"
 #include "platform/win/windows.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/lockdown_expectations.h"
 #include "tests/support/run_main_site.h"
 
 namespace {
@@ -48,13 +49,6 @@ std::string ApplicationPage(const std::string& title) {
   on('alt-tab-on', function () { send('SecurityDetails', details(true)); });
   on('alt-tab-off', function () { send('SecurityDetails', details(false)); });
 </script></body></html>)";
-}
-
-bool AltTabPasses() {
-  for (const win_sim::KeyRecord& key : win_sim::TypeChord({VK_MENU, VK_TAB})) {
-    if (key.vk == VK_TAB && !key.up) return !key.swallowed;
-  }
-  return false;
 }
 
 // What reached the programs since the log was cleared: each key with true for its release.
@@ -151,7 +145,7 @@ TEST_F(KeyboardProgramTest, QuitPostedToTheFilterThreadLeavesTheFilterOn) {
         EXPECT_TRUE(log.Contains("Keyboard filter: ignored a WM_QUIT that it did not post"));
         ASSERT_EQ(win_sim::Hooks().size(), 1u);
         EXPECT_EQ(win_sim::Hooks()[0].thread_id, hook_thread);
-        EXPECT_FALSE(AltTabPasses());
+        EXPECT_FALSE(orvel_test::AltTabPasses());
         EndTest();
       }),
   });
@@ -168,7 +162,7 @@ TEST_F(KeyboardProgramTest, HookTheSystemRemovedComesBackAtTheNextCheck) {
         ASSERT_FALSE(ReadFlag(PermissiveModeFlag()));
         ASSERT_EQ(win_sim::Hooks().size(), 1u);
         ASSERT_TRUE(UnhookWindowsHookEx(win_sim::Hooks()[0].hook));
-        EXPECT_TRUE(AltTabPasses()) << "nothing filters meanwhile";
+        EXPECT_TRUE(orvel_test::AltTabPasses()) << "nothing filters meanwhile";
         Click(browser_id, {"alt-tab-on", "alt-tab-off", "next"});
       }),
       OnCheckPage([&](int) {
@@ -176,7 +170,7 @@ TEST_F(KeyboardProgramTest, HookTheSystemRemovedComesBackAtTheNextCheck) {
             "CheckKeys: the system had removed the keyboard hook; installed it again",
             cef_logging::LOGGING_WARNING));
         EXPECT_EQ(win_sim::Hooks().size(), 1u);
-        EXPECT_FALSE(AltTabPasses());
+        EXPECT_FALSE(orvel_test::AltTabPasses());
         EndTest();
       }),
   });
