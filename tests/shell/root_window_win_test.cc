@@ -2,11 +2,9 @@
 // it swallows, the commands it accepts, and its two-halved close.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cwctype>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/cef/cef_logging.h"
@@ -25,12 +23,14 @@
 #include "shell/root_window_win.h"
 #include "tests/shell/root_window_fakes.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/send_from_another_thread.h"
 
 namespace {
 
 using client::RootWindow;
 using client::RootWindowConfig;
 using client::RootWindowConfigPtr;
+using orvel_test::SendFromAnotherThread;
 using client::RootWindowWin;
 
 // Records what the window reports to its owner.
@@ -90,19 +90,6 @@ std::unique_ptr<client::BrowserWindow> MakeFakeBrowserWindow(client::BrowserWind
 void DispatchPosted(HWND hwnd) {
   MSG msg;
   while (PeekMessageW(&msg, hwnd, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-}
-
-// Sends from a thread of its own, as another program would, while this thread (the window's)
-// takes in what is sent to it; what is posted stays queued.
-void SendFromAnotherThread(HWND hwnd, UINT message, WPARAM wparam) {
-  std::atomic<bool> answered{false};
-  std::thread other([&] {
-    SendMessageW(hwnd, message, wparam, 0);
-    answered = true;
-  });
-  MSG msg;
-  while (!answered) PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
-  other.join();
 }
 
 class RootWindowWinTest : public ::testing::Test {

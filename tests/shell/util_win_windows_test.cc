@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
 #include <thread>
 #include <utility>
@@ -14,8 +13,11 @@
 #include "shell/resource_util.h"
 #include "shell/temp_window_win.h"
 #include "shell/util_win.h"
+#include "tests/support/send_from_another_thread.h"
 
 namespace {
+
+using orvel_test::SendFromAnotherThread;
 
 class UtilWinTest : public testing::Test {
  protected:
@@ -152,20 +154,6 @@ TEST_F(UtilWinTest, TempWindowIsAHiddenOneByOneWindow) {
     EXPECT_TRUE(GetClassInfoExW(win_sim::LibraryModule(), L"Client_TempWindow", &window_class));
   }
   EXPECT_FALSE(win_sim::GetWindowInfo(hwnd));
-}
-
-// Sends from a thread of its own, as another program would, while this thread (the window's)
-// takes in what is sent to it.
-void SendFromAnotherThread(HWND hwnd, UINT message, WPARAM wparam = 0) {
-  std::atomic<bool> answered{false};
-  std::thread other([&] {
-    SendMessageW(hwnd, message, wparam, 0);
-    answered = true;
-  });
-  MSG msg;
-  // Peeking runs what other threads send to this one.
-  while (!answered) PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
-  other.join();
 }
 
 // What a window's procedure made of each destroy message: true for another program's.
