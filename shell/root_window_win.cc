@@ -363,9 +363,7 @@ void RootWindowWin::Close(bool force) {
   if (force) {
     DestroyOwnWindow(hwnd_);
   } else {
-    // Marked before it is posted: the window takes this close as the program's.
-    ++pending_closes_;
-    if (!PostMessageW(hwnd_, WM_CLOSE, 0, 0)) --pending_closes_;
+    PostMessageW(hwnd_, WM_CLOSE, 0, 0);
   }
 }
 
@@ -466,7 +464,10 @@ LRESULT CALLBACK RootWindowWin::RootWndProc(HWND hwnd, UINT message, WPARAM wpar
       }
       break;
     case WM_CLOSE:
-      if (self->AdmitClose() && !self->OnClose()) DestroyOwnWindow(hwnd);
+      // Whoever asks (the program, the engine, the updater, the system's End task), the page's
+      // close handshake runs first; the program ends, giving the desktop back, once the last root
+      // window is gone.
+      if (!self->OnClose()) DestroyOwnWindow(hwnd);
       return 0;
     case WM_COMMAND:
       if (self->OnCommand(LOWORD(wparam))) return 0;
@@ -486,11 +487,6 @@ LRESULT CALLBACK RootWindowWin::RootWndProc(HWND hwnd, UINT message, WPARAM wpar
     case WM_SYSCOMMAND:
       if ((wparam & 0xFFF0) == SC_KEYMENU) {
         LOG(INFO) << "RootWndProc: Blocking SC_KEYMENU";
-        return 0;
-      }
-      if ((wparam & 0xFFF0) == SC_CLOSE) {
-        // The default procedure would make a WM_CLOSE of it that the program did not ask for.
-        LOG(WARNING) << "RootWndProc: ignoring SC_CLOSE; the program closes its windows";
         return 0;
       }
       if ((wparam & 0xFFF0) == SC_MINIMIZE && IsSingleWindowMode()) {
@@ -715,20 +711,6 @@ void RootWindowWin::OnFocus() {
   if (browser_window_ && hwnd_ && !(GetWindowLongPtrW(hwnd_, GWL_STYLE) & WS_DISABLED)) browser_window_->SetFocus(true);
 }
 
-bool RootWindowWin::AdmitClose() {
-  if (InSendMessageEx(nullptr) & (ISMEX_SEND | ISMEX_NOTIFY | ISMEX_CALLBACK)) {
-    LOG(WARNING) << "RootWndProc: ignoring WM_CLOSE sent from another thread";
-    return false;
-  }
-  // A posted WM_CLOSE tells nothing of its sender: only the closes the program marked pass.
-  if (pending_closes_ <= 0) {
-    LOG(WARNING) << "RootWndProc: ignoring WM_CLOSE that the program did not ask for";
-    return false;
-  }
-  --pending_closes_;
-  return true;
-}
-
 bool RootWindowWin::OnClose() {
   // The placement is kept for the next window of the run.
   WINDOWPLACEMENT placement = {};
@@ -913,13 +895,7 @@ void RootWindowWin::OnBrowserCreated(CefRefPtr<CefBrowser>) {
   }
 }
 
-void RootWindowWin::OnBrowserWindowClosing() {
-  REQUIRE_MAIN_THREAD();
-  // The page agreed to close (the client's DoClose): the engine now posts WM_CLOSE to this
-  // window, behind this notification (on the main thread at once, or as a main-loop task posted
-  // before it), and the window takes it.
-  if (hwnd_) ++pending_closes_;
-}
+void RootWindowWin::OnBrowserWindowClosing() {}
 
 void RootWindowWin::OnBrowserWindowDestroyed() {
   REQUIRE_MAIN_THREAD();

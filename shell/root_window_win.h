@@ -80,10 +80,6 @@ class RootWindowWin : public RootWindow, public BrowserWindowDelegate {
   // In single-window mode a minimised window comes back, whoever minimised it.
   void RestoreIfSingleWindow();
   void OnFocus();
-  // Whether a WM_CLOSE is one the program asked for (main thread): not sent from another thread,
-  // and one of the closes the program marked is pending, which it takes. Any other is refused
-  // with a WARNING: another program must not end the window, nor through it the program.
-  bool AdmitClose();
   // True when the close is cancelled until the browser has closed.
   bool OnClose();
   bool OnCommand(UINT id);
@@ -131,9 +127,6 @@ class RootWindowWin : public RootWindow, public BrowserWindowDelegate {
   bool find_next_ = false;
   bool find_match_case_last_ = false;
 
-  // WM_CLOSE messages the program asked for and the window has not yet taken (main thread): one
-  // for each Close(false), one for each browser that agreed to close (the engine then posts it).
-  int pending_closes_ = 0;
   bool window_destroyed_ = false;
   bool browser_destroyed_ = false;
   bool called_enable_non_client_dpi_scaling_ = false;

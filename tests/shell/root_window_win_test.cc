@@ -293,44 +293,38 @@ TEST_F(RootWindowWinTest, FirstCloseWaitsForTheBrowserAndTheSecondHalfReports) {
   EXPECT_EQ(delegate_.destroyed, 1);
 }
 
-// Another program can send or post WM_CLOSE, or SC_CLOSE that the default procedure turns into
-// one: the window takes only the closes the program asked for, one for each.
-TEST_F(RootWindowWinTest, OnlyTheClosesTheProgramAskedForCloseTheWindow) {
-  CefRefPtr<RootWindowWin> window = MakeWithBrowser(false);
-  HWND hwnd = window->GetWindowHandle();
-  auto close_requests = [&] { return browser_window_->browser->close_requests().size(); };
-  cef_sim::ScopedLogCapture log;
-  auto refused = [&](const char* text) {
-    EXPECT_TRUE(IsWindow(hwnd)) << text;
-    EXPECT_EQ(close_requests(), 0u) << text;
-    EXPECT_TRUE(log.Contains(text, cef_logging::LOGGING_WARNING)) << text;
+// A close asked for in any way (the program's own, the caption's close button, another program's
+// WM_CLOSE sent or posted: the updater's, the system's End task) asks the page first; the window
+// goes once the browser has agreed.
+TEST_F(RootWindowWinTest, EveryCloseAsksThePageFirstThenTheWindowGoes) {
+  struct Way {
+    const char* name;
+    void (*ask)(RootWindowWin*, HWND);
   };
-  SendFromAnotherThread(hwnd, WM_CLOSE, 0);
-  refused("ignoring WM_CLOSE sent from another thread");
-  SendFromAnotherThread(hwnd, WM_SYSCOMMAND, SC_CLOSE);
-  refused("ignoring SC_CLOSE");
-  PostMessageW(hwnd, WM_CLOSE, 0, 0);
-  DispatchPosted(hwnd);
-  refused("ignoring WM_CLOSE that the program did not ask for");
+  const Way ways[] = {
+      {"the program's Close", [](RootWindowWin* window, HWND) { window->Close(false); }},
+      {"SC_CLOSE on the window's thread",
+       [](RootWindowWin*, HWND hwnd) { SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+      {"WM_CLOSE sent from another thread",
+       [](RootWindowWin*, HWND hwnd) { SendFromAnotherThread(hwnd, WM_CLOSE, 0); }},
+      {"SC_CLOSE sent from another thread",
+       [](RootWindowWin*, HWND hwnd) { SendFromAnotherThread(hwnd, WM_SYSCOMMAND, SC_CLOSE); }},
+      {"WM_CLOSE posted", [](RootWindowWin*, HWND hwnd) { PostMessageW(hwnd, WM_CLOSE, 0, 0); }},
+  };
+  for (const Way& way : ways) {
+    CefRefPtr<RootWindowWin> window = MakeWithBrowser(false);
+    HWND hwnd = window->GetWindowHandle();
+    way.ask(window.get(), hwnd);
+    DispatchPosted(hwnd);
+    EXPECT_TRUE(IsWindow(hwnd)) << way.name;  // until the browser has closed
+    EXPECT_EQ(browser_window_->browser->close_requests(), std::vector<bool>{false}) << way.name;
 
-  // The program's close: marked before it is posted. A WM_CLOSE sent from another thread before
-  // it is taken does not use the mark up.
-  window->Close(false);
-  SendFromAnotherThread(hwnd, WM_CLOSE, 0);
-  EXPECT_EQ(close_requests(), 0u);
-  DispatchPosted(hwnd);
-  EXPECT_EQ(browser_window_->browser->close_requests(), std::vector<bool>{false});
-  EXPECT_TRUE(IsWindow(hwnd));  // until the browser has closed
-  PostMessageW(hwnd, WM_CLOSE, 0, 0);
-  DispatchPosted(hwnd);
-  EXPECT_EQ(close_requests(), 1u);
-
-  // The page agreed (the client's DoClose tells the window), then the engine posts WM_CLOSE.
-  browser_window_->closing = true;
-  window->OnBrowserWindowClosing();
-  PostMessageW(hwnd, WM_CLOSE, 0, 0);
-  DispatchPosted(hwnd);
-  EXPECT_FALSE(IsWindow(hwnd));
+    // The page agreed; the engine's WM_CLOSE then takes the window.
+    browser_window_->closing = true;
+    PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    DispatchPosted(hwnd);
+    EXPECT_FALSE(IsWindow(hwnd)) << way.name;
+  }
 }
 
 TEST_F(RootWindowWinTest, NativeWindowGoingFirstReportsWhenTheBrowserHasClosed) {
