@@ -38,11 +38,11 @@ class PageMessageClient {
 // UI thread. Handles a message from `browser`'s renderer; answers are run in the browser's main
 // frame. True when the message was one of the protocol's and was taken. A message that changes the
 // lockdown (AcceptPageMessage) is taken only from the main frame, and only when the page that sent
-// it (the address the natives put into it, not what the frame shows now) is a trusted page or a
-// system page; otherwise, and when a message of the natives names no well-formed sending page, it
-// is dropped with a warning and not taken. No exception leaves it:
-// a text that does not parse leaves the configuration, the mode and the process lists as they were
-// and is logged without its content.
+// it (the address the natives put into it, not what the frame shows now) is a trusted page come
+// over https: or a system page; otherwise, and when a message of the natives names no well-formed
+// sending page, it is dropped with a warning and not taken. No exception leaves it: a text that
+// does not parse leaves the configuration, the mode and the process lists as they were and is
+// logged without its content.
 bool DispatchPageMessage(PageMessageClient& client, CefRefPtr<CefBrowser> browser,
                          CefRefPtr<CefFrame> frame, CefProcessId source_process,
                          CefRefPtr<CefProcessMessage> message, int64_t arrival_time);

@@ -29,6 +29,16 @@ constexpr std::string_view kOpenEvents[] = {
     PageBridge::kEventDoSendLogs,
 };
 
+// The engine gives the scheme in lower case.
+bool IsHttpsAddress(const std::string& address) {
+  CefURLParts parts;
+  return CefParseURL(address, parts) && CefString(parts.scheme).ToString() == "https";
+}
+
+bool MayChangeLockdown(const PageMessageSender& sender) {
+  return sender.main_frame && ((sender.trusted_host && sender.secure) || sender.system_page);
+}
+
 template <size_t N>
 bool Contains(const std::string_view (&names)[N], std::string_view name) {
   return std::find(std::begin(names), std::end(names), name) != std::end(names);
@@ -51,14 +61,18 @@ PageMessageSender SenderAt(bool main_frame, const std::string& address) {
   PageMessageSender sender;
   sender.main_frame = main_frame;
   sender.trusted_host = IsTrustedHost(address);
+  sender.secure = IsHttpsAddress(address);
   sender.system_page = IsSystemPage(address);
   return sender;
 }
 
 bool AcceptPageMessage(std::string_view message, std::string_view event,
                        const PageMessageSender& sender) {
-  if (!ChangesLockdown(message, event)) return true;
-  return sender.main_frame && (sender.trusted_host || sender.system_page);
+  return !ChangesLockdown(message, event) || MayChangeLockdown(sender);
+}
+
+bool MayChangeLockdownFromMainFrame(const std::string& address) {
+  return MayChangeLockdown(SenderAt(true, address));
 }
 
 }  // namespace client

@@ -1,8 +1,8 @@
 // Which page messages change the lockdown or end the test, and which senders may send them. A page
 // can embed frames of other origins (partner widgets, advertisements), and the main frame can move
-// on while a page's messages are still on their way: only the top page of the testing service, or
-// one of the system's own pages, may loosen the lockdown or quit, judged by the page that sent the
-// message.
+// on while a page's messages are still on their way: only the top page of the testing service,
+// come over https:, or one of the system's own pages, may loosen the lockdown or quit, judged by
+// the page that sent the message.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +18,9 @@ struct PageMessageSender {
   bool main_frame = false;
   // The sending page is on a trusted host of the testing service (IsTrustedHost).
   bool trusted_host = false;
+  // The sending page came over https:. Over http: anyone on the student's network can rewrite a
+  // page of the service's hosts, and a file: or ftp: page is not the service's at all.
+  bool secure = false;
   // The sending page is one of the system's own generated pages (IsSystemPage).
   bool system_page = false;
 };
@@ -39,8 +42,13 @@ PageMessageSender SenderAt(bool main_frame, const std::string& address);
 bool ChangesLockdown(std::string_view message, std::string_view event);
 
 // True when the message may be taken from `sender`: every message from the main frame of a trusted
-// page or a system page, only those that do not change the lockdown from anywhere else.
+// page come over https: or of a system page, only those that do not change the lockdown from
+// anywhere else.
 bool AcceptPageMessage(std::string_view message, std::string_view event,
                        const PageMessageSender& sender);
+
+// True when the page at `address` may change the lockdown from the main frame: what a start
+// address that cannot is warned of.
+bool MayChangeLockdownFromMainFrame(const std::string& address);
 
 }  // namespace client

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "bridge/orvel_update_win.h"
+#include "bridge/page_message_trust.h"
 #include "client/client_util.h"
 #include "client/network_error_page.h"
 #include "client/orvel_media_permission_handler.h"
@@ -384,6 +385,12 @@ void ClientHandler::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
   if (!first_browser_) first_browser_ = browser;
 
   if (IsTrustedHost(startup_url_)) {
+    // Shown all the same, the start check being by host; but whatever it asks of the lockdown is
+    // dropped, which would otherwise puzzle whoever reads the log.
+    if (!MayChangeLockdownFromMainFrame(startup_url_)) {
+      LOG(WARNING) << "Start page at " << AddressForLog(GetOrigin(startup_url_))
+                   << " is not https: its page cannot change the lockdown";
+    }
     host->SetAccessibilityState(GlobalSwitch("orvel-readiness") ? STATE_ENABLED : STATE_DISABLED);
     NotifyBrowserCreated(browser);
     OrvelConfiguration::Instance().FireCallbacks();

@@ -1,8 +1,8 @@
 // Process messages as a compromised renderer could send them: any name, any argument list of any
-// types and sizes, often ending in a sending page's address as the natives put it (trusted,
-// partner, system page or any text), through the main frame or a sub-frame, into the browser's
-// dispatcher. Nothing escapes it, and the configuration file on disk is a JSON object after every
-// message.
+// types and sizes, often ending in a sending page's address as the natives put it (trusted, the
+// trusted hosts' pages over http: or file:, partner, system page or any text), through the main
+// frame or a sub-frame, into the browser's dispatcher. Nothing escapes it, and the configuration
+// file on disk is a JSON object after every message.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -45,7 +45,8 @@ constexpr size_t kNameCount = sizeof(kNames) / sizeof(kNames[0]);
 constexpr const char* kSenders[] = {
     "https://exam.example/app/", "https://www.orvelcorvane.com/loader/",
     "https://CDN-APP-2.orvelcorvane.com/x", "https://user:pw@widgets.partner.example/top.html",
-    "data:text/html;base64,PHA+PC9wPg==", "about:blank", "https://", "",
+    "data:text/html;base64,PHA+PC9wPg==", "http://www.orvelcorvane.com/loader/",
+    "file://www.orvelcorvane.com/loader/", "about:blank", "https://", "",
 };
 constexpr size_t kSenderCount = sizeof(kSenders) / sizeof(kSenders[0]);
 

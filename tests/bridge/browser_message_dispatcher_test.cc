@@ -448,8 +448,9 @@ TEST_F(DispatcherTest, FocusAndEchoMessagesReachTheClientHandler) {
   EXPECT_EQ(client_.echoes, (Strings{"plain 42", "shared 42"}));
 }
 
-// A page's own frames at other origins (a partner's widget) and a main frame that has left the
-// testing service send what would loosen the lockdown or end the test; none of it is applied.
+// A page's own frames at other origins (a partner's widget), a main frame that has left the
+// testing service and one that shows the service's page over http: send what would loosen the
+// lockdown or end the test; none of it is applied.
 TEST_F(DispatcherTest, LockdownMessagesFromUntrustedFramesAreDropped) {
   OrvelConfiguration& configuration = OrvelConfiguration::Instance();
   configuration.SetValidUrlPrefixes({"https://exam.example/"});
@@ -479,6 +480,8 @@ TEST_F(DispatcherTest, LockdownMessagesFromUntrustedFramesAreDropped) {
        "the main frame at https://widgets.partner.example"},
       {frame_, "https://www.orvelcorvane.com.partner.example/app/",
        "the main frame at https://www.orvelcorvane.com.partner.example"},
+      {frame_, "http://user:pw@www.orvelcorvane.com/app/",
+       "the main frame at http://www.orvelcorvane.com"},
       {frame_, unremembered_page, "the main frame at data:text"},
   };
   struct Sent {
