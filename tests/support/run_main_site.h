@@ -11,6 +11,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/cef/sim/created_browsers.h"
@@ -27,18 +28,34 @@ class RunMainSiteTest : public EntryPointTest {
   using Step = std::function<bool(const cef_sim::RendererPageReport&)>;
 
   // In the test's own process only: the installed program with `loader` as the testing
-  // application's address, and an empty site map.
-  void SetUpSite(const std::string& loader) {
+  // application's address, and a site map of `pages` alone (address, page).
+  void SetUpSite(const std::string& loader,
+                 const std::vector<std::pair<std::string, std::string>>& pages = {}) {
     EntryPointTest::SetUp();
     if (HasFatalFailure()) return;
     WriteConfiguration(std::string(R"({"toolkitUrl": ")") + loader +
                        R"(", "config": {"baseUrl": ")" + loader + R"("}})");
     cef_sim::SetStartRenderers(true);
     cef_sim::ClearSiteMap();
+    for (const auto& [address, page] : pages) cef_sim::SetSitePage(address, page);
   }
   void TearDown() override {
     if (InFreshProcessChild()) cef_sim::SetRendererPageObserver(nullptr);
     EntryPointTest::TearDown();
+  }
+
+  // A step for the page at `url` in the program's browser: the first such step to run takes the
+  // browser of its page as the program's, later ones only that browser's pages. `action` runs on
+  // the page, given the browser.
+  Step OnPage(std::string url, std::function<void(int browser_id)> action) {
+    return [this, url = std::move(url), action = std::move(action)](
+               const cef_sim::RendererPageReport& page) {
+      if (page.url != url || (page_browser_id_ != 0 && page.browser_id != page_browser_id_))
+        return false;
+      page_browser_id_ = page.browser_id;
+      action(page_browser_id_);
+      return true;
+    };
   }
 
   // Runs the program; each reported page is offered to the next step. The last step ends the
@@ -73,6 +90,8 @@ class RunMainSiteTest : public EntryPointTest {
   }
 
  private:
+  int page_browser_id_ = 0;  // the program's browser, once a step of OnPage took its page
+
   struct StepRun {
     bool took = false;
     bool failed = false;
