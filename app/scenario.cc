@@ -14,9 +14,6 @@
 
 #include "app/bridge_watcher.h"
 #include "app/run_timeline.h"
-#include "platform/cef/cef_browser_host.h"
-#include "platform/cef/cef_closure_task.h"
-#include "platform/cef/cef_task.h"
 #include "platform/cef/sim/created_browsers.h"
 #include "platform/cef/sim/engine_sim.h"
 #include "platform/cef/sim/network_log.h"
@@ -234,7 +231,7 @@ bool RunBridgeScenario() {
 
 // Waits (at most 20 seconds) until the engine runs, the main window exists, the keyboard filter
 // is on and the start page has run its script, types the system keys and runs the bridge scenario;
-// closes the start page when the page did not end the program.
+// closes the main window when the page did not end the program.
 void CloseAfterStart() {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   bool engine_told = false;
@@ -253,16 +250,10 @@ void CloseAfterStart() {
       // Only the testing application has the test to begin; another start page is closed at once.
       const bool application = !g_site_address.empty() && page->url.rfind(g_site_address, 0) == 0;
       if (application && RunBridgeScenario()) return;
-      // The main window takes no close from outside the program: the page's browser closes, as
-      // when the page closes itself, and the program closes its window after it.
-      Timeline("scenario closes the start page");
-      CefPostTask(TID_UI, base::BindOnce(
-                              [](int browser_id) {
-                                if (CefRefPtr<CefBrowser> browser =
-                                        CefBrowserHost::GetBrowserByIdentifier(browser_id))
-                                  browser->GetHost()->CloseBrowser(false);
-                              },
-                              page->browser_id));
+      // Closed from outside, as the system's End task closes it: the page's browser closes first,
+      // then the window, and the program ends.
+      Timeline("scenario closes the main window");
+      PostMessageW(main_window, WM_CLOSE, 0, 0);
       return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -19,6 +19,7 @@
 #include "shell/main_message_loop.h"
 #include "startup/cefclient_win.h"
 #include "tests/support/entry_point.h"
+#include "tests/support/lockdown_expectations.h"
 
 namespace {
 
@@ -91,19 +92,7 @@ TEST_P(DesktopReleaseTest, EveryWayOutGivesTheDesktopBack) {
   RUN_IN_FRESH_PROCESS();
   EXPECT_EQ(RunThroughEntryPoint(GetParam().end), GetParam().exit_code);
 
-  const auto taskbar = win_sim::GetWindowInfo(win_sim::TaskBar());
-  ASSERT_TRUE(taskbar);
-  EXPECT_TRUE(taskbar->visible) << "the task bar is shown again";
-  const auto start_button = win_sim::GetWindowInfo(win_sim::StartButton());
-  ASSERT_TRUE(start_button);
-  EXPECT_TRUE(start_button->visible);
-  EXPECT_TRUE(win_sim::WindowsOfClass(L"OC_COVER_WIN").empty()) << "a monitor stays covered";
-  for (win_sim::RuntimeEvent event :
-       {win_sim::RuntimeEvent::kIsInputRedirectedChanged, win_sim::RuntimeEvent::kVisibilityChanged,
-        win_sim::RuntimeEvent::kCapturingChanged}) {
-    EXPECT_TRUE(win_sim::RegisteredTokens(event).empty()) << "capture detection still runs";
-    EXPECT_EQ(win_sim::RemovedTokens(event).size(), 1u);
-  }
+  orvel_test::ExpectDesktopGivenBack();
   EXPECT_EQ(win_sim::ClipboardText(), kStudentText) << "the student's clipboard is left alone";
 }
 

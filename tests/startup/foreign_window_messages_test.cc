@@ -1,8 +1,11 @@
 // Another program on the desktop finds the program's windows and sends or posts them what would
 // minimise, close or destroy them. Through the whole program (RunMain with renderer children),
-// each message comes from a thread of its own, as another program's would: the test window stays
-// up and locked, every monitor stays covered, the main loop goes on running tasks (a new window is
-// locked, the page's quit ends the program with 0), and the main window stays the root window's.
+// each message comes from a thread of its own, as another program's would: the test window is
+// never left minimised and no forged destroy message takes it, the windows the program keeps for
+// itself (covers, the loops' message windows) refuse every close, every monitor stays covered,
+// the main loop goes on running tasks (a new window is locked, the page's quit ends the program
+// with 0), and the main window stays the root window's. A close of the main window itself runs the
+// page's close handshake and ends the program: root_window_close_test.cc.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,6 +24,7 @@
 #include "tests/support/entry_point.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/lockdown_expectations.h"
+#include "tests/support/other_program.h"
 #include "tests/support/run_main_site.h"
 
 namespace {
@@ -66,12 +70,6 @@ void WaitUntilHandled(HWND window, UINT message, WPARAM wparam) {
   SendMessageW(window, WM_NULL, 0, 0);
 }
 
-void CloseEveryWindow() {
-  orvel_test::OnUi([] {
-    if (client::RootWindowManager* manager = orvel_test::Manager()) manager->CloseAllWindows(true);
-  });
-}
-
 class ForeignWindowMessagesTest : public orvel_test::RunMainSiteTest {
  protected:
   void SetUp() override {
@@ -82,20 +80,11 @@ class ForeignWindowMessagesTest : public orvel_test::RunMainSiteTest {
     cef_sim::SetSitePage(kReading, kReadingPage);
   }
   void TearDown() override {
-    if (other_program_.joinable()) other_program_.join();
+    other_program_.Join();
     RunMainSiteTest::TearDown();
   }
 
-  // Another program: runs beside the program's threads, which go on pumping meanwhile.
-  void StartOtherProgram(std::function<void()> work) {
-    other_program_ = std::thread([work = std::move(work)] {
-      work();
-      // A failed expectation may leave the program waiting for a page that never comes.
-      if (::testing::Test::HasFailure()) CloseEveryWindow();
-    });
-  }
-
-  std::thread other_program_;
+  orvel_test::OtherProgram other_program_;
 };
 
 TEST_F(ForeignWindowMessagesTest, TheTestWindowIsNeverLeftMinimisedInSingleWindowMode) {
@@ -106,7 +95,7 @@ TEST_F(ForeignWindowMessagesTest, TheTestWindowIsNeverLeftMinimisedInSingleWindo
     EXPECT_EQ(GetWindowLongPtrW(main, GWL_STYLE), kSingleWindowStyle) << "single-window mode";
     RECT full_screen = {};
     GetWindowRect(main, &full_screen);
-    StartOtherProgram([main, full_screen] {
+    other_program_.Start([main, full_screen] {
       auto expect_up = [&](const char* how) {
         orvel_test::OnUi([] {});  // a restore the window asked for has run by now
         const auto info = win_sim::GetWindowInfo(main);
@@ -126,7 +115,7 @@ TEST_F(ForeignWindowMessagesTest, TheTestWindowIsNeverLeftMinimisedInSingleWindo
       expect_up("ShowWindow(SW_MINIMIZE) from another program");
       ShowWindow(main, SW_SHOWMINNOACTIVE);
       expect_up("ShowWindow(SW_SHOWMINNOACTIVE) from another program");
-      CloseEveryWindow();
+      orvel_test::CloseEveryWindow();
     });
     return true;
   }});
@@ -147,7 +136,7 @@ TEST_F(ForeignWindowMessagesTest, CoverWindowsStayOverEveryMonitor) {
       GetWindowRect(cover, &rect);
       covered.push_back(rect);
     }
-    StartOtherProgram([covers, covered] {
+    other_program_.Start([covers, covered] {
       SendMessageW(covers[0], WM_CLOSE, 0, 0);
       SendMessageW(covers[1], WM_SYSCOMMAND, SC_CLOSE, 0);
       SendMessageW(covers[0], WM_SYSCOMMAND, SC_MINIMIZE, 0);
@@ -165,7 +154,7 @@ TEST_F(ForeignWindowMessagesTest, CoverWindowsStayOverEveryMonitor) {
         EXPECT_EQ(info->rect.right, covered[i].right) << i;
         EXPECT_EQ(info->rect.bottom, covered[i].bottom) << i;
       }
-      CloseEveryWindow();
+      orvel_test::CloseEveryWindow();
     });
     return true;
   }});
@@ -179,7 +168,7 @@ TEST_F(ForeignWindowMessagesTest, TheMainWindowStaysTheRootWindowsAfterAForgedNc
         if (page.url != kLoader) return false;
         main_browser = page.browser_id;
         const HWND main = MainWindow();
-        StartOtherProgram([main, main_browser] {
+        other_program_.Start([main, main_browser] {
           SendMessageW(main, WM_NCDESTROY, 0, 0);
           SendMessageW(main, WM_DESTROY, 0, 0);
           PostMessageW(main, WM_NCDESTROY, 0, 0);
@@ -229,7 +218,7 @@ TEST_P(LoopWindowMessagesTest, TheLoopGoesOnAfterItsWindowIsToldToEnd) {
         EXPECT_EQ(windows.size(), 1u);
         if (windows.empty()) return true;
         const HWND loop_window = windows.front();
-        StartOtherProgram([loop_window, main_browser] {
+        other_program_.Start([loop_window, main_browser] {
           SendMessageW(loop_window, WM_CLOSE, 0, 0);
           SendMessageW(loop_window, WM_SYSCOMMAND, SC_CLOSE, 0);
           SendMessageW(loop_window, WM_DESTROY, 0, 0);

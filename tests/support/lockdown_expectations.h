@@ -11,6 +11,7 @@
 #include "config/permissive_mode.h"
 #include "platform/cef/sim/network_log.h"
 #include "platform/win/sim/keyboard_sim.h"
+#include "platform/win/sim/runtime_sim.h"
 #include "platform/win/sim/win_sim.h"
 #include "platform/win/windows.h"
 
@@ -40,6 +41,24 @@ inline void ExpectWindowsLockedDown(const std::vector<HWND>& windows, bool stric
 // The same for every native root window of the program.
 inline void ExpectEveryRootWindowLockedDown(bool strict) {
   ExpectWindowsLockedDown(win_sim::WindowsOfClass(kRootWindowClass), strict);
+}
+
+// The desktop as the student had it, once the program has left its entry point however it left:
+// the task bar and the Start button show, no monitor stays covered and capture detection has
+// ended.
+inline void ExpectDesktopGivenBack() {
+  for (HWND shell_window : {win_sim::TaskBar(), win_sim::StartButton()}) {
+    const auto info = win_sim::GetWindowInfo(shell_window);
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->visible) << "the task bar is shown again";
+  }
+  EXPECT_TRUE(win_sim::WindowsOfClass(L"OC_COVER_WIN").empty()) << "a monitor stays covered";
+  for (win_sim::RuntimeEvent event :
+       {win_sim::RuntimeEvent::kIsInputRedirectedChanged, win_sim::RuntimeEvent::kVisibilityChanged,
+        win_sim::RuntimeEvent::kCapturingChanged}) {
+    EXPECT_TRUE(win_sim::RegisteredTokens(event).empty()) << "capture detection still runs";
+    EXPECT_EQ(win_sim::RemovedTokens(event).size(), 1u);
+  }
 }
 
 // True when Alt+Tab, typed now, reaches the system.

@@ -6,8 +6,6 @@
 #include <boost/filesystem.hpp>
 
 #include <atomic>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,6 +27,7 @@
 #include "platform/cef/sim/renderer_process.h"
 #include "platform/cef/sim/win32_message_pump.h"
 #include "platform/cef/wrapper/cef_helpers.h"
+#include "platform/win/processenv.h"
 
 namespace fs = boost::filesystem;
 
@@ -63,30 +62,14 @@ EngineState& E() {
 std::atomic<bool> g_quit{false};
 std::atomic<void (*)()> g_shutdown_observer{nullptr};
 
-// The process's own arguments.
-std::vector<std::string> ProcessArguments() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::string> args;
-  size_t start = 0;
-  for (size_t i = 0; i < all.size(); ++i) {
-    if (all[i] == '\0') {
-      args.push_back(all.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return args;
-}
-
+// On Windows the main arguments carry only the instance: the engine reads the process's command
+// line from the system, as the program itself does.
 CefRefPtr<CefCommandLine> CommandLineOf(const CefMainArgs& args) {
   CefRefPtr<CefCommandLine> command_line = CefCommandLine::CreateCommandLine();
   if (args.argc > 0 && args.argv) {
     command_line->InitFromArgv(args.argc, args.argv);
   } else {
-    std::vector<std::string> argv = ProcessArguments();
-    std::vector<const char*> pointers;
-    for (const auto& a : argv) pointers.push_back(a.c_str());
-    command_line->InitFromArgv(static_cast<int>(pointers.size()), pointers.data());
+    command_line->InitFromString(GetCommandLineW());
   }
   return command_line;
 }

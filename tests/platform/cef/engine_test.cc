@@ -15,6 +15,8 @@
 #include "platform/cef/sim/engine_threads.h"
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/sim/log_sink.h"
+#include "platform/win/libloaderapi.h"
+#include "platform/win/sim/win_sim.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/process_temp_dir.h"
 
@@ -72,6 +74,22 @@ TEST(CefExecuteProcessTest, ChoosesTheRoleFromType) {
   EXPECT_EQ(CefExecuteProcess(CefMainArgs(2, argv.data()), app.get(), nullptr), 0);
   ASSERT_EQ(app->seen_types.size(), 1u);
   EXPECT_EQ(app->seen_types[0], "gpu-process");
+}
+
+// On Windows the main arguments hold only the instance: the engine takes the process's command
+// line from the system, the same text the program reads.
+class WindowsMainArgsTest : public ::testing::Test {
+ protected:
+  void TearDown() override { win_sim::Reset(); }
+};
+
+TEST_F(WindowsMainArgsTest, TheEngineReadsTheCommandLineTheSystemGives) {
+  win_sim::SetCommandLine(
+      L"\"C:\\Program Files\\Orvel\\OrvelCorvane.exe\" --orvel-json-preview=exam --use-views");
+  EXPECT_EQ(CefExecuteProcess(CefMainArgs(GetModuleHandleW(nullptr)), nullptr, nullptr), -1);
+  CefRefPtr<CefCommandLine> global = CefCommandLine::GetGlobalCommandLine();
+  EXPECT_EQ(global->GetSwitchValue("orvel-json-preview").ToString(), "exam");
+  EXPECT_TRUE(global->HasSwitch("use-views"));
 }
 
 TEST(CefExecuteProcessTest, RendererWithoutChannelFails) {
