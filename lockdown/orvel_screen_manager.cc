@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "lockdown/orvel_window_forms.h"
 #include "lockdown/root_window_lockdown.h"
 #include "platform/cef/cef_logging.h"
 #include "shell/main_message_loop.h"
@@ -14,9 +15,6 @@ constexpr wchar_t kCoverWindowClass[] = L"OC_COVER_WIN";
 constexpr wchar_t kMessageWindowClass[] = L"OC_MESSAGE_WIN";
 
 constexpr DWORD kCoverWindowStyle = WS_DISABLED | WS_CLIPCHILDREN | WS_MAXIMIZE | WS_BORDER;
-constexpr DWORD kSingleWindowStyle =
-    WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU;
-constexpr DWORD kNormalWindowStyle = WS_VISIBLE | WS_OVERLAPPEDWINDOW;
 constexpr DWORD kCaptionedWindowStyle = WS_VISIBLE | WS_CAPTION | WS_SYSMENU;
 
 constexpr int kNormalClientWidth = 1024;
@@ -176,6 +174,18 @@ void ShowAndUpdate(HWND window, int command) {
   UpdateWindow(window);
 }
 
+void ApplyWindowForm(HWND window, const orvel_window_forms::WindowForm& form) {
+  SetWindowLongPtrW(window, GWL_STYLE, static_cast<LONG_PTR>(form.style));
+  if (form.placement == orvel_window_forms::Placement::kCoverScreen) {
+    MoveWindow(window, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), TRUE);
+    return;
+  }
+  RECT frame = {0, 0, kNormalClientWidth, kNormalClientHeight};
+  AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+  MoveWindow(window, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
+             TRUE);
+}
+
 }  // namespace
 
 OrvelScreenManager::OrvelScreenManager(HINSTANCE instance)
@@ -222,28 +232,20 @@ void OrvelScreenManager::SetSingleWindow(bool single) {
   ShowTaskBar(!single);
 
   for (HWND cover : cover_windows_) ShowAndUpdate(cover, single ? SW_SHOWMAXIMIZED : SW_HIDE);
-  // Every root window takes the main window's form: a second window must not stay outside it.
+  // Every root window follows the mode, each in its own form: a second window must neither stay
+  // outside the mode nor take the test's window's form.
+  const HWND main = GetMainWindowHandle();
   std::vector<HWND> windows = GetRootWindowHandles();
   if (windows.empty()) windows.push_back(nullptr);  // the calls fail without effect, as before
   for (HWND window : windows) {
-    if (single) {
-      ApplySingleWindowForm(window);
-    } else {
-      SetWindowLongPtrW(window, GWL_STYLE, static_cast<LONG_PTR>(kNormalWindowStyle));
-      // A 1024 x 768 client area at the screen's top-left corner; the frame lies outside it.
-      RECT frame = {0, 0, kNormalClientWidth, kNormalClientHeight};
-      AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
-      MoveWindow(window, frame.left, frame.top, frame.right - frame.left,
-                 frame.bottom - frame.top, TRUE);
-    }
+    ApplyWindowForm(window, orvel_window_forms::DecideWindowForm(window == main, single));
     UpdateWindow(window);
   }
 }
 
-void OrvelScreenManager::ApplySingleWindowForm(HWND window) const {
+void OrvelScreenManager::ApplySingleWindowForm(HWND window, bool main_window) const {
   if (!single_window_) return;
-  SetWindowLongPtrW(window, GWL_STYLE, static_cast<LONG_PTR>(kSingleWindowStyle));
-  MoveWindow(window, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), TRUE);
+  ApplyWindowForm(window, orvel_window_forms::DecideWindowForm(main_window, true));
 }
 
 // static

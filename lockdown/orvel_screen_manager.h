@@ -3,8 +3,9 @@
 // captioned forms, exclusion from screen capture, and a short message window.
 //
 // The main window is the window the test runs in (the oldest root window still open), found anew
-// at each step; the single-window form applies to every root window. Every operation runs on the
-// main loop's thread (or the engine's UI thread, the same one with the standard loop).
+// at each step. Every root window follows single-window mode, the main window in its own form and
+// any other in a form the student can close (orvel_window_forms). Every operation runs on the main
+// loop's thread (or the engine's UI thread, the same one with the standard loop).
 #pragma once
 
 #include <atomic>
@@ -42,9 +43,10 @@ class OrvelScreenManager final {
   // Destroys the cover windows that are still there (their owner's destruction takes them too).
   void RemoveCoverWindows();
 
-  // Gives a root window the form every root window has now: the full-screen pop-up form while
-  // single-window mode is on; otherwise it is left as it is.
-  void ApplySingleWindowForm(HWND window) const;
+  // Gives a root window's top-level window its full-screen form while single-window mode is on:
+  // the main window's (`main_window`) without caption, any other's with a close button. Otherwise
+  // the window is left as it is.
+  void ApplySingleWindowForm(HWND window, bool main_window) const;
 
   HINSTANCE GetInstance() const { return instance_; }
   bool IsSingleWindow() const { return single_window_; }

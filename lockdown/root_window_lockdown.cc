@@ -19,7 +19,10 @@ void LockDownNewRootWindow(HWND window) {
   const OrvelScreenManager* screen_manager = OrvelScreenManager::Current();
   if (!screen_manager || !window) return;
   SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE);
-  screen_manager->ApplySingleWindowForm(window);
+  // With the standard loop the main window is made before the manager lists it: a window made
+  // while none is listed is the main one.
+  const HWND main = GetMainWindowHandle();
+  screen_manager->ApplySingleWindowForm(window, !main || main == window);
   const bool strict = !ReadFlag(PermissiveModeFlag());
   // A window made in permissive mode starts without exclusion, as every window does.
   if (strict) SetCaptureAffinity(window, true);

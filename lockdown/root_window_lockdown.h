@@ -1,7 +1,8 @@
 // Keeps every root window inside the lockdown, not only the main one: a window the system opens
-// (a link opened in a new tab, the SSL information page, a pop-up) is top-most, takes the main
-// window's single-window form while that mode is on, and is excluded from screen capture in
-// strict mode, from the moment it is made and on every mode change. Main loop's thread.
+// (a link opened in a new tab, the SSL information page, a pop-up) is top-most, covers the screen
+// while single-window mode is on, and is excluded from screen capture in strict mode, from the
+// moment it is made and on every mode change. Unlike the main window (the test's), such a window
+// has a close button. Main loop's thread.
 #pragma once
 
 #include <vector>

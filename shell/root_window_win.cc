@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <ios>
 #include <iterator>
 #include <optional>
 
@@ -78,6 +79,22 @@ bool IsControlsCommand(UINT id) {
 bool IsSingleWindowMode() {
   ShellDelegate* delegate = GetShellDelegate();
   return delegate && delegate->IsSingleWindowMode();
+}
+
+// The system commands that would take a window out of full screen: from a caption (dragging it,
+// its system menu) or from another program. Single-window mode keeps every root window where it
+// is, whatever its caption offers.
+bool MovesOrSizes(WPARAM command) {
+  switch (command & 0xFFF0) {
+    case SC_MINIMIZE:
+    case SC_MAXIMIZE:
+    case SC_RESTORE:
+    case SC_SIZE:
+    case SC_MOVE:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // The work area, in device pixels, of the display that holds the rectangle (device pixels).
@@ -489,8 +506,9 @@ LRESULT CALLBACK RootWindowWin::RootWndProc(HWND hwnd, UINT message, WPARAM wpar
         LOG(INFO) << "RootWndProc: Blocking SC_KEYMENU";
         return 0;
       }
-      if ((wparam & 0xFFF0) == SC_MINIMIZE && IsSingleWindowMode()) {
-        LOG(WARNING) << "RootWndProc: ignoring SC_MINIMIZE in single-window mode";
+      if (MovesOrSizes(wparam) && IsSingleWindowMode()) {
+        LOG(WARNING) << "RootWndProc: ignoring system command 0x" << std::hex << (wparam & 0xFFF0)
+                     << " in single-window mode";
         return 0;
       }
       if (((wparam & 0xFFF0) == SC_SIZE || (wparam & 0xFFF0) == SC_MOVE) &&

@@ -15,6 +15,7 @@
 #include "shell/main_message_loop.h"
 #include "shell/root_window.h"
 #include "shell/root_window_manager.h"
+#include "shell/shell_delegate.h"
 
 namespace orvel_test {
 
@@ -129,6 +130,21 @@ class FakeRootWindow : public client::RootWindow {
 
  private:
   CefRefPtr<cef_sim::SimBrowser> browser_;
+};
+
+// Puts `delegate` in place of the process's shell delegate until it goes.
+class ScopedShellDelegate {
+ public:
+  explicit ScopedShellDelegate(client::ShellDelegate* delegate)
+      : previous_(client::GetShellDelegate()) {
+    client::SetShellDelegate(delegate);
+  }
+  ~ScopedShellDelegate() { client::SetShellDelegate(previous_); }
+  ScopedShellDelegate(const ScopedShellDelegate&) = delete;
+  ScopedShellDelegate& operator=(const ScopedShellDelegate&) = delete;
+
+ private:
+  client::ShellDelegate* const previous_;
 };
 
 }  // namespace orvel_test

@@ -21,6 +21,7 @@
 #include "shell/browser_window.h"
 #include "shell/image_cache.h"
 #include "shell/root_window_win.h"
+#include "startup/program_shell_delegate.h"
 #include "tests/shell/root_window_fakes.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/send_from_another_thread.h"
@@ -627,6 +628,35 @@ TEST_F(RootWindowWinTest, EngineTasksMayNestOnlyWhileTheSystemSizesOrMovesTheWin
     EXPECT_TRUE(reached_default);
   }
   ShowWindow(hwnd, SW_RESTORE);
+}
+
+// Single-window mode keeps every root window where it is: no system command from its caption
+// (dragging it, its system menu) or from another program moves, sizes, minimises, maximises or
+// restores it. Out of that mode each reaches the default procedure.
+TEST_F(RootWindowWinTest, InSingleWindowModeNoSystemCommandMovesOrSizesTheWindow) {
+  class SingleWindowShell : public client::ProgramShellDelegate {
+   public:
+    bool IsSingleWindowMode() override { return single; }
+    bool single = false;
+  } shell;
+  orvel_test::ScopedShellDelegate scoped(&shell);
+  CefRefPtr<RootWindowWin> window = Make(true);
+  HWND hwnd = window->GetWindowHandle();
+  for (bool single : {true, false}) {
+    shell.single = single;
+    for (WPARAM command : {SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_SIZE | 0x8, SC_MOVE | 0x2}) {
+      SCOPED_TRACE(::testing::Message() << "single " << single << ", command " << command);
+      win_sim::ClearMessageLog();
+      SendMessageW(hwnd, WM_SYSCOMMAND, command, 0);
+      bool reached_default = false;
+      for (const auto& call : win_sim::DefWindowProcCalls()) {
+        reached_default |= call.hwnd == hwnd && call.message == WM_SYSCOMMAND;
+      }
+      EXPECT_EQ(reached_default, !single);
+      if (single) EXPECT_FALSE(IsIconic(hwnd) || IsZoomed(hwnd));
+    }
+    ShowWindow(hwnd, SW_RESTORE);
+  }
 }
 
 // The child's view of WM_SIZING: the rectangle it was handed, read while it handles the message.

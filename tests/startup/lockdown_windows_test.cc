@@ -2,7 +2,8 @@
 // RunMain with its renderer children (this executable again), a testing application that opens a
 // link in a new tab and switches modes, the SSL information window and a blocked program. After
 // each way a window can appear, and after each mode change, every window of the program is
-// top-most, has the single-window form and is excluded from capture exactly in strict mode.
+// top-most, has its single-window form (the test's without caption, any other with its close
+// button) and is excluded from capture exactly in strict mode.
 // Each step runs when the renderer reports the page it waits for (no waiting on time).
 #include <gtest/gtest.h>
 

@@ -111,7 +111,7 @@ void ExpectBefore(Before before, HWND main) {
   ASSERT_EQ(covers.size(), 1u);
   switch (before) {
     case Before::kStrict:
-      orvel_test::ExpectWindowsLockedDown({main}, true);
+      orvel_test::ExpectWindowsLockedDown({main}, main, true);
       break;
     case Before::kUpdaterStarted:
       EXPECT_TRUE(UpdaterStarted());
@@ -124,7 +124,7 @@ void ExpectBefore(Before before, HWND main) {
       EXPECT_FALSE(IsWindowVisible(covers.front()));
       return;
     case Before::kStrictAllKeys:
-      orvel_test::ExpectWindowsLockedDown({main}, true);
+      orvel_test::ExpectWindowsLockedDown({main}, main, true);
       EXPECT_TRUE(win_sim::Hooks().empty()) << "the keyboard filter is off";
       break;
   }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -19,28 +20,45 @@ namespace orvel_test {
 
 // The native root windows' class (the library's string resource 101).
 inline constexpr wchar_t kRootWindowClass[] = L"ORVELCORVANE";
-// A root window's style in single-window mode: a visible pop-up, no caption, no frame.
+// In single-window mode, the test's window: a visible pop-up over the whole screen, no caption, no
+// frame.
 inline constexpr LONG_PTR kSingleWindowStyle = 0x96080000;
+// In single-window mode, every other window of the program: the same pop-up with a caption whose
+// only button is close (no minimise or maximise box, no sizing frame).
+inline constexpr LONG_PTR kSecondWindowStyle = 0x96C80000;
 
-// Each of `windows` (there is at least one) is shown, top-most and not minimised, has the
-// single-window form and is excluded from capture exactly in strict mode; the mode flag agrees.
-inline void ExpectWindowsLockedDown(const std::vector<HWND>& windows, bool strict) {
-  EXPECT_FALSE(windows.empty()) << "the program keeps its window";
+// Each of `windows` (there is at least one: `main`, the test's window) is shown, top-most and not
+// minimised, and excluded from capture exactly in strict mode; the mode flag agrees. In
+// single-window mode `main` has the single-window form and any other the form with its close
+// button; out of it each is an ordinary captioned window.
+inline void ExpectWindowsLockedDown(const std::vector<HWND>& windows, HWND main, bool strict,
+                                    bool single_window = true) {
+  EXPECT_NE(std::find(windows.begin(), windows.end(), main), windows.end())
+      << "the program keeps the test's window";
   for (HWND window : windows) {
+    SCOPED_TRACE(::testing::Message() << (window == main ? "the test's window " : "window ")
+                                      << window);
     const auto info = win_sim::GetWindowInfo(window);
-    ASSERT_TRUE(info) << window;
-    EXPECT_TRUE(info->topmost) << window;
-    EXPECT_TRUE(info->visible) << window;
-    EXPECT_FALSE(IsIconic(window)) << window;
-    EXPECT_EQ(GetWindowLongPtrW(window, GWL_STYLE), kSingleWindowStyle) << window;
-    EXPECT_EQ(info->display_affinity, strict ? WDA_MONITOR : WDA_NONE) << window;
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->topmost);
+    EXPECT_TRUE(info->visible);
+    EXPECT_FALSE(IsIconic(window));
+    EXPECT_EQ(info->display_affinity, strict ? WDA_MONITOR : WDA_NONE);
+    const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+    if (single_window) {
+      EXPECT_EQ(style, window == main ? kSingleWindowStyle : kSecondWindowStyle);
+    } else {
+      EXPECT_EQ(style & (WS_POPUP | WS_CAPTION | WS_SYSMENU), WS_CAPTION | WS_SYSMENU);
+    }
   }
   EXPECT_EQ(ReadFlag(PermissiveModeFlag()), !strict);
 }
 
-// The same for every native root window of the program.
-inline void ExpectEveryRootWindowLockedDown(bool strict) {
-  ExpectWindowsLockedDown(win_sim::WindowsOfClass(kRootWindowClass), strict);
+// The same for every native root window of the program; the oldest is the test's.
+inline void ExpectEveryRootWindowLockedDown(bool strict, bool single_window = true) {
+  const std::vector<HWND> windows = win_sim::WindowsOfClass(kRootWindowClass);
+  ExpectWindowsLockedDown(windows, windows.empty() ? nullptr : windows.front(), strict,
+                          single_window);
 }
 
 // The desktop as the student had it, once the program has left its entry point however it left:

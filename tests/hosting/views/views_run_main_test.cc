@@ -479,13 +479,14 @@ std::string ApplicationPage(const std::string& title) {
 constexpr char kReadingPage[] = "<html><head><title>Reading</title></head><body>Text</body></html>";
 
 // What the student sees, window by window: every top-level Views window of the program (the
-// windows of root windows and the pop-out window alike) is top-most, has the single-window form
-// and is excluded from capture exactly in strict mode.
-void ExpectEveryViewsWindowLockedDown(const std::string& after, bool strict, size_t windows) {
+// windows of root windows and the pop-out window alike) is top-most, covers the screen and is
+// excluded from capture exactly in strict mode; only the test's window `main` has no close button.
+void ExpectEveryViewsWindowLockedDown(const std::string& after, HWND main, bool strict,
+                                      size_t windows) {
   SCOPED_TRACE("after " + after);
   const std::vector<HWND> handles = cef_sim::ViewsWindowHandles();
   EXPECT_EQ(handles.size(), windows);
-  orvel_test::ExpectWindowsLockedDown(handles, strict);
+  orvel_test::ExpectWindowsLockedDown(handles, main, strict);
 }
 
 HWND MainWindow() {
@@ -572,11 +573,11 @@ TEST_F(ViewsLockdownTest, EveryViewsWindowIsLockedDownWhenMadeAndOnEveryChangeOf
         if (page.url != kLoader || page.browser_id != MainBrowserId()) return false;
         main_browser = page.browser_id;
         main = MainWindow();
-        ExpectEveryViewsWindowLockedDown("the main window", false, 1);
+        ExpectEveryViewsWindowLockedDown("the main window", main, false, 1);
         EXPECT_TRUE(ToggleOverlayBrowser(main));
         popout = NewViewsWindow({main});
         EXPECT_TRUE(popout) << "the overlay browser popped out";
-        ExpectEveryViewsWindowLockedDown("the pop-out window in permissive mode", false, 2);
+        ExpectEveryViewsWindowLockedDown("the pop-out window in permissive mode", main, false, 2);
         EXPECT_TRUE(cef_sim::FireClick(main_browser, "strict"));
         EXPECT_TRUE(cef_sim::FireClick(main_browser, "reading", EVENTFLAG_CONTROL_DOWN));
         return true;
@@ -586,9 +587,10 @@ TEST_F(ViewsLockdownTest, EveryViewsWindowIsLockedDownWhenMadeAndOnEveryChangeOf
       [&](const cef_sim::RendererPageReport& page) {
         if (page.url != kReading || !IsAViewsWindowsBrowser(page.browser_id)) return false;
         link_browsers.push_back(page.browser_id);
-        ExpectEveryViewsWindowLockedDown("the switch to strict mode and a link window", true, 3);
+        ExpectEveryViewsWindowLockedDown("the switch to strict mode and a link window", main, true,
+                                         3);
         popout = PopOutAgain(main, popout);
-        ExpectEveryViewsWindowLockedDown("a pop-out window made in strict mode", true, 3);
+        ExpectEveryViewsWindowLockedDown("a pop-out window made in strict mode", main, true, 3);
         EXPECT_TRUE(cef_sim::FireClick(main_browser, "pip"));
         EXPECT_TRUE(cef_sim::FireClick(main_browser, "permissive"));
         EXPECT_TRUE(cef_sim::FireClick(main_browser, "plain"));
@@ -600,9 +602,10 @@ TEST_F(ViewsLockdownTest, EveryViewsWindowIsLockedDownWhenMadeAndOnEveryChangeOf
         if (page.browser_id != main_browser || page.url != kPlain) return false;
         EXPECT_TRUE(cef_sim::OpenedPopups().empty());
         EXPECT_TRUE(log.Contains(kPictureInPictureRefused, cef_logging::LOGGING_WARNING));
-        ExpectEveryViewsWindowLockedDown("the switch to permissive mode", false, 3);
+        ExpectEveryViewsWindowLockedDown("the switch to permissive mode", main, false, 3);
         popout = PopOutAgain(main, popout);
-        ExpectEveryViewsWindowLockedDown("a pop-out window made in permissive mode", false, 3);
+        ExpectEveryViewsWindowLockedDown("a pop-out window made in permissive mode", main, false,
+                                         3);
         EXPECT_TRUE(cef_sim::FireClick(main_browser, "strict"));
         EXPECT_TRUE(cef_sim::FireClick(main_browser, "reading", EVENTFLAG_CONTROL_DOWN));
         return true;
@@ -612,7 +615,7 @@ TEST_F(ViewsLockdownTest, EveryViewsWindowIsLockedDownWhenMadeAndOnEveryChangeOf
             page.browser_id == link_browsers.front()) {
           return false;
         }
-        ExpectEveryViewsWindowLockedDown("the switch to strict mode again", true, 4);
+        ExpectEveryViewsWindowLockedDown("the switch to strict mode again", main, true, 4);
         Manager()->CloseAllWindows(true);
         return true;
       },

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/cef/sim/engine_threads.h"
 #include "platform/win/sim/win_sim.h"
@@ -28,9 +29,9 @@ class DesktopTest : public testing::Test {
   }
 
   void TearDown() override {
-    if (root_window_) root_window_->ReportDestroyed();
-    root_window_ = nullptr;
-    if (main_window_) DestroyWindow(main_window_);
+    for (const CefRefPtr<FakeRootWindow>& window : root_windows_) window->ReportDestroyed();
+    root_windows_.clear();
+    for (HWND window : windows_) DestroyWindow(window);
     // Message windows own their data until WM_DESTROY.
     for (HWND message : win_sim::WindowsOfClass(L"OC_MESSAGE_WIN")) client::DestroyOwnWindow(message);
     context_.reset();
@@ -40,22 +41,9 @@ class DesktopTest : public testing::Test {
   }
 
   // Makes the test window and its root window, the active one.
-  HWND CreateMainWindow() {
-    WNDCLASSEXW window_class = {};
-    window_class.cbSize = sizeof(window_class);
-    window_class.lpfnWndProc = DefWindowProcW;
-    window_class.hInstance = GetModuleHandleW(nullptr);
-    window_class.lpszClassName = L"OrvelTestMain";
-    RegisterClassExW(&window_class);
-    main_window_ =
-        CreateWindowExW(0, L"OrvelTestMain", L"Test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100,
-                        800, 600, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    auto config = client::RootWindowConfigPtr(new client::RootWindowConfig());
-    CefRefPtr<client::RootWindow> window = manager().CreateRootWindow(std::move(config));
-    root_window_ = static_cast<FakeRootWindow*>(window.get());
-    root_window_->hwnd = main_window_;
-    return main_window_;
-  }
+  HWND CreateMainWindow() { return CreateRootWindow(L"Test"); }
+  // Makes another root window with a window of its own (a link opened beside the test).
+  HWND CreateOtherWindow() { return CreateRootWindow(L"Other"); }
 
   client::RootWindowManager& manager() { return *context_->GetRootWindowManager(); }
 
@@ -77,8 +65,28 @@ class DesktopTest : public testing::Test {
   cef_sim::ScopedEngineThreads threads_;
   FakeMainMessageLoop loop_;
   std::unique_ptr<FakeMainContext> context_;
-  CefRefPtr<FakeRootWindow> root_window_;
-  HWND main_window_ = nullptr;
+  std::vector<CefRefPtr<FakeRootWindow>> root_windows_;  // in the order they were made
+
+ private:
+  HWND CreateRootWindow(const wchar_t* title) {
+    WNDCLASSEXW window_class = {};
+    window_class.cbSize = sizeof(window_class);
+    window_class.lpfnWndProc = DefWindowProcW;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.lpszClassName = L"OrvelTestMain";
+    RegisterClassExW(&window_class);
+    HWND hwnd =
+        CreateWindowExW(0, L"OrvelTestMain", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100,
+                        800, 600, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    windows_.push_back(hwnd);
+    auto config = client::RootWindowConfigPtr(new client::RootWindowConfig());
+    CefRefPtr<client::RootWindow> window = manager().CreateRootWindow(std::move(config));
+    root_windows_.push_back(static_cast<FakeRootWindow*>(window.get()));
+    root_windows_.back()->hwnd = hwnd;
+    return hwnd;
+  }
+
+  std::vector<HWND> windows_;
 };
 
 }  // namespace orvel_test

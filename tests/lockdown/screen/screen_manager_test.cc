@@ -5,8 +5,10 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "lockdown/orvel_screen_manager.h"
+#include "lockdown/root_window_lockdown.h"
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/sim/log_sink.h"
 #include "platform/win/sim/machine_sim.h"
@@ -18,6 +20,7 @@ using orvel_test::DesktopTest;
 
 constexpr DWORD kCoverStyle = 0x0B800000;
 constexpr DWORD kSingleStyle = 0x96080000;
+constexpr DWORD kSecondStyle = 0x96C80000;
 constexpr DWORD kNormalStyle = 0x10CF0000;
 constexpr DWORD kCaptionedStyle = 0x10C80000;
 
@@ -148,6 +151,58 @@ TEST_F(ScreenManagerTest, SingleWindowModeCoversTheScreenAndHidesTheTaskBar) {
   EXPECT_EQ(origin.x, 0);
   EXPECT_EQ(origin.y, 0);
   EXPECT_LT(Info(main).rect.left, 0) << "the frame lies left of the screen";
+}
+
+// A window opened beside the test's follows every change of mode in a form of its own, which
+// keeps its close button; the updater's captioned form is the test's window's alone.
+TEST_F(ScreenManagerTest, EveryRootWindowFollowsTheModeInTheFormOfItsRole) {
+  HWND main = CreateMainWindow();
+  HWND other = CreateOtherWindow();
+  auto screen = MakeManager();
+  const RECT screen_rect = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  auto expect_single = [&](const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(StyleOf(main), kSingleStyle);
+    EXPECT_EQ(StyleOf(other), kSecondStyle);
+    for (HWND window : {main, other}) EXPECT_TRUE(SameRect(Info(window).rect, screen_rect));
+  };
+
+  screen->SetSingleWindow(true);
+  expect_single("single-window mode");
+  screen->ShowCaptionedMaximized();
+  EXPECT_EQ(StyleOf(main) & ~WS_MAXIMIZE, kCaptionedStyle);
+  EXPECT_EQ(StyleOf(other), kSecondStyle);
+
+  screen->SetSingleWindow(false);
+  for (HWND window : {main, other}) {
+    EXPECT_EQ(StyleOf(window), kNormalStyle);
+    RECT client = {};
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right - client.left, 1024);
+    EXPECT_EQ(client.bottom - client.top, 768);
+  }
+  screen->SetSingleWindow(true);
+  expect_single("single-window mode again");
+}
+
+// A root window made while single-window mode is on is top-most and takes the form of its role at
+// once; made while it is off, it keeps the form it was made with.
+TEST_F(ScreenManagerTest, ANewRootWindowTakesTheFormOfItsRole) {
+  auto screen = MakeManager();
+  HWND main = CreateMainWindow();
+  HWND made_out_of_mode = CreateOtherWindow();
+  const DWORD made_style = StyleOf(made_out_of_mode);
+  LockDownNewRootWindow(made_out_of_mode);
+  EXPECT_EQ(StyleOf(made_out_of_mode), made_style);
+  EXPECT_TRUE(Info(made_out_of_mode).topmost);
+
+  screen->SetSingleWindow(true);
+  HWND other = CreateOtherWindow();
+  LockDownNewRootWindow(other);
+  EXPECT_TRUE(Info(other).topmost);
+  EXPECT_EQ(StyleOf(other), kSecondStyle);
+  LockDownNewRootWindow(main);
+  EXPECT_EQ(StyleOf(main), kSingleStyle);
 }
 
 TEST_F(ScreenManagerTest, LeavingSingleWindowModeFirstOnlyLogs) {
