@@ -83,14 +83,17 @@ void BringMainRootWindowToFront() {
   SetForegroundWindow(handle);
 }
 
+void BringMainRootWindowToFrontLater() {
+  if (client::MainMessageLoop* loop = client::MainMessageLoop::Get()) {
+    loop->PostClosure(base::BindOnce(&BringMainRootWindowToFront));
+  }
+}
+
 void KeepBlockingPageInFront(client::RootWindow* activated) {
   REQUIRE_MAIN_THREAD();
   if (!activated || activated == MainRootWindow().get()) return;
   if (!MainWindowShowsBlockingPage()) return;
   LOG(WARNING) << "Another window came forward while a blocking page shows: the test's window "
                   "goes in front again";
-  // Once this activation has ended.
-  if (client::MainMessageLoop* loop = client::MainMessageLoop::Get()) {
-    loop->PostClosure(base::BindOnce(&BringMainRootWindowToFront));
-  }
+  BringMainRootWindowToFrontLater();  // once this activation has ended
 }

@@ -21,6 +21,9 @@ void RunOnMainLoop(base::OnceClosure task);
 // Activates the main root window (the test's, the oldest open) and puts it first in the z-order.
 // Runs on the main loop's thread: called elsewhere, it runs there later.
 void BringMainRootWindowToFront();
+// The same, always posted to the main loop: for a caller inside a change of activation or a
+// window's destruction, which would undo it. Nothing without a main loop.
+void BringMainRootWindowToFrontLater();
 
 // Main loop's thread, when `activated` became the active root window: while the main root window
 // shows a blocking page, any other window of the program that comes forward is put behind it

@@ -1,8 +1,10 @@
 #include "lockdown/root_window_lockdown.h"
 
 #include "config/permissive_mode.h"
+#include "lockdown/blocking_page_front.h"
 #include "lockdown/orvel_screen_manager.h"
 #include "platform/cef/cef_logging.h"
+#include "shell/main_message_loop.h"
 #include "shell/root_window_manager.h"
 
 std::vector<HWND> GetRootWindowHandles() {
@@ -35,4 +37,17 @@ bool SetRootWindowsCaptureAffinity(bool exclude) {
   bool all = true;
   for (HWND window : windows) all = SetCaptureAffinity(window, exclude) && all;
   return all;
+}
+
+void OnRootWindowGone(bool main_window) {
+  REQUIRE_MAIN_THREAD();
+  client::RootWindowManager* manager = client::CurrentRootWindowManager();
+  if (!OrvelScreenManager::Current() || !manager || manager->GetRootWindows().empty()) return;
+  if (main_window) {
+    // The test is over: no window opened beside it stays without it.
+    LOG(INFO) << "The test's window has gone: the program's other windows close too";
+    manager->CloseAllWindows(false);
+    return;
+  }
+  BringMainRootWindowToFrontLater();
 }

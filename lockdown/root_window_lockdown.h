@@ -2,7 +2,9 @@
 // (a link opened in a new tab, the SSL information page, a pop-up) is top-most, covers the screen
 // while single-window mode is on, and is excluded from screen capture in strict mode, from the
 // moment it is made and on every mode change. Unlike the main window (the test's), such a window
-// has a close button. Main loop's thread.
+// has a close button: the student closes it and is back at the test, which comes in front. The
+// test's window closing ends the program: the windows opened beside it close too. Main loop's
+// thread.
 #pragma once
 
 #include <vector>
@@ -16,6 +18,11 @@ std::vector<HWND> GetRootWindowHandles();
 // Puts a root window that was just made inside the lockdown. Nothing while the process has no
 // screen manager (the lockdown start-up makes).
 void LockDownNewRootWindow(HWND window);
+
+// A root window has gone (main loop's thread): when it was the main window, every other root
+// window closes, asking its page; otherwise the main window comes in front, once the going
+// window's destruction is over. Nothing while the process has no screen manager.
+void OnRootWindowGone(bool main_window);
 
 // Excludes every root window from screen capture (or ends that). True when it was applied to all
 // of them; false also when there is none.

@@ -341,16 +341,21 @@ void RootWindowManager::OnRootWindowDestroyed(RootWindow* root_window) {
   // The window may be released here for the last time: hold it until the lock is gone.
   CefRefPtr<RootWindow> removed;
   CefRefPtr<RootWindow> previous_active;
+  bool main_window = false;
   {
     std::lock_guard<std::mutex> lock(lock_);
     auto it = root_windows_.find(static_cast<const RootWindow*>(root_window));
     if (it != root_windows_.end()) {
       removed = *it;
       root_windows_.erase(it);
+      main_window = creation_order_.front() == root_window;
       creation_order_.erase(
           std::find(creation_order_.begin(), creation_order_.end(), root_window));
     }
     if (active_root_window_.get() == root_window) previous_active = std::move(active_root_window_);
+  }
+  if (removed) {
+    if (ShellDelegate* delegate = GetShellDelegate()) delegate->OnRootWindowDestroyed(main_window);
   }
   MaybeCleanup();
 }

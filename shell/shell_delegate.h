@@ -37,6 +37,9 @@ class ShellDelegate {
   virtual bool IsSingleWindowMode() { return false; }
   // A root window became the active one (main loop's thread). Nothing by default.
   virtual void OnRootWindowActivated(RootWindow* /*root_window*/) {}
+  // A root window has gone; `main_window` when it was the main one, the oldest still open (main
+  // loop's thread). Nothing by default.
+  virtual void OnRootWindowDestroyed(bool /*main_window*/) {}
 };
 
 // Installs the program's delegate (not owned; it lives until the process ends); null removes it.

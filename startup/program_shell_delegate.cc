@@ -52,6 +52,10 @@ void ProgramShellDelegate::OnRootWindowActivated(RootWindow* root_window) {
   KeepBlockingPageInFront(root_window);
 }
 
+void ProgramShellDelegate::OnRootWindowDestroyed(bool main_window) {
+  OnRootWindowGone(main_window);
+}
+
 void InstallProgramShellDelegate() {
   static ProgramShellDelegate* const delegate = new ProgramShellDelegate();
   SetShellDelegate(delegate);

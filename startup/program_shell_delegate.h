@@ -17,6 +17,7 @@ class ProgramShellDelegate : public ShellDelegate {
   void LockDownRootWindow(HWND window) override;
   bool IsSingleWindowMode() override;
   void OnRootWindowActivated(RootWindow* root_window) override;
+  void OnRootWindowDestroyed(bool main_window) override;
 };
 
 // Installs one ProgramShellDelegate for the process (SetShellDelegate); again is harmless.

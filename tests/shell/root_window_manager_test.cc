@@ -167,6 +167,28 @@ TEST_F(RootWindowManagerTest, LastReleaseElsewhereDeletesOnTheMainThread) {
   EXPECT_EQ(FakeRootWindow::last_destroyed_on, std::this_thread::get_id());
 }
 
+// Hears each root window that goes, and whether it was the main one.
+class GoneRecorder : public client::ProgramShellDelegate {
+ public:
+  void OnRootWindowDestroyed(bool main_window) override { gone.push_back(main_window); }
+  std::vector<bool> gone;
+};
+
+// A window that goes is told once to the program, as the main one when it was the oldest still
+// open.
+TEST_F(RootWindowManagerTest, AWindowGoingIsToldAsTheMainOneWhenItWasTheOldestOpen) {
+  GoneRecorder recorder;
+  orvel_test::ScopedShellDelegate scoped(&recorder);
+  CefRefPtr<FakeRootWindow> first = Create();
+  CefRefPtr<FakeRootWindow> second = Create();
+  CefRefPtr<FakeRootWindow> third = Create();
+  second->ReportDestroyed();
+  first->ReportDestroyed();
+  first->ReportDestroyed();  // no longer known
+  third->ReportDestroyed();
+  EXPECT_EQ(recorder.gone, (std::vector<bool>{false, true, true}));
+}
+
 TEST_F(RootWindowManagerTest, UnknownWindowDestroyedChangesNothing) {
   CefRefPtr<FakeRootWindow> known = Create();
   CefRefPtr<FakeRootWindow> stranger = new FakeRootWindow();

@@ -28,7 +28,7 @@ namespace {
 
 constexpr char kLoader[] = "https://www.orvelcorvane.com/loader/";
 constexpr char kReading[] = "https://www.orvelcorvane.com/loader/reading.html";
-using orvel_test::kRootWindowClass;
+using orvel_test::ExpectInFront;
 
 // The test in strict mode, with a link to the reading text and the page's list of blocked programs.
 constexpr char kTestPage[] = R"(<html><head><title>Test</title></head><body>
@@ -63,24 +63,6 @@ void StartBlocking(Block block, int main_browser) {
 HWND WindowOf(int browser_id) {
   CefRefPtr<client::RootWindow> window = orvel_test::Manager()->GetWindowForBrowser(browser_id);
   return window ? window->GetWindowHandle() : nullptr;
-}
-
-// The program's root window in front of the others (every root window is top-most), or null.
-HWND FrontRootWindow() {
-  const std::vector<HWND> roots = win_sim::WindowsOfClass(kRootWindowClass);
-  for (HWND window : win_sim::ZOrder()) {
-    for (HWND root : roots) {
-      if (window == root) return window;
-    }
-  }
-  return nullptr;
-}
-
-void ExpectInFront(HWND window, const std::string& when) {
-  SCOPED_TRACE(when);
-  EXPECT_EQ(FrontRootWindow(), window);
-  EXPECT_EQ(GetForegroundWindow(), window);
-  EXPECT_EQ(GetActiveWindow(), window);
 }
 
 // Runs `task` on the main loop's thread, after everything posted there before.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -59,6 +60,23 @@ inline void ExpectEveryRootWindowLockedDown(bool strict, bool single_window = tr
   const std::vector<HWND> windows = win_sim::WindowsOfClass(kRootWindowClass);
   ExpectWindowsLockedDown(windows, windows.empty() ? nullptr : windows.front(), strict,
                           single_window);
+}
+
+// The program's root window in front of the others (every root window is top-most), or null.
+inline HWND FrontRootWindow() {
+  const std::vector<HWND> roots = win_sim::WindowsOfClass(kRootWindowClass);
+  for (HWND window : win_sim::ZOrder()) {
+    if (std::find(roots.begin(), roots.end(), window) != roots.end()) return window;
+  }
+  return nullptr;
+}
+
+// `window` is in front of the program's other root windows, in the foreground and active.
+inline void ExpectInFront(HWND window, const std::string& when) {
+  SCOPED_TRACE(when);
+  EXPECT_EQ(FrontRootWindow(), window);
+  EXPECT_EQ(GetForegroundWindow(), window);
+  EXPECT_EQ(GetActiveWindow(), window);
 }
 
 // The desktop as the student had it, once the program has left its entry point however it left:

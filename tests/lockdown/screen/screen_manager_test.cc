@@ -205,6 +205,29 @@ TEST_F(ScreenManagerTest, ANewRootWindowTakesTheFormOfItsRole) {
   EXPECT_EQ(StyleOf(main), kSingleStyle);
 }
 
+// When a window opened beside the test's goes, the test's window comes in front once that
+// window's destruction is over; when the test's window goes, every other window is asked to close.
+TEST_F(ScreenManagerTest, AWindowGoingBringsTheTestsWindowInFrontOrClosesTheOthers) {
+  auto screen = MakeManager();
+  HWND main = CreateMainWindow();
+  CreateOtherWindow();
+  HWND front = CreateOtherWindow();
+  SetForegroundWindow(front);
+
+  OnRootWindowGone(false);
+  EXPECT_EQ(GetForegroundWindow(), front) << "not inside the going window's destruction";
+  cef_sim::RunUntilIdle();
+  EXPECT_EQ(GetForegroundWindow(), main);
+  EXPECT_EQ(win_sim::ZOrder().front(), main);
+  for (const auto& window : root_windows_) EXPECT_TRUE(window->closes.empty());
+
+  root_windows_.front()->ReportDestroyed();  // the test's window
+  OnRootWindowGone(true);
+  for (size_t i = 1; i < root_windows_.size(); ++i) {
+    EXPECT_EQ(root_windows_[i]->closes, std::vector<bool>{false}) << "its page is asked";
+  }
+}
+
 TEST_F(ScreenManagerTest, LeavingSingleWindowModeFirstOnlyLogs) {
   HWND main = CreateMainWindow();
   const win_sim::WindowInfo before = Info(main);
