@@ -1,6 +1,7 @@
 #include "app/bridge_watcher.h"
 
 #include "app/run_timeline.h"
+#include "common/page_bridge.h"
 #include "platform/cef/cef_browser_host.h"
 
 namespace bootstrap {
@@ -45,9 +46,12 @@ void BridgeWatcher::Report() {
 }
 
 std::string BridgeWatcher::Describe(CefRefPtr<CefProcessMessage> message) {
+  // As the page's script made it: the browser reads the sender's address apart from the call.
+  std::string sender;
+  if (CefRefPtr<CefProcessMessage> made = client::PageBridge::WithoutSenderAddress(message, sender))
+    message = made;
   std::string text = message->GetName().ToString();
   CefRefPtr<CefListValue> args = message->GetArgumentList();
-  if (args->GetSize() == 0) return text;
   text += "(";
   for (size_t i = 0; i < args->GetSize(); ++i) {
     if (i) text += ", ";

@@ -23,6 +23,7 @@ class BridgeWatcher {
   bool logs_done() const { return logs_done_; }
 
  private:
+  // The message as one short call, "name(argument, ...)", as the page's script made it.
   static std::string Describe(CefRefPtr<CefProcessMessage> message);
 
   const int browser_id_;

@@ -199,17 +199,13 @@ std::string FrameForLog(CefRefPtr<CefFrame> frame) {
 CefRefPtr<CefProcessMessage> TakeSenderAddress(CefRefPtr<CefFrame> frame,
                                                CefRefPtr<CefProcessMessage> message,
                                                std::string& address) {
-  address.clear();
   const std::string name = message->GetName().ToString();
-  if (!PageBridge::CarriesSenderAddress(name)) return message;
-  CefRefPtr<CefListValue> arguments = message->GetArgumentList();
-  const size_t size = arguments ? arguments->GetSize() : 0;
+  CefRefPtr<CefProcessMessage> sent = PageBridge::WithoutSenderAddress(message, address);
   const char* fault = nullptr;
-  if (size == 0 || arguments->GetType(size - 1) != VTYPE_STRING) {
+  if (!sent) {
     fault = "it names no sending page";
-  } else {
-    address = arguments->GetString(size - 1).ToString();
-    if (!IsWellFormedSenderAddress(address)) fault = "its sending page's address is malformed";
+  } else if (PageBridge::CarriesSenderAddress(name) && !IsWellFormedSenderAddress(address)) {
+    fault = "its sending page's address is malformed";
   }
   if (fault) {
     address.clear();
@@ -217,8 +213,6 @@ CefRefPtr<CefProcessMessage> TakeSenderAddress(CefRefPtr<CefFrame> frame,
                  << fault;
     return nullptr;
   }
-  CefRefPtr<CefProcessMessage> sent = message->Copy();
-  sent->GetArgumentList()->Remove(size - 1);
   return sent;
 }
 

@@ -12,6 +12,19 @@ bool PageBridge::CarriesSenderAddress(std::string_view message) {
          message == kMessageSendPlatformInfo || message == kMessageSecurityUpdate;
 }
 
+CefRefPtr<CefProcessMessage> PageBridge::WithoutSenderAddress(CefRefPtr<CefProcessMessage> message,
+                                                              std::string& address) {
+  address.clear();
+  if (!CarriesSenderAddress(message->GetName().ToString())) return message;
+  CefRefPtr<CefListValue> arguments = message->GetArgumentList();
+  const size_t size = arguments ? arguments->GetSize() : 0;
+  if (size == 0 || arguments->GetType(size - 1) != VTYPE_STRING) return nullptr;
+  address = arguments->GetString(size - 1).ToString();
+  CefRefPtr<CefProcessMessage> made = message->Copy();
+  made->GetArgumentList()->Remove(size - 1);
+  return made;
+}
+
 std::string PageBridge::SecurityDetailsBTScript() {
   return "ORVEL.eventBridge.receiver.emit('SecurityDetailsBT', null);";
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cef/cef_process_message.h"
+
 namespace client {
 
 class PageBridge {
@@ -38,6 +40,12 @@ class PageBridge {
   // document, as the renderer has it when the script runs. The browser judges the message by that
   // page, whatever its frame shows by the time the message is read. True for those names.
   static bool CarriesSenderAddress(std::string_view message);
+  // The message as the page's script made it. A message that carries its sender's address comes
+  // back as a copy without it, the address (as it came: whether it is well formed is the reader's
+  // to judge) going to `address`; it is null, with `address` empty, when its last argument is no
+  // string to take. Any other message comes back as it is, with `address` empty.
+  static CefRefPtr<CefProcessMessage> WithoutSenderAddress(CefRefPtr<CefProcessMessage> message,
+                                                           std::string& address);
   // The query functions of the engine's message router.
   static constexpr char kRouterQueryFunction[] = "cefQuery";
   static constexpr char kRouterQueryCancelFunction[] = "cefQueryCancel";

@@ -18,10 +18,12 @@
 #include <benchmark/benchmark.h>
 
 #include "client/windowed_client_handler.h"
+#include "common/page_bridge.h"
 #include "config/config_file_paths.h"
 #include "config/orvel_configuration.h"
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_browser_host.h"
+#include "platform/cef/cef_process_message.h"
 #include "platform/cef/sim/created_browsers.h"
 #include "platform/cef/sim/engine_sim.h"
 #include "platform/cef/sim/log_sink.h"
@@ -125,7 +127,12 @@ class Bench {
     Wait([&] {
       const auto received = browser->received_messages();
       for (size_t i = before; i < received.size(); ++i) {
-        CefRefPtr<CefListValue> args = received[i].message->GetArgumentList();
+        // The page's own arguments: the natives add its address after them.
+        std::string sender;
+        CefRefPtr<CefProcessMessage> made =
+            client::PageBridge::WithoutSenderAddress(received[i].message, sender);
+        if (!made || made->GetName().ToString() != client::PageBridge::kMessageEvent) continue;
+        CefRefPtr<CefListValue> args = made->GetArgumentList();
         if (args->GetSize() == 2 && args->GetString(0).ToString() == "chainDone") {
           ms = std::stod(args->GetString(1).ToString());
           return true;
@@ -182,6 +189,7 @@ int main(int argc, char** argv) {
       CefExecuteProcess(CefMainArgs(argc, argv), new client::RendererProcessApp(), nullptr);
   if (exit_code >= 0) return exit_code;
   benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   {
     Bench bench;
     g_bench = &bench;
