@@ -10,6 +10,7 @@
 
 #include "config/permissive_mode.h"
 #include "platform/cef/sim/network_log.h"
+#include "platform/cef/sim/views_sim.h"
 #include "platform/win/sim/keyboard_sim.h"
 #include "platform/win/sim/runtime_sim.h"
 #include "platform/win/sim/win_sim.h"
@@ -38,9 +39,13 @@ inline void ExpectWindowsLockedDown(const std::vector<HWND>& windows, bool stric
   EXPECT_EQ(ReadFlag(PermissiveModeFlag()), !strict);
 }
 
-// The same for every native root window of the program.
+// The same for every root window of the program, native and Views windows alike, with the
+// windows a Views window shows beside its own. On the engine's UI thread.
 inline void ExpectEveryRootWindowLockedDown(bool strict) {
-  ExpectWindowsLockedDown(win_sim::WindowsOfClass(kRootWindowClass), strict);
+  std::vector<HWND> windows = win_sim::WindowsOfClass(kRootWindowClass);
+  const std::vector<HWND> views_windows = cef_sim::ViewsWindowHandles();
+  windows.insert(windows.end(), views_windows.begin(), views_windows.end());
+  ExpectWindowsLockedDown(windows, strict);
 }
 
 // The desktop as the student had it, once the program has left its entry point however it left:
