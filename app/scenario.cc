@@ -25,7 +25,6 @@ namespace bootstrap {
 
 namespace {
 
-constexpr wchar_t kMainWindowClass[] = L"ORVELCORVANE";
 // The bundled application's link to a site outside its address list.
 constexpr char kOutsideAddress[] = "https://outside.example/";
 
@@ -38,6 +37,9 @@ std::atomic<bool> g_stop_closer{false};
 std::chrono::steady_clock::time_point g_run_win_main_time;
 std::optional<cef_sim::RendererPageReport> g_start_page;  // the first page a renderer ran
 double g_start_page_ms = 0;  // from RunWinMain to that page's scripts having run
+// The top-level window that shows the start page: the native root window, or the Views window
+// with "use-views". Null until the start page has run.
+std::atomic<HWND> g_main_window{nullptr};
 std::string g_site_address;  // where the bundled testing application is served, or empty
 
 long PeakResidentKilobytes() {
@@ -46,20 +48,30 @@ long PeakResidentKilobytes() {
   return usage.ru_maxrss;
 }
 
+// The top-level window that holds the browser's own window, or null.
+HWND TopLevelWindowOf(int browser_id) {
+  const std::optional<cef_sim::BrowserRecord> record = cef_sim::GetBrowserRecord(browser_id);
+  return record && record->window ? GetAncestor(record->window, GA_ROOT) : nullptr;
+}
+
 void RecordStartPage(const cef_sim::RendererPageReport& report) {
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
                                                              g_run_win_main_time)
                         .count();
+  const HWND window = TopLevelWindowOf(report.browser_id);
   std::lock_guard<std::mutex> lock(g_report_mutex);
   if (g_start_page) return;
   g_start_page = report;
   g_start_page_ms = ms;
+  g_main_window = window;
 }
 
 std::optional<cef_sim::RendererPageReport> StartPage() {
   std::lock_guard<std::mutex> lock(g_report_mutex);
   return g_start_page;
 }
+
+bool MainWindowGone() { return !IsWindow(g_main_window); }
 
 void RecordShutdown() {
   const auto taskbar = win_sim::GetWindowInfo(win_sim::TaskBar());
@@ -70,7 +82,7 @@ void RecordShutdown() {
            "\nbrowsers-at-engine-shutdown\t" + std::to_string(cef_sim::OpenBrowserIds().size()) +
            "\nrenderers-at-engine-shutdown\t" +
            std::to_string(cef_sim::RendererProcessIds().size()) + "\nmain-window-at-engine-shutdown\t" +
-           (win_sim::WindowsOfClass(kMainWindowClass).empty() ? "gone" : "open") + "\n";
+           (!g_main_window ? "unknown" : MainWindowGone() ? "gone" : "open") + "\n";
   Timeline(std::string("engine shutting down; task bar ") +
            (taskbar && taskbar->visible ? "shown" : "still hidden"));
   std::lock_guard<std::mutex> lock(g_report_mutex);
@@ -163,7 +175,6 @@ void TellStartPage(const cef_sim::RendererPageReport& page) {
                 : std::to_string(page.scripts_failed) + " of its " +
                       std::to_string(page.scripts_run) + " script(s) failed"));
 }
-bool MainWindowGone() { return win_sim::WindowsOfClass(kMainWindowClass).empty(); }
 
 // Reports the bridge until `done` or the deadline; true when done.
 bool WatchUntil(BridgeWatcher& watcher, const std::function<bool()>& done,
@@ -240,10 +251,9 @@ void CloseAfterStart() {
       Timeline("engine started");
       engine_told = true;
     }
-    const auto windows = win_sim::WindowsOfClass(kMainWindowClass);
     const std::optional<cef_sim::RendererPageReport> page = StartPage();
-    if (!windows.empty() && !win_sim::Hooks().empty() && page) {
-      HWND main_window = windows.front();
+    const HWND main_window = g_main_window;
+    if (page && main_window && IsWindow(main_window) && !win_sim::Hooks().empty()) {
       RecordStart(main_window);
       TypeSystemKeys("permissive");
       TellStartPage(*page);

@@ -304,6 +304,12 @@ void RootWindowViews::OnBeforeContextMenu(CefRefPtr<CefMenuModel> model) {
 
 bool RootWindowViews::WithControls() { return config_->with_controls; }
 
+bool RootWindowViews::CanStayMinimized() {
+  CEF_REQUIRE_UI_THREAD();
+  ShellDelegate* delegate = GetShellDelegate();
+  return !delegate || !delegate->IsSingleWindowMode();
+}
+
 bool RootWindowViews::InitiallyHidden() { return config_->initially_hidden; }
 
 CefRefPtr<CefWindow> RootWindowViews::GetParentWindow() { return config_->parent_window; }

@@ -75,6 +75,8 @@ class RootWindowViews : public RootWindow,
   CefRect GetInitialBounds() override { return initial_bounds_; }
   int32_t GetInitialShowState() override { return initial_show_state_; }
   CefRefPtr<ImageCache> GetImageCache() override { return image_cache_; }
+  // Not in single-window mode, which keeps every root window full-screen.
+  bool CanStayMinimized() override;
   void OnViewsWindowCreated(CefRefPtr<ViewsWindow> window) override;
   void OnViewsWindowClosing(CefRefPtr<ViewsWindow> window) override;
   void OnViewsWindowDestroyed(CefRefPtr<ViewsWindow> window) override;

@@ -7,7 +7,9 @@
 #include "hosting/views/views_style.h"
 #include "hosting/views/views_window_ids.h"
 #include "platform/cef/cef_browser_host.h"
+#include "platform/cef/cef_closure_task.h"
 #include "platform/cef/cef_logging.h"
+#include "platform/cef/cef_task.h"
 #include "platform/cef/views/cef_layout.h"
 #include "platform/cef/wrapper/cef_helpers.h"
 #include "shell/geometry_util.h"
@@ -434,10 +436,30 @@ void ViewsWindow::OnWindowActivationChanged(CefRefPtr<CefWindow> /*window*/, boo
 }
 
 void ViewsWindow::OnWindowBoundsChanged(CefRefPtr<CefWindow> window, const CefRect& new_bounds) {
-  if (type_ == TYPE_NORMAL && !window->IsMinimized() && !window->IsMaximized() &&
-      !window->IsFullscreen()) {
-    last_visible_bounds_ = new_bounds;
+  CEF_REQUIRE_UI_THREAD();
+  // However the window was minimised (its own button, the system menu, another program), its
+  // bounds change as it leaves its display.
+  if (window->IsMinimized()) {
+    RestoreIfMayNotStayMinimized();
+    return;
   }
+  if (type_ == TYPE_NORMAL && !window->IsMaximized() && !window->IsFullscreen())
+    last_visible_bounds_ = new_bounds;
+}
+
+void ViewsWindow::RestoreIfMayNotStayMinimized() {
+  if (delegate_->CanStayMinimized()) return;
+  LOG(WARNING) << "ViewsWindow: minimised where it may not stay so; restoring";
+  // Restored once the minimising call is over, not inside it.
+  CefPostTask(TID_UI, base::BindOnce(
+                          [](CefRefPtr<ViewsWindow> self) {
+                            // The delegate lives as long as the window does.
+                            if (self->window_ && self->window_->IsMinimized() &&
+                                !self->delegate_->CanStayMinimized()) {
+                              self->window_->Restore();
+                            }
+                          },
+                          CefRefPtr<ViewsWindow>(this)));
 }
 
 void ViewsWindow::OnWindowFullscreenTransition(CefRefPtr<CefWindow> window,

@@ -43,6 +43,9 @@ class ViewsWindow : public CefBrowserViewDelegate,
     // 0 normal, 1 minimized, 2 maximized, 3 fullscreen.
     virtual int32_t GetInitialShowState() = 0;
     virtual CefRefPtr<ImageCache> GetImageCache() = 0;
+    // False while no window may stay minimised (single-window mode): minimised by anyone, the
+    // window comes back.
+    virtual bool CanStayMinimized() = 0;
     virtual void OnViewsWindowCreated(CefRefPtr<ViewsWindow> window) = 0;
     virtual void OnViewsWindowClosing(CefRefPtr<ViewsWindow> window) = 0;
     virtual void OnViewsWindowDestroyed(CefRefPtr<ViewsWindow> window) = 0;
@@ -176,6 +179,8 @@ class ViewsWindow : public CefBrowserViewDelegate,
   void UpdateToolbarButtonState();
   // Focus to the overlay browser when it holds one, else to the browser; not while minimized.
   void FocusBrowser();
+  // Restores the window, once the call that minimised it is over, unless it may stay minimised.
+  void RestoreIfMayNotStayMinimized();
 
   const WindowType type_;
   Delegate* delegate_;  // not owned

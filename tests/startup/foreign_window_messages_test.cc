@@ -1,13 +1,15 @@
 // Another program on the desktop finds the program's windows and sends or posts them what would
 // minimise, close or destroy them. Through the whole program (RunMain with renderer children),
-// each message comes from a thread of its own, as another program's would: the test window is
-// never left minimised and no forged destroy message takes it, the windows the program keeps for
-// itself (covers, the loops' message windows) refuse every close, every monitor stays covered,
-// the main loop goes on running tasks (a new window is locked, the page's quit ends the program
-// with 0), and the main window stays the root window's. A close of the main window itself runs the
-// page's close handshake and ends the program: root_window_close_test.cc.
+// each message comes from a thread of its own, as another program's would: the test window, a
+// native or a Views window ("use-views"), is never left minimised and no forged destroy message
+// takes it, the windows the program keeps for itself (covers, the loops' message windows) refuse
+// every close, every monitor stays covered, the main loop goes on running tasks (a new window is
+// locked, the page's quit ends the program with 0), and the main window stays the root window's.
+// A close of the main window itself runs the page's close handshake and ends the program:
+// root_window_close_test.cc.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,15 +89,27 @@ class ForeignWindowMessagesTest : public orvel_test::RunMainSiteTest {
   orvel_test::OtherProgram other_program_;
 };
 
-TEST_F(ForeignWindowMessagesTest, TheTestWindowIsNeverLeftMinimisedInSingleWindowMode) {
+// Each kind of root window: the native one, and the Views window ("use-views").
+struct WindowKind {
+  const char* name;
+  const wchar_t* switches;  // null for none
+};
+void PrintTo(const WindowKind& kind, std::ostream* out) { *out << kind.name; }
+
+class MinimisedWindowTest : public ForeignWindowMessagesTest,
+                            public testing::WithParamInterface<WindowKind> {};
+
+TEST_P(MinimisedWindowTest, TheTestWindowIsNeverLeftMinimisedInSingleWindowMode) {
   RUN_IN_FRESH_PROCESS();
+  if (GetParam().switches) SetSwitches(GetParam().switches);
   RunSteps({[&](const cef_sim::RendererPageReport& page) {
     if (page.url != kLoader) return false;
-    const HWND main = MainWindow();
+    const int main_browser = page.browser_id;
+    const HWND main = orvel_test::Manager()->GetMainRootWindow()->GetWindowHandle();
     EXPECT_EQ(GetWindowLongPtrW(main, GWL_STYLE), kSingleWindowStyle) << "single-window mode";
     RECT full_screen = {};
     GetWindowRect(main, &full_screen);
-    other_program_.Start([main, full_screen] {
+    other_program_.Start([main, full_screen, main_browser] {
       auto expect_up = [&](const char* how) {
         orvel_test::OnUi([] {});  // a restore the window asked for has run by now
         const auto info = win_sim::GetWindowInfo(main);
@@ -115,11 +129,23 @@ TEST_F(ForeignWindowMessagesTest, TheTestWindowIsNeverLeftMinimisedInSingleWindo
       expect_up("ShowWindow(SW_MINIMIZE) from another program");
       ShowWindow(main, SW_SHOWMINNOACTIVE);
       expect_up("ShowWindow(SW_SHOWMINNOACTIVE) from another program");
-      orvel_test::CloseEveryWindow();
+      // Still the one window, inside the lockdown; the page's quit ends the program with 0.
+      orvel_test::OnUi([main, main_browser] {
+        EXPECT_EQ(orvel_test::Manager()->GetMainRootWindow()->GetWindowHandle(), main);
+        orvel_test::ExpectEveryRootWindowLockedDown(false);
+        EXPECT_TRUE(cef_sim::FireClick(main_browser, "quit"));
+      });
     });
     return true;
   }});
 }
+
+INSTANTIATE_TEST_SUITE_P(WindowKinds, MinimisedWindowTest,
+                         testing::Values(WindowKind{"Native", nullptr},
+                                         WindowKind{"Views", L"--use-views"}),
+                         [](const testing::TestParamInfo<WindowKind>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(ForeignWindowMessagesTest, CoverWindowsStayOverEveryMonitor) {
   RUN_IN_FRESH_PROCESS();

@@ -142,13 +142,14 @@ std::vector<std::string> Fields(const std::string& line) {
 
 TEST_F(StartupTest, StartPageRunsItsScriptInARendererAndClosingTheWindowEndsEverything) {
   // No configuration of the user's: the bundled one beside the executable, whose loader address
-  // serves the bundled testing application.
+  // serves the bundled testing application. Each message loop, and the Views window.
   fs::remove(ConfigurationFile());
-  const char* loops[] = {nullptr, "--multi-threaded-message-loop", "--external-message-pump"};
-  for (const char* loop_switch : loops) {
-    SCOPED_TRACE(loop_switch ? loop_switch : "standard loop");
+  const char* switches[] = {nullptr, "--multi-threaded-message-loop", "--external-message-pump",
+                            "--use-views"};
+  for (const char* program_switch : switches) {
+    SCOPED_TRACE(program_switch ? program_switch : "standard loop");
     std::vector<std::string> args;
-    if (loop_switch) args.push_back(loop_switch);
+    if (program_switch) args.push_back(program_switch);
     const ProgramRun run = Start(args, {{"ORVEL_CLOSE_AFTER_START", "1"}});
     EXPECT_EQ(run.exit_code, 0);
     const auto pages = run.StartingWith("page\t");

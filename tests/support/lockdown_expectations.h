@@ -12,6 +12,7 @@
 
 #include "config/permissive_mode.h"
 #include "platform/cef/sim/network_log.h"
+#include "platform/cef/sim/views_sim.h"
 #include "platform/win/sim/keyboard_sim.h"
 #include "platform/win/sim/runtime_sim.h"
 #include "platform/win/sim/win_sim.h"
@@ -55,9 +56,12 @@ inline void ExpectWindowsLockedDown(const std::vector<HWND>& windows, HWND main,
   EXPECT_EQ(ReadFlag(PermissiveModeFlag()), !strict);
 }
 
-// The same for every native root window of the program; the oldest is the test's.
+// The same for every root window of the program, native and Views windows alike, with the
+// windows a Views window shows beside its own; the oldest is the test's. On the engine's UI thread.
 inline void ExpectEveryRootWindowLockedDown(bool strict, bool single_window = true) {
-  const std::vector<HWND> windows = win_sim::WindowsOfClass(kRootWindowClass);
+  std::vector<HWND> windows = win_sim::WindowsOfClass(kRootWindowClass);
+  const std::vector<HWND> views_windows = cef_sim::ViewsWindowHandles();
+  windows.insert(windows.end(), views_windows.begin(), views_windows.end());
   ExpectWindowsLockedDown(windows, windows.empty() ? nullptr : windows.front(), strict,
                           single_window);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,26 @@ TEST_F(ViewsWindowTest, FullScreenHidesTheToolBarAndLeavingItBringsItBack) {
   HandlerDelegate(root)->OnSetFullscreen(false);
   EXPECT_FALSE(WindowOf(root)->IsFullscreen());
   EXPECT_TRUE(toolbar->IsVisible());
+}
+
+// Outside single-window mode a window minimised from outside stays minimised, and the placement it
+// leaves keeps its last bounds on the display.
+TEST_F(ViewsWindowTest, OutsideSingleWindowModeAMinimisedWindowStaysMinimised) {
+  RUN_IN_FRESH_PROCESS();
+  CefRefPtr<client::RootWindow> root = OpenWithControls();
+  const HWND hwnd = root->GetWindowHandle();
+  const CefRect shown = RectOf(hwnd);
+  SendMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  cef_sim::RunUntilIdle();
+  EXPECT_TRUE(IsIconic(hwnd));
+
+  SendMessageW(hwnd, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(cef_sim::RunUntil([] { return cef_sim::ViewsWindowHandles().empty(); }));
+  int show_state = client::kShowStateNormal;
+  std::optional<CefRect> bounds;
+  ASSERT_TRUE(client::LoadWindowRestorePrefs(show_state, bounds));
+  EXPECT_EQ(show_state, client::kShowStateMinimized);
+  EXPECT_EQ(bounds, shown);
 }
 
 // The test runner's dialog window over a window with controls: a fixed-size
