@@ -382,8 +382,6 @@ void ViewsWindow::OnWindowCreated(CefRefPtr<CefWindow> window) {
   ViewsStyle::ApplyTo(window_);
   window_->ThemeChanged();
 
-  delegate_->OnViewsWindowCreated(this);
-
   if (type_ == TYPE_NORMAL || type_ == TYPE_DEVTOOLS) {
     const CefRect bounds = delegate_->GetInitialBounds();
     if (bounds.width < 1 || bounds.height < 1) {
@@ -392,6 +390,9 @@ void ViewsWindow::OnWindowCreated(CefRefPtr<CefWindow> window) {
       last_visible_bounds_ = bounds;
     }
   }
+  // Told once the window has its first placement: the owner's lockdown places it over the screen
+  // in single-window mode, and centring it afterwards would undo that.
+  delegate_->OnViewsWindowCreated(this);
 
   if (with_controls_ || with_overlay_controls_) CreateMenuModel();
 

@@ -31,8 +31,8 @@ inline constexpr LONG_PTR kSecondWindowStyle = 0x96C80000;
 
 // Each of `windows` (there is at least one: `main`, the test's window) is shown, top-most and not
 // minimised, and excluded from capture exactly in strict mode; the mode flag agrees. In
-// single-window mode `main` has the single-window form and any other the form with its close
-// button; out of it each is an ordinary captioned window.
+// single-window mode each covers the screen, `main` in the single-window form and any other in the
+// form with its close button; out of it each is an ordinary captioned window.
 inline void ExpectWindowsLockedDown(const std::vector<HWND>& windows, HWND main, bool strict,
                                     bool single_window = true) {
   EXPECT_NE(std::find(windows.begin(), windows.end(), main), windows.end())
@@ -49,6 +49,12 @@ inline void ExpectWindowsLockedDown(const std::vector<HWND>& windows, HWND main,
     const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
     if (single_window) {
       EXPECT_EQ(style, window == main ? kSingleWindowStyle : kSecondWindowStyle);
+      RECT rect = {};
+      GetWindowRect(window, &rect);
+      EXPECT_EQ(rect.left, 0);
+      EXPECT_EQ(rect.top, 0);
+      EXPECT_EQ(rect.right, GetSystemMetrics(SM_CXSCREEN)) << "covers the screen";
+      EXPECT_EQ(rect.bottom, GetSystemMetrics(SM_CYSCREEN)) << "covers the screen";
     } else {
       EXPECT_EQ(style & (WS_POPUP | WS_CAPTION | WS_SYSMENU), WS_CAPTION | WS_SYSMENU);
     }
