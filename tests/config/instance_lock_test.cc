@@ -1,13 +1,14 @@
-// The single-instance lock between real processes: a forked child plays the first instance.
+// The single-instance lock between real processes: a forked child holds the lock as the first
+// instance does.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <memory>
+#include <string>
 
-#include <boost/interprocess/sync/file_lock.hpp>
 #include <gtest/gtest.h>
 
 #include "config/config_file_paths.h"
@@ -32,15 +33,22 @@ class InstanceLockTest : public ConfigTestEnv {
     ConfigTestEnv::TearDown();
   }
 
-  // Forks a process that takes the lock and holds it until it is killed. True once it holds it.
+  // Forks a process that takes the lock as another instance does (a write lock on the whole file)
+  // and holds it until it is killed. True once it holds it. The child only makes system calls: a
+  // child forked from a process with threads must not allocate, since another thread may have held
+  // the allocator's lock at the fork.
   bool StartFirstInstance() {
+    const std::string path = LocalFile(L"oc.lock").string();
     int ready[2];
     if (pipe(ready) != 0) return false;
     child_ = fork();
     if (child_ == 0) {
       close(ready[0]);
-      std::unique_ptr<boost::interprocess::file_lock> holder;
-      char result = TryLockInstance(holder) ? 'L' : 'F';
+      struct flock lock = {};
+      lock.l_type = F_WRLCK;
+      lock.l_whence = SEEK_SET;
+      const int file = open(path.c_str(), O_RDWR | O_CREAT, 0666);
+      const char result = file >= 0 && fcntl(file, F_SETLK, &lock) == 0 ? 'L' : 'F';
       if (write(ready[1], &result, 1) != 1) _exit(1);
       for (;;) pause();
     }
