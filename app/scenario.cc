@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -36,6 +37,7 @@ std::thread g_closer;
 std::atomic<bool> g_stop_closer{false};
 std::chrono::steady_clock::time_point g_run_win_main_time;
 std::optional<cef_sim::RendererPageReport> g_start_page;  // the first page a renderer ran
+std::set<int> g_renderer_browsers;  // the browsers whose renderer ran a page
 double g_start_page_ms = 0;  // from RunWinMain to that page's scripts having run
 // The top-level window that shows the start page: the native root window, or the Views window
 // with "use-views". Null until the start page has run.
@@ -60,6 +62,7 @@ void RecordStartPage(const cef_sim::RendererPageReport& report) {
                         .count();
   const HWND window = TopLevelWindowOf(report.browser_id);
   std::lock_guard<std::mutex> lock(g_report_mutex);
+  g_renderer_browsers.insert(report.browser_id);
   if (g_start_page) return;
   g_start_page = report;
   g_start_page_ms = ms;
@@ -85,6 +88,20 @@ void RecordShutdown() {
            (!g_main_window ? "unknown" : MainWindowGone() ? "gone" : "open") + "\n";
   Timeline(std::string("engine shutting down; task bar ") +
            (taskbar && taskbar->visible ? "shown" : "still hidden"));
+  std::set<int> renderer_browsers;
+  {
+    std::lock_guard<std::mutex> lock(g_report_mutex);
+    renderer_browsers = g_renderer_browsers;
+  }
+  // How each renderer process ended ("none": it still runs, or it crashed or was killed); a
+  // sanitizer's report in it ends it with another code than 0.
+  for (const int browser_id : renderer_browsers) {
+    const std::optional<cef_sim::BrowserRecord> record = cef_sim::GetBrowserRecord(browser_id);
+    facts += "renderer-exit\t" + std::to_string(browser_id) + "\t" +
+             (record && record->renderer_exit_code ? std::to_string(*record->renderer_exit_code)
+                                                   : "none") +
+             "\n";
+  }
   std::lock_guard<std::mutex> lock(g_report_mutex);
   g_shutdown_facts += facts;
 }

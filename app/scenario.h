@@ -4,7 +4,8 @@
 //                            outside its address list) and close the main window if the page
 //                            did not
 //   ORVEL_REPORT             file that receives what the run showed (message boxes, the desktop
-//                            when the engine shut down), one fact per line
+//                            and how each renderer process ended when the engine shut down), one
+//                            fact per line
 #pragma once
 
 #include <string>

@@ -4,14 +4,18 @@
 //
 // The page times itself: one click starts a chain of round trips, each request sent from the
 // receiver of the previous answer, and the page reports the chain's duration (Date.now) back to
-// the browser; each iteration's time is that duration divided by the chain's length.
+// the browser; each iteration's time is that duration divided by the chain's length. The console
+// shows the repetitions' aggregates, the JSON report every repetition (an errored one included).
+// The program ends with 1 when its renderer process did not end with 0.
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,9 +109,7 @@ class Bench {
   }
 
   ~Bench() {
-    if (CefRefPtr<CefBrowser> browser = CefBrowserHost::GetBrowserByIdentifier(browser_id_))
-      browser->GetHost()->CloseBrowser(true);
-    Wait([] { return cef_sim::OpenBrowserIds().empty(); });
+    CloseBrowser();
     handler_ = nullptr;
     loop_.RunPending();
     context_.reset();
@@ -115,6 +117,16 @@ class Bench {
     OrvelConfiguration::ResetInstanceForTesting();
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
+  }
+
+  // Closes the page's browser; true when its renderer process ended with 0 (a sanitizer's report
+  // in it ends it with another code).
+  bool CloseBrowser() {
+    if (CefRefPtr<CefBrowser> browser = CefBrowserHost::GetBrowserByIdentifier(browser_id_))
+      browser->GetHost()->CloseBrowser(true);
+    Wait([] { return cef_sim::OpenBrowserIds().empty(); });
+    const std::optional<cef_sim::BrowserRecord> record = cef_sim::GetBrowserRecord(browser_id_);
+    return record && record->renderer_exit_code == 0;
   }
 
   // Milliseconds the page measured for one chain, or a negative value when it did not finish.
@@ -178,7 +190,7 @@ BENCHMARK(BM_ComputerDetailsRoundTrip)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(20)
     ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+    ->DisplayAggregatesOnly(true);
 
 }  // namespace
 
@@ -190,12 +202,17 @@ int main(int argc, char** argv) {
   if (exit_code >= 0) return exit_code;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  int result = 0;
   {
     Bench bench;
     g_bench = &bench;
     benchmark::RunSpecifiedBenchmarks();
     g_bench = nullptr;
+    if (!bench.CloseBrowser()) {
+      std::fprintf(stderr, "bridge_roundtrip_bench: the renderer process did not end with 0\n");
+      result = 1;
+    }
   }
   benchmark::Shutdown();
-  return 0;
+  return result;
 }

@@ -2,7 +2,8 @@
 // configuration and testing application: the time from RunWinMain to the start page's script
 // having run in its renderer process (the iteration's time), the whole run until the program has
 // ended (the scenario types its keys and closes it once the page has run), and the peak resident
-// memory of the browser and the renderer processes. Goal: under 200 ms and under 100 MB.
+// memory of the browser and the renderer processes. Goal: under 200 ms and under 100 MB. A run in
+// which the program or one of its renderer processes did not end with 0 ends in an error.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -26,6 +27,8 @@ struct RunReport {
   double start_page_ms = -1;  // RunWinMain to the start page's script having run
   long browser_peak_kb = 0;
   long renderer_peak_kb = 0;
+  int renderers = 0;            // renderer processes that ran a page
+  bool renderers_ended = true;  // each of them ended with 0
 };
 
 std::vector<std::string> Fields(const std::string& line) {
@@ -44,6 +47,10 @@ RunReport ReadReport(const fs::path& path) {
     if (fields.size() == 3 && fields[0] == "peak-kb") {
       long& peak = fields[1] == "browser" ? report.browser_peak_kb : report.renderer_peak_kb;
       peak = std::max(peak, std::stol(fields[2]));
+    }
+    if (fields.size() == 3 && fields[0] == "renderer-exit") {
+      ++report.renderers;
+      report.renderers_ended = report.renderers_ended && fields[2] == "0";
     }
   }
   return report;
@@ -93,6 +100,11 @@ void BM_StartPageScriptRunningInItsRenderer(benchmark::State& state) {
     const RunReport report = ReadReport(report_path);
     if (report.start_page_ms < 0) {
       state.SkipWithError("the start page did not run in a renderer");
+      break;
+    }
+    // A sanitizer's report in a renderer ends it with another code than 0.
+    if (report.renderers == 0 || !report.renderers_ended) {
+      state.SkipWithError("a renderer process did not end with 0");
       break;
     }
     state.SetIterationTime(report.start_page_ms / 1000.0);

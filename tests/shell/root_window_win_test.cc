@@ -653,7 +653,9 @@ TEST_F(RootWindowWinTest, InSingleWindowModeNoSystemCommandMovesOrSizesTheWindow
         reached_default |= call.hwnd == hwnd && call.message == WM_SYSCOMMAND;
       }
       EXPECT_EQ(reached_default, !single);
-      if (single) EXPECT_FALSE(IsIconic(hwnd) || IsZoomed(hwnd));
+      if (single) {
+        EXPECT_FALSE(IsIconic(hwnd) || IsZoomed(hwnd));
+      }
     }
     ShowWindow(hwnd, SW_RESTORE);
   }

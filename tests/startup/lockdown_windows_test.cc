@@ -208,7 +208,9 @@ TEST_P(SecondWindowCloseTest, TheStudentClosesALinkWindowAndIsBackAtTheTest) {
              [&](int browser) {
                main_browser = browser;
                EXPECT_TRUE(cef_sim::FireClick(browser, "strict"));
-               if (!single) EXPECT_TRUE(cef_sim::FireClick(browser, "windowed"));
+               if (!single) {
+                 EXPECT_TRUE(cef_sim::FireClick(browser, "windowed"));
+               }
                EXPECT_TRUE(cef_sim::FireClick(browser, "plain"));
              }),
       OnPage(kPlain,

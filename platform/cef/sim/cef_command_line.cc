@@ -17,12 +17,13 @@ std::string Lower(std::string s) {
 }
 
 // Splits a Windows command line as CommandLineToArgvW does: the program token ends at the first
-// blank outside quotes and has no escapes; later tokens follow the backslash and quote rules.
+// blank (a space or a tab; line ends are part of a token) outside quotes and has no escapes; later
+// tokens follow the backslash and quote rules.
 std::vector<std::string> SplitWindowsCommandLine(const std::string& text) {
   std::vector<std::string> tokens;
   size_t i = 0;
   const size_t n = text.size();
-  auto is_blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  auto is_blank = [](char c) { return c == ' ' || c == '\t'; };
   while (i < n && is_blank(text[i])) ++i;
   if (i >= n) return tokens;
 

@@ -18,25 +18,6 @@ std::mutex g_mutex;
 std::optional<std::wstring> g_set;
 std::list<std::wstring> g_handed_out;  // every text handed out stays valid
 
-// Quotes an argument so that the C runtime's rules give it back unchanged.
-std::wstring Quote(const std::wstring& argument) {
-  if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
-  std::wstring quoted = L"\"";
-  size_t backslashes = 0;
-  for (wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    quoted.push_back(c);
-  }
-  quoted.append(backslashes * 2, L'\\');
-  quoted.push_back(L'"');
-  return quoted;
-}
-
 std::wstring HostCommandLine() {
   WCHAR path[MAX_PATH];
   GetModuleFileNameW(nullptr, path, MAX_PATH);
@@ -47,7 +28,7 @@ std::wstring HostCommandLine() {
   while (start != std::string::npos && start + 1 < raw.size()) {
     size_t end = raw.find('\0', start + 1);
     std::string argument = raw.substr(start + 1, end == std::string::npos ? end : end - start - 1);
-    line += L" " + Quote(win_sim::internal::WideFromUtf8(argument));
+    line += L" " + win_sim::internal::QuoteArgument(win_sim::internal::WideFromUtf8(argument));
     start = end;
   }
   return line;

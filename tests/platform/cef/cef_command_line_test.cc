@@ -49,6 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{R"(app --q=\"quoted\" a\\b "c\\")", "app", {{"q", "\"quoted\""}},
                   {R"(a\\b)", R"(c\)"}},
         ParseCase{"app --a -- --b c", "app", {{"a", ""}}, {"--b", "c"}},
+        // Only spaces and tabs separate tokens, as for CommandLineToArgvW.
+        ParseCase{"app --text=one\ntwo\r\nthree\tlast", "app", {{"text", "one\ntwo\r\nthree"}},
+                  {"last"}},
         ParseCase{"app - --", "app", {}, {"-"}}));
 
 TEST(CefCommandLineTest, SwitchNamesIgnoreCase) {

@@ -1,6 +1,8 @@
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/win/sim/command_line_split.h"
 #include "platform/win/windows.h"
 #include "tests/support/win_sim_fixture.h"
 
@@ -112,6 +114,26 @@ TEST_F(ModulesTest, CommandLineAndItsArguments) {
   EXPECT_NE(std::wstring(GetCommandLineW()), std::wstring(kept));
   EXPECT_EQ(std::wstring(kept).substr(0, 1), L"\"");  // an earlier text stays readable
   EXPECT_EQ(CommandLineToArgvW(L"x", nullptr), nullptr);
+}
+
+TEST(CommandLineQuoteTest, ArgumentsComeBackUnchanged) {
+  const struct {
+    std::wstring argument;
+    std::wstring quoted;
+  } cases[] = {
+      {L"--type=renderer", L"--type=renderer"},
+      {L"", L"\"\""},
+      {L"en US", L"\"en US\""},
+      {L"two\nlines", L"\"two\nlines\""},
+      {L"a\"b", L"\"a\\\"b\""},
+      {L"C:\\temp dir\\", L"\"C:\\temp dir\\\\\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(win_sim::internal::QuoteArgument(c.argument), c.quoted);
+    const std::vector<std::wstring> split =
+        win_sim::internal::SplitCommandLine(L"p " + win_sim::internal::QuoteArgument(c.argument));
+    EXPECT_EQ(split, std::vector<std::wstring>({L"p", c.argument}));
+  }
 }
 
 TEST(ProcessIdsTest, ThreadsHaveTheirOwnIdAndLastError) {
