@@ -132,10 +132,16 @@ namespace {
 // does what the mailbox asks, until the filter stops it. It dispatches nothing: it has no window
 // and no timer, and whatever another program posts to it is no order. Touches nothing of the
 // manager, which may be gone while the hook stays.
+// The key state belongs to the hook procedure, which runs only on this thread, so it is reset here
+// whenever the filter may have missed keys: at the start (keys went down and up unseen while it was
+// off) and after the system had removed the hook. Forgetting is safe: a release passes whenever the
+// system holds its key (the rules ask the system), whereas a key remembered as held after its
+// unseen release would block other keys in permissive mode.
 void RunHookThread(HINSTANCE instance, std::shared_ptr<KeyHookMailbox> mailbox) {
   using Request = KeyHookMailbox::Request;
   MSG msg;
   PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // makes the thread's queue
+  g_keyState = {};
   HHOOK hook = SetWindowsHookExA(WH_KEYBOARD_LL, LowLevelKeyboardProc, instance, 0);
   mailbox->Reply({hook, false, hook ? 0 : GetLastError(), GetCurrentThreadId()});
   if (!hook) return;
@@ -153,6 +159,7 @@ void RunHookThread(HINSTANCE instance, std::shared_ptr<KeyHookMailbox> mailbox) 
       if (answer.hook) {
         answer.replaced_installed = UnhookWindowsHookEx(hook) != FALSE;
         hook = answer.hook;
+        if (!answer.replaced_installed) g_keyState = {};
       } else {
         answer.error = GetLastError();
       }

@@ -99,6 +99,31 @@ TEST_F(KeyManagerTest, DestroyedManagerLeavesItsHookInPlace) {
   EXPECT_TRUE(win_sim::TypeChord({VK_MENU, VK_TAB})[1].swallowed) << "and it keeps filtering";
 }
 
+// A Windows key pressed under the filter (swallowed, strict mode) is let go while the filter
+// misses keys: switched off, or after the system removed its hook. Back on, the filter does not
+// take Win for held: in permissive mode E is a plain E.
+TEST_F(KeyManagerTest, KeysReleasedWhileTheFilterMissedThemAreNotTakenForHeld) {
+  for (const bool system_removed : {false, true}) {
+    SCOPED_TRACE(system_removed ? "the system removed the hook" : "the filter was off");
+    PermissiveModeFlag()->store(false);
+    OrvelKeyManager keys(instance_);
+    ASSERT_TRUE(keys.CheckKeys(true));
+    EXPECT_TRUE(win_sim::KeyDown(VK_LWIN).swallowed);
+    if (system_removed) {
+      ASSERT_TRUE(UnhookWindowsHookEx(win_sim::Hooks()[0].hook));
+    } else {
+      ASSERT_TRUE(keys.CheckKeys(false));
+    }
+    EXPECT_FALSE(win_sim::KeyUp(VK_LWIN).swallowed) << "nothing filters";
+    ASSERT_TRUE(keys.CheckKeys(true));
+    PermissiveModeFlag()->store(true);
+    EXPECT_TRUE(DownPassed(win_sim::TapKey('E'), 'E'));
+    EXPECT_TRUE(DownPassed(win_sim::TypeChord({VK_LWIN, 'H'}), 'H'));
+    EXPECT_FALSE(DownPassed(win_sim::TypeChord({VK_LWIN, 'E'}), 'E')) << "a held Win still counts";
+    EXPECT_TRUE(keys.CheckKeys(false));
+  }
+}
+
 TEST_F(KeyManagerTest, SystemCombinationsAreSwallowedOnTheDesktop) {
   OrvelKeyManager keys(instance_);
   ASSERT_TRUE(keys.CheckKeys(true));
