@@ -21,6 +21,8 @@ void OrvelCefClientProxy::SetSingleWindow(bool single) {
 
 bool OrvelCefClientProxy::CheckKeys(bool enable) { return key_manager_->CheckKeys(enable); }
 
+void OrvelCefClientProxy::StopKeyboardFilter() { key_manager_->Shutdown(); }
+
 void OrvelCefClientProxy::SetMaximized(bool maximized) { screen_manager_->SetMaximized(maximized); }
 
 bool OrvelCefClientProxy::SetCaptureAffinity(bool exclude) {

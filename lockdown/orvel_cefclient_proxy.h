@@ -24,6 +24,10 @@ class OrvelCefClientProxy : public OrvelCefClient {
   void ShowCaptionedMaximized() override;
   void ShowMessage(const std::wstring& text) override;
 
+  // The program is ending: the keyboard filter's hook goes and its thread ends before this
+  // returns, and no later CheckKeys(true) brings them back.
+  void StopKeyboardFilter();
+
  private:
   std::unique_ptr<OrvelKeyManager> key_manager_;
   std::shared_ptr<OrvelScreenManager> screen_manager_;

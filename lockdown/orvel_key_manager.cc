@@ -130,12 +130,18 @@ namespace {
 
 // The hook's thread: installs the hook, then only takes messages (which lets the hook run) and
 // does what the mailbox asks, until the filter stops it. It dispatches nothing: it has no window
-// and no timer, and whatever another program posts to it is no order. Touches nothing of the
-// manager, which may be gone while the hook stays.
+// and no timer, and whatever another program posts to it is no order. It reaches the manager only
+// through the mailbox.
+// The key state belongs to the hook procedure, which runs only on this thread, so it is reset here
+// whenever the filter may have missed keys: at the start (keys went down and up unseen while it was
+// off) and after the system had removed the hook. Forgetting is safe: a release passes whenever the
+// system holds its key (the rules ask the system), whereas a key remembered as held after its
+// unseen release would block other keys in permissive mode.
 void RunHookThread(HINSTANCE instance, std::shared_ptr<KeyHookMailbox> mailbox) {
   using Request = KeyHookMailbox::Request;
   MSG msg;
   PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // makes the thread's queue
+  g_keyState = {};
   HHOOK hook = SetWindowsHookExA(WH_KEYBOARD_LL, LowLevelKeyboardProc, instance, 0);
   mailbox->Reply({hook, false, hook ? 0 : GetLastError(), GetCurrentThreadId()});
   if (!hook) return;
@@ -153,6 +159,7 @@ void RunHookThread(HINSTANCE instance, std::shared_ptr<KeyHookMailbox> mailbox) 
       if (answer.hook) {
         answer.replaced_installed = UnhookWindowsHookEx(hook) != FALSE;
         hook = answer.hook;
+        if (!answer.replaced_installed) g_keyState = {};
       } else {
         answer.error = GetLastError();
       }
@@ -166,9 +173,7 @@ void RunHookThread(HINSTANCE instance, std::shared_ptr<KeyHookMailbox> mailbox) 
 OrvelKeyManager::OrvelKeyManager(const HINSTANCE& instance) : instance(instance) {}
 
 OrvelKeyManager::~OrvelKeyManager() {
-  // The hook stays until the process ends, and so does the thread it runs on.
-  std::lock_guard<std::mutex> lock(hook_lock);
-  if (hook_thread_.joinable()) hook_thread_.detach();
+  Shutdown();
   LOG(INFO) << "OrvelKeyManager Teardown Complete";
 }
 
@@ -181,7 +186,20 @@ bool OrvelKeyManager::CheckKeys(bool enable) {
     StopHookThread();
     return true;
   }
+  if (shut_down_) {
+    LOG(INFO) << "CheckKeys: the program is ending; the keyboard filter stays off";
+    return false;
+  }
   return hook ? RenewHook() : StartHookThread();
+}
+
+void OrvelKeyManager::Shutdown() {
+  std::lock_guard<std::mutex> lock(hook_lock);
+  shut_down_ = true;
+  // Nothing to do calls nothing: the holders' destructors run after the platform has gone.
+  if (hook) UnhookWindowsHookEx(hook);
+  hook = nullptr;
+  StopHookThread();
 }
 
 bool OrvelKeyManager::StartHookThread() {
@@ -229,14 +247,13 @@ bool OrvelKeyManager::RenewHook() {
 void OrvelKeyManager::StopHookThread() {
   if (!hook_thread_.joinable()) return;
   mailbox_->Ask(KeyHookMailbox::Request::kStop);
-  if (PostThreadMessageW(hook_thread_id_, kMailboxMessage, 0, 0)) {
-    hook_thread_.join();
-  } else {
-    // It ends at the next message it takes; its hook is removed already.
+  if (!PostThreadMessageW(hook_thread_id_, kMailboxMessage, 0, 0)) {
+    // Joined all the same: the thread ends at the next message it takes, whoever sent it, and a
+    // post fails only when its queue is full (messages are waiting) or the thread has ended.
     LOG(WARNING) << "CheckKeys: the keyboard filter's thread cannot be reached, error "
-                 << GetLastError();
-    hook_thread_.detach();
+                 << GetLastError() << "; it ends at its next message";
   }
+  hook_thread_.join();
   mailbox_.reset();
   hook_thread_id_ = 0;
 }

@@ -14,7 +14,7 @@ class KeyHookMailbox;
 class OrvelKeyManager {
  public:
   explicit OrvelKeyManager(const HINSTANCE& instance);
-  // An installed hook is left in place; the system removes it when the process ends.
+  // Stops the filter as Shutdown does: no hook and no thread of the filter outlive it.
   ~OrvelKeyManager();
 
   OrvelKeyManager(const OrvelKeyManager&) = delete;
@@ -24,10 +24,15 @@ class OrvelKeyManager {
   // Callable from any thread. The hook runs on a thread of its own that only takes messages:
   // Windows silently removes a low-level hook that does not answer in time, which a busy UI
   // thread (a long page load, a modal box) would risk. That thread ends only when the filter is
-  // switched off: a WM_QUIT that another program posts to it changes nothing. Windows gives no
-  // notice when it removes a hook, so with a hook set, enabling installs a fresh one and removes
-  // the old: a hook the system dropped comes back at the next check.
+  // switched off or shut down: a WM_QUIT that another program posts to it changes nothing.
+  // Windows gives no notice when it removes a hook, so with a hook set, enabling installs a fresh
+  // one and removes the old: a hook the system dropped comes back at the next check.
   bool CheckKeys(bool enable);
+
+  // Removes the hook and ends its thread (joined) before returning; from then on the filter stays
+  // off and CheckKeys(true) is refused. The program is ending: a late request (a window made while
+  // it ends) must not put the hook back. Callable from any thread, more than once.
+  void Shutdown();
 
  private:
   bool StartHookThread();
@@ -39,7 +44,8 @@ class OrvelKeyManager {
   HHOOK hook = nullptr;
   std::thread hook_thread_;  // runs while the hook is installed
   DWORD hook_thread_id_ = 0;
-  std::shared_ptr<KeyHookMailbox> mailbox_;  // shared with the hook thread, which may outlive us
+  std::shared_ptr<KeyHookMailbox> mailbox_;  // shared with the hook thread
+  bool shut_down_ = false;                    // Shutdown ran: the filter stays off
 };
 
 // The hook procedure: 1 swallows the key, anything else is the next hook's answer.

@@ -125,9 +125,10 @@ int OpenMainWindowAndRun(MainContextImpl& context, MainMessageLoop& message_loop
 }
 
 // Gives the student the desktop back however the browser process leaves RunMain (its normal end,
-// an exception, a start-up step that fails): the task bar shows again, the cover windows go and
-// capture detection ends. Nothing is then left for the holders' destructors, which run only when
-// the library is unloaded, after the platform has shut down.
+// an exception, a start-up step that fails): the keyboard filter's hook goes and its thread ends,
+// the task bar shows again, the cover windows go and capture detection ends. Nothing is then left
+// for the holders' destructors, which run only when the library is unloaded, after the platform
+// has shut down.
 class DesktopRelease {
  public:
   DesktopRelease() = default;
@@ -140,6 +141,8 @@ class DesktopRelease {
     if (released_) return;
     released_ = true;
     try {
+      // For good: a window the engine still makes while the program ends cannot turn it back on.
+      g_clientProxy->StopKeyboardFilter();
       g_screenManager->ShowTaskBar(true);
       g_screenManager->RemoveCoverWindows();
       // Detection reports through the engine: it ends before the engine does.

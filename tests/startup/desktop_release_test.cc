@@ -1,6 +1,6 @@
 // However the browser process leaves its entry point, the student gets the desktop back: the task
-// bar shows again, no monitor stays covered and capture detection has ended, on the normal end, on
-// an exception out of the main loop and on a start-up step that fails. Each case runs the program
+// bar shows again, no monitor stays covered, capture detection has ended and the keyboard filter is
+// off, on the normal end, on an exception out of the main loop and on a start-up step that fails. Each case runs the program
 // through RunWinMain in a process of its own; the process then ends with nothing left for the
 // static objects' destructors to do on the platform (a leftover shows as a sanitizer failure of
 // the child process).

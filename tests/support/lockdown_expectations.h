@@ -89,10 +89,20 @@ inline void ExpectInFront(HWND window, const std::string& when) {
   EXPECT_EQ(GetActiveWindow(), window);
 }
 
+// True when Alt+Tab, typed now, reaches the system.
+inline bool AltTabPasses() {
+  for (const win_sim::KeyRecord& key : win_sim::TypeChord({VK_MENU, VK_TAB})) {
+    if (key.vk == VK_TAB && !key.up) return !key.swallowed;
+  }
+  return false;
+}
+
 // The desktop as the student had it, once the program has left its entry point however it left:
-// the task bar and the Start button show, no monitor stays covered and capture detection has
-// ended.
+// the task bar and the Start button show, no monitor stays covered, capture detection has ended
+// and no keyboard hook filters the keys (Alt+Tab, typed now, reaches the system).
 inline void ExpectDesktopGivenBack() {
+  EXPECT_TRUE(win_sim::Hooks().empty()) << "the keyboard filter's hook is still installed";
+  EXPECT_TRUE(AltTabPasses()) << "Alt+Tab is still swallowed";
   for (HWND shell_window : {win_sim::TaskBar(), win_sim::StartButton()}) {
     const auto info = win_sim::GetWindowInfo(shell_window);
     ASSERT_TRUE(info);
@@ -105,14 +115,6 @@ inline void ExpectDesktopGivenBack() {
     EXPECT_TRUE(win_sim::RegisteredTokens(event).empty()) << "capture detection still runs";
     EXPECT_EQ(win_sim::RemovedTokens(event).size(), 1u);
   }
-}
-
-// True when Alt+Tab, typed now, reaches the system.
-inline bool AltTabPasses() {
-  for (const win_sim::KeyRecord& key : win_sim::TypeChord({VK_MENU, VK_TAB})) {
-    if (key.vk == VK_TAB && !key.up) return !key.swallowed;
-  }
-  return false;
 }
 
 // True when a request to an address that starts with `prefix` left the engine.

@@ -38,6 +38,27 @@ TEST(CheckKeysRaceTest, ConcurrentRequestsInstallOneHook) {
   win_sim::Reset();
 }
 
+// The program ends (its main thread shuts the filter down) while the engine's UI thread still asks
+// for the filter: once the shut-down has returned, no hook is left and none comes back.
+TEST(CheckKeysRaceTest, ShutdownWhileOtherThreadsAskForTheFilter) {
+  win_sim::Reset();
+  OrvelKeyManager keys(GetModuleHandleW(nullptr));
+  ASSERT_TRUE(keys.CheckKeys(true));
+  std::atomic<bool> shut_down{false};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 3; ++i) {
+    threads.emplace_back([&] {
+      while (!shut_down.load()) keys.CheckKeys(true);
+      EXPECT_FALSE(keys.CheckKeys(true)) << "a request after the shut-down is refused";
+    });
+  }
+  keys.Shutdown();
+  shut_down = true;
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_TRUE(win_sim::Hooks().empty());
+  win_sim::Reset();
+}
+
 // Another program posts WM_QUIT and the filter's wake-up to the filter's thread while the filter
 // renews its hook and keys arrive: the filter stays on, on its one thread, until it is switched
 // off.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <future>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "platform/win/sim/win_sim.h"
 #include "platform/win/windows.h"
 #include "tests/shell/root_window_fakes.h"
+#include "tests/support/host_threads.h"
 
 namespace {
 
@@ -88,15 +90,59 @@ TEST_F(KeyManagerTest, FailedInstallationIsReportedAndNotRetried) {
   EXPECT_EQ(win_sim::Hooks().size(), 1u);
 }
 
-TEST_F(KeyManagerTest, DestroyedManagerLeavesItsHookInPlace) {
-  cef_sim::ScopedLogCapture log;
-  {
-    OrvelKeyManager keys(instance_);
-    keys.CheckKeys(true);
+// Whether its owner goes or the program ends, the filter leaves no hook and no thread behind.
+// Shut down, it stays off: a late request cannot put the hook back.
+TEST_F(KeyManagerTest, DestroyedOrShutDownFilterLeavesNoHookAndNoThread) {
+  for (const bool destroy : {true, false}) {
+    SCOPED_TRACE(destroy ? "destroyed" : "shut down");
+    cef_sim::ScopedLogCapture log;
+    auto keys = std::make_unique<OrvelKeyManager>(instance_);
+    ASSERT_TRUE(keys->CheckKeys(true));
+    ASSERT_EQ(win_sim::Hooks().size(), 1u);
+    const DWORD hook_thread = win_sim::Hooks()[0].thread_id;
+    if (destroy) {
+      keys.reset();
+      EXPECT_TRUE(log.Contains("OrvelKeyManager Teardown Complete"));
+    } else {
+      keys->Shutdown();
+    }
+    EXPECT_TRUE(win_sim::Hooks().empty());
+    EXPECT_TRUE(orvel_test::ThreadEnds(hook_thread)) << "the filter's thread runs on";
+    EXPECT_TRUE(DownPassed(win_sim::TypeChord({VK_MENU, VK_TAB}), VK_TAB));
+    if (keys) {
+      EXPECT_FALSE(keys->CheckKeys(true)) << "the filter stays off";
+      EXPECT_TRUE(win_sim::Hooks().empty());
+      EXPECT_TRUE(keys->CheckKeys(false));
+      keys->Shutdown();
+      keys.reset();
+      EXPECT_TRUE(log.Contains("OrvelKeyManager Teardown Complete"));
+    }
   }
-  EXPECT_TRUE(log.Contains("OrvelKeyManager Teardown Complete"));
-  EXPECT_EQ(win_sim::Hooks().size(), 1u);
-  EXPECT_TRUE(win_sim::TypeChord({VK_MENU, VK_TAB})[1].swallowed) << "and it keeps filtering";
+}
+
+// A Windows key pressed under the filter (swallowed, strict mode) is let go while the filter
+// misses keys: switched off, or after the system removed its hook. Back on, the filter does not
+// take Win for held: in permissive mode E is a plain E.
+TEST_F(KeyManagerTest, KeysReleasedWhileTheFilterMissedThemAreNotTakenForHeld) {
+  for (const bool system_removed : {false, true}) {
+    SCOPED_TRACE(system_removed ? "the system removed the hook" : "the filter was off");
+    PermissiveModeFlag()->store(false);
+    OrvelKeyManager keys(instance_);
+    ASSERT_TRUE(keys.CheckKeys(true));
+    EXPECT_TRUE(win_sim::KeyDown(VK_LWIN).swallowed);
+    if (system_removed) {
+      ASSERT_TRUE(UnhookWindowsHookEx(win_sim::Hooks()[0].hook));
+    } else {
+      ASSERT_TRUE(keys.CheckKeys(false));
+    }
+    EXPECT_FALSE(win_sim::KeyUp(VK_LWIN).swallowed) << "nothing filters";
+    ASSERT_TRUE(keys.CheckKeys(true));
+    PermissiveModeFlag()->store(true);
+    EXPECT_TRUE(DownPassed(win_sim::TapKey('E'), 'E'));
+    EXPECT_TRUE(DownPassed(win_sim::TypeChord({VK_LWIN, 'H'}), 'H'));
+    EXPECT_FALSE(DownPassed(win_sim::TypeChord({VK_LWIN, 'E'}), 'E')) << "a held Win still counts";
+    EXPECT_TRUE(keys.CheckKeys(false));
+  }
 }
 
 TEST_F(KeyManagerTest, SystemCombinationsAreSwallowedOnTheDesktop) {

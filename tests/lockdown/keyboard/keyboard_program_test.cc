@@ -1,10 +1,12 @@
 // The keyboard filter in the running program: RunMain with renderer children (this executable
 // again) running the program's page bridge, the testing application switching modes and sending
 // its security details through it, keys fed to the simulated keyboard and read back where the
-// system got them. Each step runs when the renderer reports the page it waits for: a page commits
-// after every message sent before it was handled (no waiting on time).
+// system got them; and however the program ends, the filter ends before RunMain returns. Each step
+// runs when the renderer reports the page it waits for: a page commits after every message sent
+// before it was handled (no waiting on time).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -19,10 +21,14 @@
 #include "platform/cef/sim/log_sink.h"
 #include "platform/cef/sim/site_map.h"
 #include "platform/win/sim/keyboard_sim.h"
+#include "platform/win/sim/runtime_sim.h"
+#include "platform/win/sim/system_sim.h"
 #include "platform/win/sim/win_sim.h"
 #include "platform/win/windows.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/host_threads.h"
 #include "tests/support/lockdown_expectations.h"
+#include "tests/support/other_program.h"
 #include "tests/support/run_main_site.h"
 
 namespace {
@@ -37,6 +43,7 @@ std::string ApplicationPage(const std::string& title) {
 <button id="alt-tab-on">Alt+Tab allowed</button>
 <button id="alt-tab-off">Alt+Tab refused</button>
 <a id="next" href="check.html">Next</a>
+<button id="quit">Finish</button>
 <script>
   var ORVEL = {eventBridge: {receiver: {emit: function () {}, register: function () {}}}};
   function on(id, action) { document.getElementById(id).onclick = action; }
@@ -48,6 +55,7 @@ std::string ApplicationPage(const std::string& title) {
   on('strict', function () { send('mode', JSON.stringify({permissive: false})); });
   on('alt-tab-on', function () { send('SecurityDetails', details(true)); });
   on('alt-tab-off', function () { send('SecurityDetails', details(false)); });
+  on('quit', function () { ORVEL_native.quit(0); });
 </script></body></html>)";
 }
 
@@ -175,5 +183,86 @@ TEST_F(KeyboardProgramTest, HookTheSystemRemovedComesBackAtTheNextCheck) {
       }),
   });
 }
+
+// How the program ends while the filter runs in strict mode.
+enum class WayOut {
+  kPageQuits,       // the application's Finish, through the page bridge
+  kEndTask,         // the system's End task: another program sends WM_CLOSE to the test's window
+  kDetectionFails,  // capture detection cannot start once the filter is on: the failure box, then
+                    // every window closes
+};
+
+struct EndCase {
+  const char* name;
+  const wchar_t* switches;
+  WayOut way_out;
+};
+
+class KeyboardFilterEndTest : public KeyboardProgramTest,
+                              public testing::WithParamInterface<EndCase> {
+ protected:
+  void TearDown() override {
+    other_program_.Join();
+    if (orvel_test::InFreshProcessChild()) {
+      win_sim::FailRuntimeCall(win_sim::RuntimeCall::kGetIsCapturingAudio, S_OK);
+      win_sim::SetMessageBoxHandler(nullptr);
+    }
+    KeyboardProgramTest::TearDown();
+  }
+
+  orvel_test::OtherProgram other_program_;
+};
+
+// However the program ends, RunMain returns with the filter's hook removed and its thread ended:
+// Alt+Tab reaches the system again, although the run ended in strict mode.
+TEST_P(KeyboardFilterEndTest, TheFilterGoesBeforeRunMainReturns) {
+  RUN_IN_FRESH_PROCESS();
+  const EndCase& c = GetParam();
+  SetSwitches(c.switches);
+  std::atomic<DWORD> hook_thread{0};
+  std::vector<Step> steps;
+  if (c.way_out == WayOut::kDetectionFails) {
+    win_sim::FailRuntimeCall(win_sim::RuntimeCall::kGetIsCapturingAudio, E_FAIL);
+    // The failure box shows under the filter; the page had asked for strict mode meanwhile.
+    win_sim::SetMessageBoxHandler([&hook_thread](const win_sim::MessageBoxRecord&) {
+      EXPECT_EQ(win_sim::Hooks().size(), 1u);
+      if (!win_sim::Hooks().empty()) hook_thread = win_sim::Hooks()[0].thread_id;
+      PermissiveModeFlag()->store(false);
+      return 0;
+    });
+  } else {
+    steps = {
+        Loaded([](int browser_id) { Click(browser_id, {"strict", "next"}); }),
+        OnCheckPage([&](int browser_id) {
+          ASSERT_FALSE(ReadFlag(PermissiveModeFlag()));
+          ASSERT_EQ(win_sim::Hooks().size(), 1u);
+          hook_thread = win_sim::Hooks()[0].thread_id;
+          EXPECT_FALSE(orvel_test::AltTabPasses());
+          if (c.way_out == WayOut::kPageQuits) {
+            Click(browser_id, {"quit"});
+            return;
+          }
+          const HWND main = orvel_test::Manager()->GetMainRootWindow()->GetWindowHandle();
+          other_program_.Start([main] { SendMessageW(main, WM_CLOSE, 0, 0); });
+        }),
+    };
+  }
+  RunSteps(steps);
+
+  ASSERT_NE(hook_thread.load(), 0u);
+  EXPECT_FALSE(ReadFlag(PermissiveModeFlag())) << "the run ended in strict mode";
+  orvel_test::ExpectDesktopGivenBack();
+  EXPECT_TRUE(orvel_test::ThreadEnds(hook_thread)) << "the filter's thread runs on";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WaysOut, KeyboardFilterEndTest,
+    testing::Values(
+        EndCase{"PageQuits", L"", WayOut::kPageQuits},
+        EndCase{"PageQuitsMultiThreadedLoop", L"--multi-threaded-message-loop",
+                WayOut::kPageQuits},
+        EndCase{"EndTask", L"", WayOut::kEndTask},
+        EndCase{"DetectionFails", L"", WayOut::kDetectionFails}),
+    [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -32,12 +32,18 @@ class CefClientProxyTest : public DesktopTest {
   std::unique_ptr<OrvelCefClientProxy> proxy_;
 };
 
-TEST_F(CefClientProxyTest, KeyboardFilterIsInstalledOnce) {
+TEST_F(CefClientProxyTest, KeyboardFilterIsInstalledOnceAndStopsForGood) {
   EXPECT_TRUE(win_sim::Hooks().empty()) << "no hook before CheckKeys";
   EXPECT_TRUE(proxy_->CheckKeys(true));
   EXPECT_TRUE(proxy_->CheckKeys(true));
   EXPECT_EQ(win_sim::Hooks().size(), 1u);
   EXPECT_TRUE(proxy_->CheckKeys(false));
+  EXPECT_TRUE(win_sim::Hooks().empty());
+
+  EXPECT_TRUE(proxy_->CheckKeys(true));
+  proxy_->StopKeyboardFilter();
+  EXPECT_TRUE(win_sim::Hooks().empty());
+  EXPECT_FALSE(proxy_->CheckKeys(true)) << "the program is ending";
   EXPECT_TRUE(win_sim::Hooks().empty());
 }
 
@@ -62,7 +68,7 @@ TEST_F(CefClientProxyTest, CaptureAffinityFailsWithoutAMainWindow) {
   EXPECT_FALSE(proxy_->SetCaptureAffinity(true));
 }
 
-TEST_F(CefClientProxyTest, TeardownDeletesTheCacheFolderAndKeepsTheScreenManager) {
+TEST_F(CefClientProxyTest, TeardownDeletesTheCacheFolderStopsTheFilterAndKeepsTheScreenManager) {
   ASSERT_TRUE(proxy_->root_cache_dir.CreateUniqueTempDir());
   const std::filesystem::path folder = proxy_->root_cache_dir.GetPath().ToString();
   ASSERT_TRUE(std::filesystem::exists(folder));
@@ -81,7 +87,7 @@ TEST_F(CefClientProxyTest, TeardownDeletesTheCacheFolderAndKeepsTheScreenManager
   const int keys_line = index_of("OrvelKeyManager Teardown Complete");
   ASSERT_GE(proxy_line, 0);
   EXPECT_GT(keys_line, proxy_line);
-  EXPECT_EQ(win_sim::Hooks().size(), 1u) << "the hook stays until the process ends";
+  EXPECT_TRUE(win_sim::Hooks().empty()) << "the keyboard filter goes with it";
   EXPECT_EQ(screen_.use_count(), 1) << "the start-up's holder still has the screen manager";
 }
 
