@@ -202,6 +202,16 @@ void RootWindowViews::OnBrowserClosed(CefRefPtr<CefBrowser> /*browser*/) {
     client_handler_ = nullptr;
   }
   browser_destroyed_ = true;
+  if (!window_destroyed_) {
+    // The browser went before its window (another program destroyed the engine's window of it,
+    // say): the window, which would show no page, follows, as a native root window's does. Once
+    // the engine's notifications of the browser's end are over.
+    CefPostTask(TID_UI, base::BindOnce(
+                            [](CefRefPtr<RootWindowViews> self) {
+                              if (self->window_) self->window_->CloseWindow();
+                            },
+                            CefRefPtr<RootWindowViews>(this)));
+  }
   NotifyDestroyedIfDone();
 }
 

@@ -183,6 +183,11 @@ void ViewsWindow::Close(bool force) {
     browser->GetHost()->CloseBrowser(force);
 }
 
+void ViewsWindow::CloseWindow() {
+  CEF_REQUIRE_UI_THREAD();
+  if (window_ && !window_->IsClosed()) window_->Close();
+}
+
 void ViewsWindow::SetAddress(const std::string& url) {
   CEF_REQUIRE_UI_THREAD();
   if (!window_ || !location_bar_) return;

@@ -76,6 +76,9 @@ class ViewsWindow : public CefBrowserViewDelegate,
   void SetBounds(const CefRect& bounds);
   void SetBrowserSize(const CefSize& size, bool has_position, const CefPoint& position);
   void Close(bool force);
+  // Closes the window itself, as its close button would: a browser it still shows is asked first
+  // (CanClose). For a window whose browser has gone before it.
+  void CloseWindow();
   void SetAddress(const std::string& url);
   void SetTitle(const std::string& title);
   void SetFavicon(CefRefPtr<CefImage> image);

@@ -1,10 +1,12 @@
 // Another program on the desktop finds the program's windows and sends or posts them what would
 // minimise, close or destroy them. Through the whole program (RunMain with renderer children),
 // each message comes from a thread of its own, as another program's would: the test window, a
-// native or a Views window ("use-views"), is never left minimised and no forged destroy message
-// takes it, the windows the program keeps for itself (covers, the loops' message windows) refuse
-// every close, every monitor stays covered, the main loop goes on running tasks (a new window is
-// locked, the page's quit ends the program with 0), and the main window stays the root window's.
+// native or a Views window ("use-views"), is never left minimised; a forged destroy message to a
+// window the engine serves leaves the test going or ends the program cleanly, and none takes a
+// native root window; the windows the program keeps for itself (covers, the loops' message
+// windows) refuse every close, every monitor stays covered, the main loop goes on running tasks (a
+// new window is locked, the page's quit ends the program with 0), and the main window stays the
+// root window's.
 // A close of the main window itself runs the page's close handshake and ends the program:
 // root_window_close_test.cc.
 #include <gtest/gtest.h>
@@ -16,9 +18,11 @@
 
 #include "config/permissive_mode.h"
 #include "platform/cef/cef_app.h"
+#include "platform/cef/cef_browser_host.h"
 #include "platform/cef/sim/created_browsers.h"
 #include "platform/cef/sim/engine_sim.h"
 #include "platform/cef/sim/site_map.h"
+#include "platform/win/processthreadsapi.h"
 #include "platform/win/sim/win_sim.h"
 #include "platform/win/sim/windows_sim.h"
 #include "platform/win/windows.h"
@@ -222,6 +226,110 @@ TEST_F(ForeignWindowMessagesTest, TheMainWindowStaysTheRootWindowsAfterAForgedNc
       },
   });
 }
+
+// Which window of the test's another program tells to end, and how. Both run the engine's own
+// window procedure, which the program cannot filter.
+enum class Target {
+  kBrowserWindow,  // the engine's window of the test's browser, inside the test's window
+  kViewsWindow,    // the test's Views window itself
+};
+
+struct ForgedDestroy {
+  const char* name;
+  const wchar_t* switches;  // L"" for none
+  Target target;
+  UINT message;
+  bool posted;  // posted, else sent
+  // What the engine makes of it: the browser ends (and the program with it), or nothing.
+  bool ends;
+};
+void PrintTo(const ForgedDestroy& c, std::ostream* out) { *out << c.name; }
+
+class ForgedDestroyTest : public ForeignWindowMessagesTest,
+                          public testing::WithParamInterface<ForgedDestroy> {};
+
+// Every window of the program is gone: root, cover and message windows, the engine's.
+void ExpectNoWindowOfTheProgram() {
+  for (const win_sim::WindowInfo& window : win_sim::AllWindows()) {
+    EXPECT_NE(window.process_id, GetCurrentProcessId())
+        << "a window of the program is left: " << window.class_name;
+  }
+}
+
+// A destroy message to a window the engine serves either leaves the test running, its page
+// working, or ends the program cleanly: every root window goes (none stays without its page), the
+// program ends with 0 and the desktop is given back.
+TEST_P(ForgedDestroyTest, TheTestGoesOnWithItsPageOrTheProgramEndsCleanly) {
+  RUN_IN_FRESH_PROCESS();
+  const ForgedDestroy& c = GetParam();
+  SetSwitches(c.switches);
+  int main_browser = 0;
+  std::vector<Step> steps = {[&](const cef_sim::RendererPageReport& page) {
+    if (page.url != kLoader) return false;
+    main_browser = page.browser_id;
+    const HWND main = orvel_test::Manager()->GetMainRootWindow()->GetWindowHandle();
+    const HWND target =
+        c.target == Target::kViewsWindow
+            ? main
+            : CefBrowserHost::GetBrowserByIdentifier(main_browser)->GetHost()->GetWindowHandle();
+    EXPECT_TRUE(IsWindow(target));
+    other_program_.Start([c, main, target, main_browser] {
+      if (c.posted) {
+        PostMessageW(target, c.message, 0, 0);
+        WaitUntilHandled(target, c.message, 0);
+      } else {
+        SendMessageW(target, c.message, 0, 0);
+      }
+      if (c.ends) {
+        EXPECT_TRUE(orvel_test::WaitUntil([main] { return !IsWindow(main); }))
+            << "the test's window stayed without its page";
+        return;
+      }
+      // The page goes on: strict mode, then a page of its own.
+      orvel_test::OnUi([main_browser] {
+        EXPECT_TRUE(cef_sim::FireClick(main_browser, "strict"));
+        EXPECT_TRUE(cef_sim::FireClick(main_browser, "plain"));
+      });
+    });
+    return true;
+  }};
+  if (!c.ends) {
+    // Still the test's window, locked down; the page's Finish ends the program.
+    steps.push_back([&](const cef_sim::RendererPageReport& page) {
+      if (page.browser_id != main_browser || page.url != kPlain) return false;
+      orvel_test::ExpectEveryRootWindowLockedDown(true);
+      EXPECT_TRUE(cef_sim::FireClick(main_browser, "quit"));
+      return true;
+    });
+  }
+  RunSteps(steps);  // exit code 0
+
+  orvel_test::ExpectDesktopGivenBack();
+  ExpectNoWindowOfTheProgram();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, ForgedDestroyTest,
+    testing::Values(
+        ForgedDestroy{"NativeBrowserWindowSent", L"", Target::kBrowserWindow, WM_DESTROY,
+                      false, true},
+        ForgedDestroy{"NativeBrowserWindowPostedMultiThreadedLoop",
+                      L"--multi-threaded-message-loop", Target::kBrowserWindow, WM_DESTROY, true,
+                      true},
+        ForgedDestroy{"ViewsBrowserWindowSent", L"--use-views", Target::kBrowserWindow,
+                      WM_DESTROY, false, true},
+        ForgedDestroy{"ViewsBrowserWindowPosted", L"--use-views", Target::kBrowserWindow,
+                      WM_DESTROY, true, true},
+        ForgedDestroy{"ViewsBrowserWindowSentMultiThreadedLoop",
+                      L"--use-views --multi-threaded-message-loop", Target::kBrowserWindow,
+                      WM_DESTROY, false, true},
+        ForgedDestroy{"ViewsBrowserWindowNcDestroy", L"--use-views", Target::kBrowserWindow,
+                      WM_NCDESTROY, false, false},
+        ForgedDestroy{"ViewsWindowSent", L"--use-views", Target::kViewsWindow, WM_DESTROY, false,
+                      true}),
+    [](const testing::TestParamInfo<ForgedDestroy>& info) {
+      return std::string(info.param.name);
+    });
 
 // Each main loop's message-only window, and the switch that chooses that loop.
 struct LoopWindow {
