@@ -314,10 +314,16 @@ void RootWindowViews::OnBeforeContextMenu(CefRefPtr<CefMenuModel> model) {
 
 bool RootWindowViews::WithControls() { return config_->with_controls; }
 
-bool RootWindowViews::CanStayMinimized() {
+bool RootWindowViews::CanChangePlacement() {
   CEF_REQUIRE_UI_THREAD();
   ShellDelegate* delegate = GetShellDelegate();
   return !delegate || !delegate->IsSingleWindowMode();
+}
+
+bool RootWindowViews::KeepsCoveringScreen() {
+  CEF_REQUIRE_UI_THREAD();
+  ShellDelegate* delegate = GetShellDelegate();
+  return delegate && delegate->KeepsCoveringScreen(window_handle_.load());
 }
 
 bool RootWindowViews::InitiallyHidden() { return config_->initially_hidden; }

@@ -1,12 +1,12 @@
 // Another program on the desktop finds the program's windows and sends or posts them what would
-// minimise, close or destroy them. Through the whole program (RunMain with renderer children),
-// each message comes from a thread of its own, as another program's would: the test window, a
-// native or a Views window ("use-views"), is never left minimised; a forged destroy message to a
-// window the engine serves leaves the test going or ends the program cleanly, and none takes a
-// native root window; the windows the program keeps for itself (covers, the loops' message
-// windows) refuse every close, every monitor stays covered, the main loop goes on running tasks (a
-// new window is locked, the page's quit ends the program with 0), and the main window stays the
-// root window's.
+// minimise, maximise, close or destroy them. Through the whole program (RunMain with renderer
+// children), each message comes from a thread of its own, as another program's would: the test
+// window, a native or a Views window ("use-views"), is never left minimised, and in single-window
+// mode neither it nor a link's window is left maximised; a forged destroy message to a window the
+// engine serves leaves the test going or ends the program cleanly, and none takes a native root
+// window; the windows the program keeps for itself (covers, the loops' message windows) refuse
+// every close, every monitor stays covered, the main loop goes on running tasks (a new window is
+// locked, the page's quit ends the program with 0), and the main window stays the root window's.
 // A close of the main window itself runs the page's close handshake and ends the program:
 // root_window_close_test.cc.
 #include <gtest/gtest.h>
@@ -47,10 +47,14 @@ std::string ApplicationPage(const std::string& title) {
 <a id="reading" href="reading.html">Reading</a>
 <a id="plain" href="plain.html">Plain</a>
 <button id="strict">Strict</button>
+<button id="windowed">Windowed</button>
 <button id="quit">Finish</button>
 <script>
   function send(event, payload) { ORVEL_native.emit({event: event, payload: JSON.stringify(payload)}); }
   document.getElementById('strict').onclick = function () { send('mode', {permissive: false}); };
+  document.getElementById('windowed').onclick = function () {
+    send('SecurityDetails', {singlewindow: false});
+  };
   document.getElementById('quit').onclick = function () { ORVEL_native.quit(0); };
 </script></body></html>)";
 }
@@ -150,6 +154,86 @@ INSTANTIATE_TEST_SUITE_P(WindowKinds, MinimisedWindowTest,
                          [](const testing::TestParamInfo<WindowKind>& info) {
                            return std::string(info.param.name);
                          });
+
+// Each kind of root window, in single-window mode or out of it.
+struct PlacementCase {
+  const char* name;
+  const wchar_t* switches;
+  bool single_window;
+};
+void PrintTo(const PlacementCase& c, std::ostream* out) { *out << c.name; }
+
+class PlacementCommandTest : public ForeignWindowMessagesTest,
+                             public testing::WithParamInterface<PlacementCase> {};
+
+// Another program maximises, then restores, the test's window and a link's window. In
+// single-window mode each keeps covering the screen in its form; out of it each is maximised and
+// restored as any window is. The page's Finish then ends the program.
+TEST_P(PlacementCommandTest, AnotherProgramsMaximiseAndRestoreLeaveEachWindowInItsForm) {
+  RUN_IN_FRESH_PROCESS();
+  SetSwitches(GetParam().switches);
+  const bool single = GetParam().single_window;
+  int main_browser = 0;
+  RunSteps({
+      OnPage(kLoader,
+             [&](int browser) {
+               main_browser = browser;
+               if (!single) EXPECT_TRUE(cef_sim::FireClick(browser, "windowed"));
+               EXPECT_TRUE(cef_sim::FireClick(browser, "plain"));
+             }),
+      OnPage(kPlain,
+             [](int browser) {
+               EXPECT_TRUE(cef_sim::FireClick(browser, "reading", EVENTFLAG_CONTROL_DOWN));
+             }),
+      // The link's window shows its page, which asked for strict mode.
+      [&](const cef_sim::RendererPageReport& page) {
+        if (page.url != kReading || page.browser_id == main_browser) return false;
+        const HWND main = orvel_test::Manager()->GetMainRootWindow()->GetWindowHandle();
+        std::vector<HWND> windows;
+        for (const CefRefPtr<client::RootWindow>& window :
+             orvel_test::Manager()->GetRootWindows()) {
+          windows.push_back(window->GetWindowHandle());
+        }
+        EXPECT_EQ(windows.size(), 2u);
+        other_program_.Start([single, main, windows, main_browser] {
+          for (HWND window : windows) {
+            SCOPED_TRACE(window == main ? "the test's window" : "the link's window");
+            RECT before = {};
+            GetWindowRect(window, &before);
+            for (const UINT command : {SC_MAXIMIZE, SC_RESTORE}) {
+              SCOPED_TRACE(command == SC_MAXIMIZE ? "SC_MAXIMIZE" : "SC_RESTORE");
+              SendMessageW(window, WM_SYSCOMMAND, command, 0);
+              orvel_test::OnUi([] {});  // a restore the window asked for has run by now
+              orvel_test::ExpectWindowsLockedDown(windows, main, true, single);
+              if (single) continue;
+              EXPECT_EQ(IsZoomed(window) != 0, command == SC_MAXIMIZE);
+              if (command == SC_RESTORE) {
+                RECT after = {};
+                GetWindowRect(window, &after);
+                EXPECT_EQ(after.left, before.left) << "restored to its place";
+                EXPECT_EQ(after.top, before.top);
+                EXPECT_EQ(after.right, before.right);
+                EXPECT_EQ(after.bottom, before.bottom);
+              }
+            }
+          }
+          orvel_test::OnUi(
+              [main_browser] { EXPECT_TRUE(cef_sim::FireClick(main_browser, "quit")); });
+        });
+        return true;
+      },
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, PlacementCommandTest,
+    testing::Values(PlacementCase{"NativeSingleWindow", L"", true},
+                    PlacementCase{"NativeWindowed", L"", false},
+                    PlacementCase{"ViewsSingleWindow", L"--use-views", true},
+                    PlacementCase{"ViewsWindowed", L"--use-views", false}),
+    [](const testing::TestParamInfo<PlacementCase>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST_F(ForeignWindowMessagesTest, CoverWindowsStayOverEveryMonitor) {
   RUN_IN_FRESH_PROCESS();
