@@ -20,4 +20,6 @@ WindowForm DecideWindowForm(bool main_window, bool single_window) {
   return {main_window ? kMainSingleWindowStyle : kSecondSingleWindowStyle, Placement::kCoverScreen};
 }
 
+bool IsCoverScreenForm(DWORD style) { return (style & WS_POPUP) != 0; }
+
 }  // namespace orvel_window_forms

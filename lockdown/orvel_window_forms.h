@@ -26,4 +26,9 @@ struct WindowForm {
 // test. Off, every window is the ordinary captioned 1024 x 768 window.
 WindowForm DecideWindowForm(bool main_window, bool single_window);
 
+// True for the style of a form that covers the screen, whatever state the system added to it
+// (maximised, minimised, hidden): these alone are pop-ups. Not the ordinary window's, nor the
+// captioned maximised window's the updater gets.
+bool IsCoverScreenForm(DWORD style);
+
 }  // namespace orvel_window_forms

@@ -35,6 +35,10 @@ class ShellDelegate {
   virtual void LockDownRootWindow(HWND window) = 0;
   // True while single-window mode keeps every root window full-screen (none may be minimised).
   virtual bool IsSingleWindowMode() { return false; }
+  // True while single-window mode keeps `window` (a root window's top-level window) in its form
+  // over the whole screen: nothing may maximise it then. False once the program itself gave it
+  // another form (the updater's captioned maximised one). False by default.
+  virtual bool KeepsCoveringScreen(HWND /*window*/) { return false; }
   // A root window became the active one (main loop's thread). Nothing by default.
   virtual void OnRootWindowActivated(RootWindow* /*root_window*/) {}
   // A root window has gone; `main_window` when it was the main one, the oldest still open (main

@@ -7,6 +7,7 @@
 #include "hosting/views/root_window_views.h"
 #include "lockdown/blocking_page_front.h"
 #include "lockdown/orvel_screen_manager.h"
+#include "lockdown/orvel_window_forms.h"
 #include "lockdown/root_window_lockdown.h"
 #include "shell/root_window_win.h"
 #include "startup/browser_delegates.h"
@@ -46,6 +47,12 @@ void ProgramShellDelegate::LockDownRootWindow(HWND window) {
 bool ProgramShellDelegate::IsSingleWindowMode() {
   const OrvelScreenManager* screen_manager = OrvelScreenManager::Current();
   return screen_manager && screen_manager->IsSingleWindow();
+}
+
+bool ProgramShellDelegate::KeepsCoveringScreen(HWND window) {
+  return window && IsSingleWindowMode() &&
+         orvel_window_forms::IsCoverScreenForm(
+             static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)));
 }
 
 void ProgramShellDelegate::OnRootWindowActivated(RootWindow* root_window) {

@@ -16,6 +16,7 @@ class ProgramShellDelegate : public ShellDelegate {
   std::string MakeTestUrl(const std::string& path) override;
   void LockDownRootWindow(HWND window) override;
   bool IsSingleWindowMode() override;
+  bool KeepsCoveringScreen(HWND window) override;
   void OnRootWindowActivated(RootWindow* root_window) override;
   void OnRootWindowDestroyed(bool main_window) override;
 };

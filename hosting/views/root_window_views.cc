@@ -202,6 +202,16 @@ void RootWindowViews::OnBrowserClosed(CefRefPtr<CefBrowser> /*browser*/) {
     client_handler_ = nullptr;
   }
   browser_destroyed_ = true;
+  if (!window_destroyed_) {
+    // The browser went before its window (another program destroyed the engine's window of it,
+    // say): the window, which would show no page, follows, as a native root window's does. Once
+    // the engine's notifications of the browser's end are over.
+    CefPostTask(TID_UI, base::BindOnce(
+                            [](CefRefPtr<RootWindowViews> self) {
+                              if (self->window_) self->window_->CloseWindow();
+                            },
+                            CefRefPtr<RootWindowViews>(this)));
+  }
   NotifyDestroyedIfDone();
 }
 
@@ -304,10 +314,16 @@ void RootWindowViews::OnBeforeContextMenu(CefRefPtr<CefMenuModel> model) {
 
 bool RootWindowViews::WithControls() { return config_->with_controls; }
 
-bool RootWindowViews::CanStayMinimized() {
+bool RootWindowViews::CanChangePlacement() {
   CEF_REQUIRE_UI_THREAD();
   ShellDelegate* delegate = GetShellDelegate();
   return !delegate || !delegate->IsSingleWindowMode();
+}
+
+bool RootWindowViews::KeepsCoveringScreen() {
+  CEF_REQUIRE_UI_THREAD();
+  ShellDelegate* delegate = GetShellDelegate();
+  return delegate && delegate->KeepsCoveringScreen(window_handle_.load());
 }
 
 bool RootWindowViews::InitiallyHidden() { return config_->initially_hidden; }

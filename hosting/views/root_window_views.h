@@ -75,8 +75,10 @@ class RootWindowViews : public RootWindow,
   CefRect GetInitialBounds() override { return initial_bounds_; }
   int32_t GetInitialShowState() override { return initial_show_state_; }
   CefRefPtr<ImageCache> GetImageCache() override { return image_cache_; }
-  // Not in single-window mode, which keeps every root window full-screen.
-  bool CanStayMinimized() override;
+  // Not in single-window mode, which keeps every root window covering the screen.
+  bool CanChangePlacement() override;
+  // While single-window mode keeps the window in its form over the screen.
+  bool KeepsCoveringScreen() override;
   void OnViewsWindowCreated(CefRefPtr<ViewsWindow> window) override;
   void OnViewsWindowClosing(CefRefPtr<ViewsWindow> window) override;
   void OnViewsWindowDestroyed(CefRefPtr<ViewsWindow> window) override;

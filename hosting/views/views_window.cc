@@ -183,6 +183,11 @@ void ViewsWindow::Close(bool force) {
     browser->GetHost()->CloseBrowser(force);
 }
 
+void ViewsWindow::CloseWindow() {
+  CEF_REQUIRE_UI_THREAD();
+  if (window_ && !window_->IsClosed()) window_->Close();
+}
+
 void ViewsWindow::SetAddress(const std::string& url) {
   CEF_REQUIRE_UI_THREAD();
   if (!window_ || !location_bar_) return;
@@ -438,27 +443,31 @@ void ViewsWindow::OnWindowActivationChanged(CefRefPtr<CefWindow> /*window*/, boo
 
 void ViewsWindow::OnWindowBoundsChanged(CefRefPtr<CefWindow> window, const CefRect& new_bounds) {
   CEF_REQUIRE_UI_THREAD();
-  // However the window was minimised (its own button, the system menu, another program), its
-  // bounds change as it leaves its display.
-  if (window->IsMinimized()) {
-    RestoreIfMayNotStayMinimized();
-    return;
-  }
-  if (type_ == TYPE_NORMAL && !window->IsMaximized() && !window->IsFullscreen())
+  // However the window was minimised or maximised (its own buttons, the system menu, another
+  // program's system command: the engine's window procedure takes them all), its bounds change.
+  const bool minimized = window->IsMinimized();
+  const bool maximized = window->IsMaximized();
+  if (minimized || maximized) RestoreIfItMayNotStay(window);
+  if (minimized) return;
+  if (type_ == TYPE_NORMAL && !maximized && !window->IsFullscreen())
     last_visible_bounds_ = new_bounds;
 }
 
-void ViewsWindow::RestoreIfMayNotStayMinimized() {
-  if (delegate_->CanStayMinimized()) return;
-  LOG(WARNING) << "ViewsWindow: minimised where it may not stay so; restoring";
-  // Restored once the minimising call is over, not inside it.
+bool ViewsWindow::MayNotStay(CefRefPtr<CefWindow> window) {
+  if (window->IsMinimized()) return !delegate_->CanChangePlacement();
+  return window->IsMaximized() && delegate_->KeepsCoveringScreen();
+}
+
+void ViewsWindow::RestoreIfItMayNotStay(CefRefPtr<CefWindow> window) {
+  if (!MayNotStay(window)) return;
+  LOG(WARNING) << "ViewsWindow: minimised or maximised where it may not stay so; restoring";
+  // Restored once the call that changed it is over, not inside it: back to the place and size it
+  // had before.
   CefPostTask(TID_UI, base::BindOnce(
                           [](CefRefPtr<ViewsWindow> self) {
                             // The delegate lives as long as the window does.
-                            if (self->window_ && self->window_->IsMinimized() &&
-                                !self->delegate_->CanStayMinimized()) {
+                            if (self->window_ && self->MayNotStay(self->window_))
                               self->window_->Restore();
-                            }
                           },
                           CefRefPtr<ViewsWindow>(this)));
 }
@@ -510,11 +519,21 @@ cef_state_t ViewsWindow::AcceptsFirstMouse(CefRefPtr<CefWindow> /*window*/) {
   return accepts_first_mouse_ ? STATE_ENABLED : STATE_DEFAULT;
 }
 
-bool ViewsWindow::CanResize(CefRefPtr<CefWindow> /*window*/) { return type_ != TYPE_DIALOG; }
+// A dialog keeps its size; in single-window mode no window leaves the screen it covers.
+bool ViewsWindow::CanResize(CefRefPtr<CefWindow> /*window*/) {
+  CEF_REQUIRE_UI_THREAD();
+  return type_ != TYPE_DIALOG && delegate_->CanChangePlacement();
+}
 
-bool ViewsWindow::CanMaximize(CefRefPtr<CefWindow> /*window*/) { return type_ != TYPE_DIALOG; }
+bool ViewsWindow::CanMaximize(CefRefPtr<CefWindow> /*window*/) {
+  CEF_REQUIRE_UI_THREAD();
+  return type_ != TYPE_DIALOG && delegate_->CanChangePlacement();
+}
 
-bool ViewsWindow::CanMinimize(CefRefPtr<CefWindow> /*window*/) { return type_ != TYPE_DIALOG; }
+bool ViewsWindow::CanMinimize(CefRefPtr<CefWindow> /*window*/) {
+  CEF_REQUIRE_UI_THREAD();
+  return type_ != TYPE_DIALOG && delegate_->CanChangePlacement();
+}
 
 bool ViewsWindow::CanClose(CefRefPtr<CefWindow> /*window*/) {
   CEF_REQUIRE_UI_THREAD();

@@ -43,9 +43,13 @@ class ViewsWindow : public CefBrowserViewDelegate,
     // 0 normal, 1 minimized, 2 maximized, 3 fullscreen.
     virtual int32_t GetInitialShowState() = 0;
     virtual CefRefPtr<ImageCache> GetImageCache() = 0;
-    // False while no window may stay minimised (single-window mode): minimised by anyone, the
-    // window comes back.
-    virtual bool CanStayMinimized() = 0;
+    // False while single-window mode keeps every window over the whole screen: the window then
+    // offers no way to minimise, maximise or resize it, and minimised by anyone, it comes back.
+    virtual bool CanChangePlacement() = 0;
+    // True while the window has the form that covers the screen in single-window mode: maximised
+    // all the same (by another program's system command, say), it comes back. False once the
+    // program gave it another form itself (the updater's captioned maximised one).
+    virtual bool KeepsCoveringScreen() = 0;
     virtual void OnViewsWindowCreated(CefRefPtr<ViewsWindow> window) = 0;
     virtual void OnViewsWindowClosing(CefRefPtr<ViewsWindow> window) = 0;
     virtual void OnViewsWindowDestroyed(CefRefPtr<ViewsWindow> window) = 0;
@@ -76,6 +80,9 @@ class ViewsWindow : public CefBrowserViewDelegate,
   void SetBounds(const CefRect& bounds);
   void SetBrowserSize(const CefSize& size, bool has_position, const CefPoint& position);
   void Close(bool force);
+  // Closes the window itself, as its close button would: a browser it still shows is asked first
+  // (CanClose). For a window whose browser has gone before it.
+  void CloseWindow();
   void SetAddress(const std::string& url);
   void SetTitle(const std::string& title);
   void SetFavicon(CefRefPtr<CefImage> image);
@@ -179,8 +186,11 @@ class ViewsWindow : public CefBrowserViewDelegate,
   void UpdateToolbarButtonState();
   // Focus to the overlay browser when it holds one, else to the browser; not while minimized.
   void FocusBrowser();
-  // Restores the window, once the call that minimised it is over, unless it may stay minimised.
-  void RestoreIfMayNotStayMinimized();
+  // Restores the window, once the call that minimised or maximised it is over, when it may not
+  // stay so.
+  void RestoreIfItMayNotStay(CefRefPtr<CefWindow> window);
+  // Whether the window, minimised or maximised, comes back.
+  bool MayNotStay(CefRefPtr<CefWindow> window);
 
   const WindowType type_;
   Delegate* delegate_;  // not owned

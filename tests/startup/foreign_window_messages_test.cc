@@ -1,8 +1,10 @@
 // Another program on the desktop finds the program's windows and sends or posts them what would
-// minimise, close or destroy them. Through the whole program (RunMain with renderer children),
-// each message comes from a thread of its own, as another program's would: the test window, a
-// native or a Views window ("use-views"), is never left minimised and no forged destroy message
-// takes it, the windows the program keeps for itself (covers, the loops' message windows) refuse
+// minimise, maximise, close or destroy them. Through the whole program (RunMain with renderer
+// children), each message comes from a thread of its own, as another program's would: the test
+// window, a native or a Views window ("use-views"), is never left minimised, and in single-window
+// mode neither it nor a link's window is left maximised; a forged destroy message to a window the
+// engine serves leaves the test going or ends the program cleanly, and none takes a native root
+// window; the windows the program keeps for itself (covers, the loops' message windows) refuse
 // every close, every monitor stays covered, the main loop goes on running tasks (a new window is
 // locked, the page's quit ends the program with 0), and the main window stays the root window's.
 // A close of the main window itself runs the page's close handshake and ends the program:
@@ -16,9 +18,11 @@
 
 #include "config/permissive_mode.h"
 #include "platform/cef/cef_app.h"
+#include "platform/cef/cef_browser_host.h"
 #include "platform/cef/sim/created_browsers.h"
 #include "platform/cef/sim/engine_sim.h"
 #include "platform/cef/sim/site_map.h"
+#include "platform/win/processthreadsapi.h"
 #include "platform/win/sim/win_sim.h"
 #include "platform/win/sim/windows_sim.h"
 #include "platform/win/windows.h"
@@ -43,10 +47,14 @@ std::string ApplicationPage(const std::string& title) {
 <a id="reading" href="reading.html">Reading</a>
 <a id="plain" href="plain.html">Plain</a>
 <button id="strict">Strict</button>
+<button id="windowed">Windowed</button>
 <button id="quit">Finish</button>
 <script>
   function send(event, payload) { ORVEL_native.emit({event: event, payload: JSON.stringify(payload)}); }
   document.getElementById('strict').onclick = function () { send('mode', {permissive: false}); };
+  document.getElementById('windowed').onclick = function () {
+    send('SecurityDetails', {singlewindow: false});
+  };
   document.getElementById('quit').onclick = function () { ORVEL_native.quit(0); };
 </script></body></html>)";
 }
@@ -147,6 +155,86 @@ INSTANTIATE_TEST_SUITE_P(WindowKinds, MinimisedWindowTest,
                            return std::string(info.param.name);
                          });
 
+// Each kind of root window, in single-window mode or out of it.
+struct PlacementCase {
+  const char* name;
+  const wchar_t* switches;
+  bool single_window;
+};
+void PrintTo(const PlacementCase& c, std::ostream* out) { *out << c.name; }
+
+class PlacementCommandTest : public ForeignWindowMessagesTest,
+                             public testing::WithParamInterface<PlacementCase> {};
+
+// Another program maximises, then restores, the test's window and a link's window. In
+// single-window mode each keeps covering the screen in its form; out of it each is maximised and
+// restored as any window is. The page's Finish then ends the program.
+TEST_P(PlacementCommandTest, AnotherProgramsMaximiseAndRestoreLeaveEachWindowInItsForm) {
+  RUN_IN_FRESH_PROCESS();
+  SetSwitches(GetParam().switches);
+  const bool single = GetParam().single_window;
+  int main_browser = 0;
+  RunSteps({
+      OnPage(kLoader,
+             [&](int browser) {
+               main_browser = browser;
+               if (!single) EXPECT_TRUE(cef_sim::FireClick(browser, "windowed"));
+               EXPECT_TRUE(cef_sim::FireClick(browser, "plain"));
+             }),
+      OnPage(kPlain,
+             [](int browser) {
+               EXPECT_TRUE(cef_sim::FireClick(browser, "reading", EVENTFLAG_CONTROL_DOWN));
+             }),
+      // The link's window shows its page, which asked for strict mode.
+      [&](const cef_sim::RendererPageReport& page) {
+        if (page.url != kReading || page.browser_id == main_browser) return false;
+        const HWND main = orvel_test::Manager()->GetMainRootWindow()->GetWindowHandle();
+        std::vector<HWND> windows;
+        for (const CefRefPtr<client::RootWindow>& window :
+             orvel_test::Manager()->GetRootWindows()) {
+          windows.push_back(window->GetWindowHandle());
+        }
+        EXPECT_EQ(windows.size(), 2u);
+        other_program_.Start([single, main, windows, main_browser] {
+          for (HWND window : windows) {
+            SCOPED_TRACE(window == main ? "the test's window" : "the link's window");
+            RECT before = {};
+            GetWindowRect(window, &before);
+            for (const UINT command : {SC_MAXIMIZE, SC_RESTORE}) {
+              SCOPED_TRACE(command == SC_MAXIMIZE ? "SC_MAXIMIZE" : "SC_RESTORE");
+              SendMessageW(window, WM_SYSCOMMAND, command, 0);
+              orvel_test::OnUi([] {});  // a restore the window asked for has run by now
+              orvel_test::ExpectWindowsLockedDown(windows, main, true, single);
+              if (single) continue;
+              EXPECT_EQ(IsZoomed(window) != 0, command == SC_MAXIMIZE);
+              if (command == SC_RESTORE) {
+                RECT after = {};
+                GetWindowRect(window, &after);
+                EXPECT_EQ(after.left, before.left) << "restored to its place";
+                EXPECT_EQ(after.top, before.top);
+                EXPECT_EQ(after.right, before.right);
+                EXPECT_EQ(after.bottom, before.bottom);
+              }
+            }
+          }
+          orvel_test::OnUi(
+              [main_browser] { EXPECT_TRUE(cef_sim::FireClick(main_browser, "quit")); });
+        });
+        return true;
+      },
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, PlacementCommandTest,
+    testing::Values(PlacementCase{"NativeSingleWindow", L"", true},
+                    PlacementCase{"NativeWindowed", L"", false},
+                    PlacementCase{"ViewsSingleWindow", L"--use-views", true},
+                    PlacementCase{"ViewsWindowed", L"--use-views", false}),
+    [](const testing::TestParamInfo<PlacementCase>& info) {
+      return std::string(info.param.name);
+    });
+
 TEST_F(ForeignWindowMessagesTest, CoverWindowsStayOverEveryMonitor) {
   RUN_IN_FRESH_PROCESS();
   SetMonitors(3);
@@ -222,6 +310,110 @@ TEST_F(ForeignWindowMessagesTest, TheMainWindowStaysTheRootWindowsAfterAForgedNc
       },
   });
 }
+
+// Which window of the test's another program tells to end, and how. Both run the engine's own
+// window procedure, which the program cannot filter.
+enum class Target {
+  kBrowserWindow,  // the engine's window of the test's browser, inside the test's window
+  kViewsWindow,    // the test's Views window itself
+};
+
+struct ForgedDestroy {
+  const char* name;
+  const wchar_t* switches;  // L"" for none
+  Target target;
+  UINT message;
+  bool posted;  // posted, else sent
+  // What the engine makes of it: the browser ends (and the program with it), or nothing.
+  bool ends;
+};
+void PrintTo(const ForgedDestroy& c, std::ostream* out) { *out << c.name; }
+
+class ForgedDestroyTest : public ForeignWindowMessagesTest,
+                          public testing::WithParamInterface<ForgedDestroy> {};
+
+// Every window of the program is gone: root, cover and message windows, the engine's.
+void ExpectNoWindowOfTheProgram() {
+  for (const win_sim::WindowInfo& window : win_sim::AllWindows()) {
+    EXPECT_NE(window.process_id, GetCurrentProcessId())
+        << "a window of the program is left: " << window.class_name;
+  }
+}
+
+// A destroy message to a window the engine serves either leaves the test running, its page
+// working, or ends the program cleanly: every root window goes (none stays without its page), the
+// program ends with 0 and the desktop is given back.
+TEST_P(ForgedDestroyTest, TheTestGoesOnWithItsPageOrTheProgramEndsCleanly) {
+  RUN_IN_FRESH_PROCESS();
+  const ForgedDestroy& c = GetParam();
+  SetSwitches(c.switches);
+  int main_browser = 0;
+  std::vector<Step> steps = {[&](const cef_sim::RendererPageReport& page) {
+    if (page.url != kLoader) return false;
+    main_browser = page.browser_id;
+    const HWND main = orvel_test::Manager()->GetMainRootWindow()->GetWindowHandle();
+    const HWND target =
+        c.target == Target::kViewsWindow
+            ? main
+            : CefBrowserHost::GetBrowserByIdentifier(main_browser)->GetHost()->GetWindowHandle();
+    EXPECT_TRUE(IsWindow(target));
+    other_program_.Start([c, main, target, main_browser] {
+      if (c.posted) {
+        PostMessageW(target, c.message, 0, 0);
+        WaitUntilHandled(target, c.message, 0);
+      } else {
+        SendMessageW(target, c.message, 0, 0);
+      }
+      if (c.ends) {
+        EXPECT_TRUE(orvel_test::WaitUntil([main] { return !IsWindow(main); }))
+            << "the test's window stayed without its page";
+        return;
+      }
+      // The page goes on: strict mode, then a page of its own.
+      orvel_test::OnUi([main_browser] {
+        EXPECT_TRUE(cef_sim::FireClick(main_browser, "strict"));
+        EXPECT_TRUE(cef_sim::FireClick(main_browser, "plain"));
+      });
+    });
+    return true;
+  }};
+  if (!c.ends) {
+    // Still the test's window, locked down; the page's Finish ends the program.
+    steps.push_back([&](const cef_sim::RendererPageReport& page) {
+      if (page.browser_id != main_browser || page.url != kPlain) return false;
+      orvel_test::ExpectEveryRootWindowLockedDown(true);
+      EXPECT_TRUE(cef_sim::FireClick(main_browser, "quit"));
+      return true;
+    });
+  }
+  RunSteps(steps);  // exit code 0
+
+  orvel_test::ExpectDesktopGivenBack();
+  ExpectNoWindowOfTheProgram();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, ForgedDestroyTest,
+    testing::Values(
+        ForgedDestroy{"NativeBrowserWindowSent", L"", Target::kBrowserWindow, WM_DESTROY,
+                      false, true},
+        ForgedDestroy{"NativeBrowserWindowPostedMultiThreadedLoop",
+                      L"--multi-threaded-message-loop", Target::kBrowserWindow, WM_DESTROY, true,
+                      true},
+        ForgedDestroy{"ViewsBrowserWindowSent", L"--use-views", Target::kBrowserWindow,
+                      WM_DESTROY, false, true},
+        ForgedDestroy{"ViewsBrowserWindowPosted", L"--use-views", Target::kBrowserWindow,
+                      WM_DESTROY, true, true},
+        ForgedDestroy{"ViewsBrowserWindowSentMultiThreadedLoop",
+                      L"--use-views --multi-threaded-message-loop", Target::kBrowserWindow,
+                      WM_DESTROY, false, true},
+        ForgedDestroy{"ViewsBrowserWindowNcDestroy", L"--use-views", Target::kBrowserWindow,
+                      WM_NCDESTROY, false, false},
+        ForgedDestroy{"ViewsWindowSent", L"--use-views", Target::kViewsWindow, WM_DESTROY, false,
+                      true}),
+    [](const testing::TestParamInfo<ForgedDestroy>& info) {
+      return std::string(info.param.name);
+    });
 
 // Each main loop's message-only window, and the switch that chooses that loop.
 struct LoopWindow {

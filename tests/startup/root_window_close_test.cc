@@ -237,6 +237,8 @@ INSTANTIATE_TEST_SUITE_P(
         CloseCase{"StrictEndTask", L"", Before::kStrict, How::kSent},
         CloseCase{"StrictPostedMultiThreadedLoop", L"--multi-threaded-message-loop",
                   Before::kStrict, How::kPosted},
+        CloseCase{"ViewsUpdaterPostsClose", L"--use-views", Before::kUpdaterStarted,
+                  How::kPosted},
         CloseCase{"ViewsStrictPosted", L"--use-views", Before::kStrict, How::kPosted},
         CloseCase{"ViewsStrictEndTask", L"--use-views", Before::kStrict, How::kSent}),
     [](const testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
