@@ -47,12 +47,13 @@ struct EndCase {
   const char* name;
   const wchar_t* switches;
   End end;
-  // With the multi-threaded loop: a WM_CLOSE to the link window is under way on the engine's UI
-  // thread as the loop ends.
+  // With the multi-threaded loop: the link window's close, asked for by a WM_CLOSE, is under way
+  // as the loop ends (the engine's UI thread is held until then).
   bool link_closing = false;
 };
 
-constexpr char kLeftOpen[] = "root window(s) and";
+// The program's WARNING as it closes what the main loop left open.
+constexpr char kLeftOpen[] = "The main loop ended with";
 
 class WindowsLeftOpenTest : public orvel_test::RunMainSiteTest,
                             public testing::WithParamInterface<EndCase> {
