@@ -1,11 +1,17 @@
 #include "shell/main_context_impl.h"
 
+#include <atomic>
 #include <charconv>
+#include <exception>
+#include <memory>
 
+#include "platform/cef/cef_closure_task.h"
 #include "platform/cef/cef_logging.h"
+#include "platform/cef/cef_task.h"
 #include "platform/win/processenv.h"
 #include "platform/win/windows.h"
 #include "shell/browser_process_app.h"
+#include "shell/main_message_loop.h"
 #include "shell/root_window_manager.h"
 #include "shell/shell_delegate.h"
 #include "shell/util_win.h"
@@ -25,6 +31,21 @@ int ParseInt(const std::string& text) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   static_cast<void>(end);
   return error == std::errc() ? value : 0;
+}
+
+// The shut-down's wait for the windows left open when the main loop ended.
+struct WindowsLeftOpenWait {
+  std::atomic<bool> over{false};
+  std::atomic<bool> gave_up{false};
+};
+
+// On the engine's UI thread: a wait still under way ends now.
+void GiveUpWaiting(std::shared_ptr<WindowsLeftOpenWait> wait) {
+  if (wait->over) return;
+  LOG(ERROR) << "Windows still open " << MainContextImpl::kWindowsLeftOpenLimitMs
+             << " ms after the main loop ended";
+  wait->gave_up = true;
+  if (MainMessageLoop* loop = MainMessageLoop::Get()) loop->Quit();
 }
 
 }  // namespace
@@ -210,6 +231,26 @@ bool MainContextImpl::Initialize(const CefMainArgs& args,
   root_window_manager_ = std::make_unique<RootWindowManager>(terminate_when_all_windows_closed_);
   initialized_ = true;
   return true;
+}
+
+void MainContextImpl::CloseWindowsLeftOpen(MainMessageLoop& loop) {
+  REQUIRE_MAIN_THREAD();
+  if (!root_window_manager_ || !root_window_manager_->CloseWindowsLeftOpen()) return;
+  auto wait = std::make_shared<WindowsLeftOpenWait>();
+  // The engine's clock ends a wait for a window that never goes.
+  CefPostDelayedTask(TID_UI, base::BindOnce(&GiveUpWaiting, wait), kWindowsLeftOpenLimitMs);
+  try {
+    // The manager quits the loop once the last of them has gone; closed again should one be
+    // left then (made meanwhile).
+    do {
+      loop.Run();
+    } while (!wait->gave_up && root_window_manager_->CloseWindowsLeftOpen());
+  } catch (const std::exception& e) {
+    LOG(ERROR) << "Closing the windows left open failed: " << e.what();
+  } catch (...) {
+    LOG(ERROR) << "Closing the windows left open failed";
+  }
+  wait->over = true;
 }
 
 void MainContextImpl::Shutdown() {

@@ -3,11 +3,14 @@
 // manager in between.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "shell/main_context.h"
 
 namespace client {
+
+class MainMessageLoop;
 
 class MainContextImpl : public MainContext {
  public:
@@ -34,8 +37,15 @@ class MainContextImpl : public MainContext {
                   const CefSettings& settings,
                   CefRefPtr<CefApp> application,
                   void* windows_sandbox_info);
+  // Once the main loop has ended, on its thread: the root windows still open close without
+  // asking their pages, and `loop` runs again until they and every browser without a root window
+  // are gone, so that Shutdown frees nothing a window or a browser still points at. A window that
+  // never goes holds the program for kWindowsLeftOpenLimitMs at most.
+  void CloseWindowsLeftOpen(MainMessageLoop& loop);
   // Deletes the root-window manager and shuts the engine down.
   void Shutdown();
+
+  static constexpr int64_t kWindowsLeftOpenLimitMs = 10000;
 
   bool initialized() const { return initialized_; }
   bool shutdown() const { return shutdown_; }

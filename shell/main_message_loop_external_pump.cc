@@ -67,8 +67,13 @@ bool MainMessageLoopExternalPump::PerformMessageLoopWork() {
   }
   reentrancy_detected_ = false;
   is_active_ = true;
+  // Cleared however the work ends, also when a task throws: the pump must work on afterwards,
+  // while the shut-down waits for the windows left open.
+  struct ActiveScope {
+    bool& active;
+    ~ActiveScope() { active = false; }
+  } active_scope{is_active_};
   CefDoMessageLoopWork();
-  is_active_ = false;
   return reentrancy_detected_;
 }
 

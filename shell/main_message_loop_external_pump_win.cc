@@ -1,5 +1,7 @@
 #include "shell/main_message_loop_external_pump_win.h"
 
+#include <utility>
+
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_logging.h"
 #include "shell/util_win.h"
@@ -44,7 +46,13 @@ MainMessageLoopExternalPumpWin::~MainMessageLoopExternalPumpWin() {
 int MainMessageLoopExternalPumpWin::Run() {
   REQUIRE_MAIN_THREAD();
   MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0)) {
+  for (;;) {
+    if (!GetMessageW(&msg, nullptr, 0, 0)) {
+      if (std::exchange(quit_posted_, false)) break;
+      LOG(WARNING) << "Main loop: ignored a WM_QUIT that it did not post (code " << msg.wParam
+                   << ")";
+      continue;
+    }
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
@@ -62,6 +70,7 @@ int MainMessageLoopExternalPumpWin::Run() {
 void MainMessageLoopExternalPumpWin::Quit() {
   // WM_QUIT goes to the calling thread's queue.
   REQUIRE_MAIN_THREAD();
+  quit_posted_ = true;
   PostMessageW(nullptr, WM_QUIT, 0, 0);
 }
 

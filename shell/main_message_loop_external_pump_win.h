@@ -1,5 +1,6 @@
 // The Windows external pump: a Win32 message loop, a message-only window that receives the
-// engine's scheduling requests, and a Windows timer for delayed work.
+// engine's scheduling requests, and a Windows timer for delayed work. Any program can post WM_QUIT
+// to the main thread: only the one that Quit posted ends the loop.
 #pragma once
 
 #include <memory>
@@ -16,6 +17,7 @@ class MainMessageLoopExternalPumpWin : public MainMessageLoopExternalPump {
 
   ~MainMessageLoopExternalPumpWin() override;
 
+  // Runs until Quit, then lets the engine finish its pending work; returns 0. It may run again.
   int Run() override;
   void Quit() override;
   void OnScheduleMessagePumpWork(int64_t delay_ms) override;
@@ -32,6 +34,9 @@ class MainMessageLoopExternalPumpWin : public MainMessageLoopExternalPump {
 
   bool timer_pending_ = false;
   HWND main_thread_target_ = nullptr;
+  // Set by Quit just before it posts its WM_QUIT: a WM_QUIT without it was posted by another
+  // program (Windows names no sender). Main thread only.
+  bool quit_posted_ = false;
 };
 
 }  // namespace client

@@ -1,6 +1,7 @@
 #include "shell/main_message_loop_multithreaded_win.h"
 
 #include <random>
+#include <utility>
 
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_logging.h"
@@ -13,6 +14,8 @@ namespace {
 constexpr wchar_t kWindowClassName[] = L"Client_MessageWindow";
 constexpr wchar_t kTaskMessageName[] = L"Client_CustomTask";
 constexpr int kAcceleratorTableId = 101;
+// The exit code of the program's own quit.
+constexpr int kQuitCode = 0;
 
 WPARAM RandomWakeToken() {
   std::random_device random;
@@ -38,31 +41,24 @@ MainMessageLoopMultithreadedWin::~MainMessageLoopMultithreadedWin() {
 
 int MainMessageLoopMultithreadedWin::Run() {
   REQUIRE_MAIN_THREAD();
-  HINSTANCE instance = GetModuleHandleW(nullptr);
-  {
-    std::lock_guard<std::mutex> guard(lock_);
+  OpenWindow();
+  // The window goes however the run ends, also when a task throws.
+  struct WindowCloser {
+    MainMessageLoopMultithreadedWin* loop;
+    ~WindowCloser() { loop->CloseWindow(); }
+  } window_closer{this};
 
-    WNDCLASSEXW wcex = {};
-    wcex.cbSize = sizeof(wcex);
-    wcex.lpfnWndProc = MessageWndProc;
-    wcex.hInstance = instance;
-    wcex.lpszClassName = kWindowClassName;
-    RegisterClassExW(&wcex);
-
-    message_hwnd_ = CreateWindowExW(0, kWindowClassName, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                    nullptr, instance, nullptr);
-    CHECK(message_hwnd_);
-    SetWindowUserData(message_hwnd_, this);
-
-    // Tasks posted before the window existed run first, in the order they were posted.
-    for (size_t i = 0; i < queued_tasks_.size(); ++i)
-      PostWake();
-  }
-
-  HACCEL accelerator_table = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(kAcceleratorTableId));
+  HACCEL accelerator_table =
+      LoadAcceleratorsW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kAcceleratorTableId));
 
   MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0)) {
+  for (;;) {
+    if (!GetMessageW(&msg, nullptr, 0, 0)) {
+      if (std::exchange(quit_posted_, false)) break;
+      LOG(WARNING) << "Main loop: ignored a WM_QUIT that it did not post (code " << msg.wParam
+                   << ")";
+      continue;
+    }
     if (dialog_hwnd_ && IsDialogMessageW(dialog_hwnd_, &msg))
       continue;
     if (accelerator_table && TranslateAcceleratorW(msg.hwnd, accelerator_table, &msg))
@@ -70,27 +66,17 @@ int MainMessageLoopMultithreadedWin::Run() {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
-
-  {
-    std::lock_guard<std::mutex> guard(lock_);
-    // Tasks whose wake message is still in flight are released, not leaked.
-    for (size_t i = 0; i < queued_tasks_.size(); ++i)
-      LOG(WARNING) << "Main loop task dropped: the loop has ended";
-    queued_tasks_.clear();
-    MSG pending;
-    while (PeekMessageW(&pending, message_hwnd_, task_message_id_, task_message_id_, PM_REMOVE)) {
-    }
-    DestroyOwnWindow(message_hwnd_);
-    message_hwnd_ = nullptr;
-    finished_ = true;
-  }
-
-  return static_cast<int>(msg.wParam);
+  return kQuitCode;
 }
 
 void MainMessageLoopMultithreadedWin::Quit() {
   // Quit on the loop's own thread.
-  PostClosure(base::BindOnce([] { PostQuitMessage(0); }));
+  PostClosure(base::BindOnce(
+      [](MainMessageLoopMultithreadedWin* self) {
+        self->quit_posted_ = true;
+        PostQuitMessage(kQuitCode);
+      },
+      base::Unretained(this)));
 }
 
 void MainMessageLoopMultithreadedWin::PostTask(CefRefPtr<CefTask> task) {
@@ -108,10 +94,6 @@ void MainMessageLoopMultithreadedWin::SetCurrentModelessDialog(HWND hwnd) {
 }
 
 void MainMessageLoopMultithreadedWin::PostTaskInternal(CefRefPtr<CefTask> task) {
-  if (finished_) {
-    LOG(WARNING) << "Main loop task dropped: the loop has ended";
-    return;
-  }
   queued_tasks_.push_back(std::move(task));
   if (message_hwnd_)
     PostWake();
@@ -122,6 +104,38 @@ void MainMessageLoopMultithreadedWin::PostWake() {
     LOG(WARNING) << "Main loop task dropped: it could not be posted";
     queued_tasks_.pop_back();
   }
+}
+
+void MainMessageLoopMultithreadedWin::OpenWindow() {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  std::lock_guard<std::mutex> guard(lock_);
+
+  WNDCLASSEXW wcex = {};
+  wcex.cbSize = sizeof(wcex);
+  wcex.lpfnWndProc = MessageWndProc;
+  wcex.hInstance = instance;
+  wcex.lpszClassName = kWindowClassName;
+  RegisterClassExW(&wcex);  // fails harmlessly on a later run
+
+  message_hwnd_ = CreateWindowExW(0, kWindowClassName, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                  nullptr, instance, nullptr);
+  CHECK(message_hwnd_);
+  SetWindowUserData(message_hwnd_, this);
+
+  // Tasks posted while no window existed run first, in the order they were posted.
+  for (size_t i = 0; i < queued_tasks_.size(); ++i)
+    PostWake();
+}
+
+void MainMessageLoopMultithreadedWin::CloseWindow() {
+  std::lock_guard<std::mutex> guard(lock_);
+  // The wake messages still in flight go with the window; their tasks stay queued, in order, for
+  // the next run.
+  MSG pending;
+  while (PeekMessageW(&pending, message_hwnd_, task_message_id_, task_message_id_, PM_REMOVE)) {
+  }
+  DestroyOwnWindow(message_hwnd_);
+  message_hwnd_ = nullptr;
 }
 
 void MainMessageLoopMultithreadedWin::RunNextTask(WPARAM wparam) {

@@ -2,7 +2,8 @@
 // and the main thread runs a Win32 message loop. Tasks wait in the loop's own queue; a registered
 // window message to a message-only window only wakes the loop to run the next one. Any program on
 // the desktop can post to that window, so the message carries no task and runs nothing unless it
-// bears the loop's own wake token.
+// bears the loop's own wake token; and any program can post WM_QUIT to the main thread, so only
+// the WM_QUIT that Quit posted ends the loop.
 #pragma once
 
 #include <deque>
@@ -18,6 +19,8 @@ class MainMessageLoopMultithreadedWin : public MainMessageLoop {
   MainMessageLoopMultithreadedWin();
   ~MainMessageLoopMultithreadedWin() override;
 
+  // Runs until Quit; returns 0, the program's own quit code. It may run again later: tasks posted
+  // while it does not run wait for the next run (or are dropped with the loop).
   int Run() override;
   void Quit() override;
   void PostTask(CefRefPtr<CefTask> task) override;
@@ -32,6 +35,10 @@ class MainMessageLoopMultithreadedWin : public MainMessageLoop {
   void PostWake();
   // Runs the oldest queued task for a wake message.
   void RunNextTask(WPARAM wparam);
+  // Makes the message-only window and posts a wake message for each queued task.
+  void OpenWindow();
+  // Destroys the window; the queued tasks stay for the next run.
+  void CloseWindow();
 
   static LRESULT CALLBACK MessageWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
@@ -40,14 +47,15 @@ class MainMessageLoopMultithreadedWin : public MainMessageLoop {
   // Random per loop: a wake message with another WPARAM was not posted by this loop.
   const WPARAM wake_token_;
   HWND dialog_hwnd_ = nullptr;  // main thread only
+  // Set by Quit just before it posts its WM_QUIT: a WM_QUIT without it was posted by another
+  // program (Windows names no sender). Main thread only.
+  bool quit_posted_ = false;
 
   std::mutex lock_;
   // Guarded by `lock_`.
   HWND message_hwnd_ = nullptr;
   // In posting order; while the window exists each has one wake message in flight.
   std::deque<CefRefPtr<CefTask>> queued_tasks_;
-  // Set once Run has destroyed its window: later tasks are dropped at once.
-  bool finished_ = false;
 };
 
 }  // namespace client

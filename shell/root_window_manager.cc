@@ -164,6 +164,23 @@ void RootWindowManager::CloseAllWindows(bool force) {
   for (const CefRefPtr<RootWindow>& window : windows) window->Close(force);
 }
 
+bool RootWindowManager::CloseWindowsLeftOpen() {
+  REQUIRE_MAIN_THREAD();
+  if (!terminate_when_all_windows_closed_) return false;  // nothing would end the loop again
+  size_t open;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    open = root_windows_.size();
+  }
+  if (open == 0 && unowned_browser_count_ == 0) return false;
+  LOG(WARNING) << "The main loop ended with " << open << " root window(s) and "
+               << unowned_browser_count_ << " other browser(s) open: closing them";
+  // The loop's end is announced again once the last of them has gone.
+  cleanup_posted_ = false;
+  CloseAllWindows(true);
+  return true;
+}
+
 CefRefPtr<RootWindow> RootWindowManager::GetActiveRootWindow() const {
   std::lock_guard<std::mutex> lock(lock_);
   return active_root_window_;

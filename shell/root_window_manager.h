@@ -38,6 +38,10 @@ class RootWindowManager : public RootWindowDelegate {
       CefWindowInfo& window_info, CefRefPtr<CefClient>& client, CefBrowserSettings& settings);
   // Closes every root window; called elsewhere, it runs later on the main thread.
   void CloseAllWindows(bool force);
+  // At shut-down, once the main loop has ended, on its thread: closes the root windows still open
+  // without asking their pages and quits the main loop again once they and every browser without
+  // a root window are gone. False when none is left: nothing to wait for.
+  bool CloseWindowsLeftOpen();
 
   // Any thread.
   CefRefPtr<RootWindow> GetActiveRootWindow() const;

@@ -243,8 +243,10 @@ int RunMain(HINSTANCE instance, void* sandbox_info, cef_version_info_t* version_
     context.reset();
   } else {
     // The task bar is back before the engine goes, and the engine goes on every way out: its
-    // threads must not run on while the process's static objects are destroyed.
+    // threads must not run on while the process's static objects are destroyed. Windows still
+    // open go first, before the desktop is given back, so that none locks it again.
     const auto shut_down = [&] {
+      context->CloseWindowsLeftOpen(*message_loop);
       desktop_release.Release();
       context->Shutdown();
     };

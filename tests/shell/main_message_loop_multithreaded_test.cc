@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <future>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -144,17 +145,65 @@ struct ReleaseMarker {
   bool* released;
 };
 
-TEST_F(MultithreadedLoopTest, TaskPostedAfterTheEndIsReleasedAndLogged) {
+// The loop may run again (the shut-down runs it until the windows left open are gone): a task
+// posted in between waits for that run.
+TEST_F(MultithreadedLoopTest, TaskPostedAfterTheEndWaitsForTheNextRun) {
   client::MainMessageLoopMultithreadedWin loop;
   loop.Quit();
   EXPECT_EQ(loop.Run(), 0);
+  EXPECT_TRUE(win_sim::WindowsOfClass(L"Client_MessageWindow").empty()) << "gone with the run";
 
-  cef_sim::ScopedLogCapture capture;
   bool ran = false, released = false;
-  loop.PostClosure(base::BindOnce([&ran](ReleaseMarker) { ran = true; }, ReleaseMarker(&released)));
-  EXPECT_FALSE(ran);
+  loop.PostClosure(base::BindOnce(
+      [&ran, &loop](ReleaseMarker) {
+        ran = true;
+        loop.Quit();
+      },
+      ReleaseMarker(&released)));
+  ASSERT_FALSE(released) << "the task was dropped";
+  EXPECT_EQ(loop.Run(), 0);
+  EXPECT_TRUE(ran);
   EXPECT_TRUE(released);
-  EXPECT_TRUE(capture.Contains("Main loop task dropped", cef_logging::LOGGING_WARNING));
+  EXPECT_TRUE(win_sim::WindowsOfClass(L"Client_MessageWindow").empty());
+}
+
+// A task that throws ends the run; its window goes with it, and the loop runs again.
+TEST_F(MultithreadedLoopTest, RunEndedByATaskThatThrowsRunsAgain) {
+  client::MainMessageLoopMultithreadedWin loop;
+  loop.PostClosure(base::BindOnce([] { throw std::runtime_error("a task failed"); }));
+  bool ran = false;
+  loop.PostClosure(base::BindOnce([&] {
+    ran = true;
+    loop.Quit();
+  }));
+  EXPECT_THROW(loop.Run(), std::runtime_error);
+  EXPECT_FALSE(ran);
+  EXPECT_TRUE(win_sim::WindowsOfClass(L"Client_MessageWindow").empty()) << "gone with the run";
+  EXPECT_EQ(loop.Run(), 0);
+  EXPECT_TRUE(ran);
+}
+
+// Another program posts WM_QUIT to the loop's thread, as any program can, with a code of its own:
+// the loop logs it and goes on; only its own Quit ends it, with 0.
+TEST_F(MultithreadedLoopTest, WmQuitThatAnotherProgramPostsEndsNothing) {
+  client::MainMessageLoopMultithreadedWin loop;
+  cef_sim::ScopedLogCapture capture;
+  const DWORD loop_thread = GetCurrentThreadId();
+  bool ran_after = false;
+  loop.PostClosure(base::BindOnce([&] {
+    std::thread([loop_thread] {
+      EXPECT_TRUE(PostThreadMessageW(loop_thread, WM_QUIT, 7, 0));
+    }).join();
+    // Queued behind the WM_QUIT.
+    loop.PostClosure(base::BindOnce([&] {
+      ran_after = true;
+      loop.Quit();
+    }));
+  }));
+  EXPECT_EQ(loop.Run(), 0);
+  EXPECT_TRUE(ran_after) << "the loop ended on the other program's WM_QUIT";
+  EXPECT_TRUE(capture.Contains("ignored a WM_QUIT that it did not post (code 7)",
+                               cef_logging::LOGGING_WARNING));
 }
 
 TEST_F(MultithreadedLoopTest, TasksQueuedWhenTheLoopNeverRanAreReleased) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -229,6 +230,41 @@ TEST_F(ExternalPumpTest, RunPumpsUntilQuitThenGivesTheEngineHalfASecond) {
   // again: it goes with the pump.
   pump_.reset();
   EXPECT_TRUE(win_sim::Timers().empty());
+}
+
+// Another program posts WM_QUIT to the loop's thread, as any program can, with a code of its own:
+// the loop logs it and goes on (the engine's work it asked for runs inside the loop); only its own
+// Quit ends it, and its own WM_QUIT is the one taken.
+TEST_F(ExternalPumpTest, WmQuitThatAnotherProgramPostsEndsNothing) {
+  cef_sim::ScopedLogCapture capture;
+  const DWORD loop_thread = GetCurrentThreadId();
+  MSG msg;
+  PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // makes the thread's queue
+  std::thread([loop_thread] {
+    EXPECT_TRUE(PostThreadMessageW(loop_thread, WM_QUIT, 7, 0));
+  }).join();
+  CefPostTask(TID_UI, base::BindOnce([&] { pump_->Quit(); }));
+  pump_->OnScheduleMessagePumpWork(0);  // queued behind the WM_QUIT
+
+  EXPECT_EQ(pump_->Run(), 0);
+  EXPECT_TRUE(capture.Contains("ignored a WM_QUIT that it did not post (code 7)",
+                               cef_logging::LOGGING_WARNING));
+  for (UINT message : win_sim::QueuedMessages(loop_thread)) {
+    EXPECT_NE(message, static_cast<UINT>(WM_QUIT)) << "the loop ended on another WM_QUIT";
+  }
+}
+
+// A task that throws leaves the pump working: later requests still run the engine's work.
+TEST_F(ExternalPumpTest, EngineWorkRunsOnAfterATaskThrew) {
+  CefPostTask(TID_UI, base::BindOnce([] { throw std::runtime_error("a task failed"); }));
+  pump_->OnScheduleMessagePumpWork(0);
+  EXPECT_THROW(DispatchPending(), std::runtime_error);
+
+  bool ran = false;
+  CefPostTask(TID_UI, base::BindOnce([&] { ran = true; }));
+  pump_->OnScheduleMessagePumpWork(0);
+  DispatchPending();
+  EXPECT_TRUE(ran);
 }
 
 TEST_F(MainMessageLoopTest, ExternalPumpServesTheEnginesSchedulingRequests) {

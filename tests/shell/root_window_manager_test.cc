@@ -150,6 +150,30 @@ TEST_F(RootWindowManagerTest, CloseAllWindowsClosesEachWindowOnTheMainThread) {
   b->ReportDestroyed();
 }
 
+// At shut-down the windows still open close by force, and the loop is quit again once the last
+// has gone, also after it was quit once already.
+TEST_F(RootWindowManagerTest, WindowsLeftOpenCloseByForceAndQuitTheLoopAgain) {
+  EXPECT_FALSE(manager().CloseWindowsLeftOpen()) << "nothing is open: nothing to wait for";
+  Create()->ReportDestroyed();
+  cef_sim::RunUntilIdle();
+  ASSERT_EQ(loop_.quit_count, 1);
+
+  CefRefPtr<FakeRootWindow> a = Create();
+  CefRefPtr<FakeRootWindow> b = Create();
+  a->destroy_on_close = false;
+  b->destroy_on_close = false;
+  EXPECT_TRUE(manager().CloseWindowsLeftOpen());
+  EXPECT_EQ(a->closes, std::vector<bool>{true});
+  EXPECT_EQ(b->closes, std::vector<bool>{true});
+  a->ReportDestroyed();
+  cef_sim::RunUntilIdle();
+  EXPECT_EQ(loop_.quit_count, 1) << "a window is still open";
+  b->ReportDestroyed();
+  cef_sim::RunUntilIdle();
+  EXPECT_EQ(loop_.quit_count, 2);
+  EXPECT_FALSE(manager().CloseWindowsLeftOpen());
+}
+
 TEST_F(RootWindowManagerTest, ExitClosesAllWindowsUnforced) {
   CefRefPtr<FakeRootWindow> window = Create();
   static_cast<client::RootWindowDelegate&>(manager()).OnExit(window.get());

@@ -332,14 +332,6 @@ void PrintTo(const ForgedDestroy& c, std::ostream* out) { *out << c.name; }
 class ForgedDestroyTest : public ForeignWindowMessagesTest,
                           public testing::WithParamInterface<ForgedDestroy> {};
 
-// Every window of the program is gone: root, cover and message windows, the engine's.
-void ExpectNoWindowOfTheProgram() {
-  for (const win_sim::WindowInfo& window : win_sim::AllWindows()) {
-    EXPECT_NE(window.process_id, GetCurrentProcessId())
-        << "a window of the program is left: " << window.class_name;
-  }
-}
-
 // A destroy message to a window the engine serves either leaves the test running, its page
 // working, or ends the program cleanly: every root window goes (none stays without its page), the
 // program ends with 0 and the desktop is given back.
@@ -389,7 +381,7 @@ TEST_P(ForgedDestroyTest, TheTestGoesOnWithItsPageOrTheProgramEndsCleanly) {
   RunSteps(steps);  // exit code 0
 
   orvel_test::ExpectDesktopGivenBack();
-  ExpectNoWindowOfTheProgram();
+  orvel_test::ExpectNoWindowOfTheProgram();
 }
 
 INSTANTIATE_TEST_SUITE_P(

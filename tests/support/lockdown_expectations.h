@@ -16,6 +16,7 @@
 #include "platform/win/sim/keyboard_sim.h"
 #include "platform/win/sim/runtime_sim.h"
 #include "platform/win/sim/win_sim.h"
+#include "platform/win/processthreadsapi.h"
 #include "platform/win/windows.h"
 
 namespace orvel_test {
@@ -116,6 +117,15 @@ inline void ExpectDesktopGivenBack() {
     EXPECT_EQ(win_sim::RemovedTokens(event).size(), 1u);
   }
 }
+
+// Every window the program made is gone: root, cover and message windows, the engine's.
+inline void ExpectNoWindowOfTheProgram() {
+  for (const win_sim::WindowInfo& window : win_sim::AllWindows()) {
+    EXPECT_NE(window.process_id, GetCurrentProcessId())
+        << "a window of the program is left: " << window.class_name;
+  }
+}
+
 
 // True when a request to an address that starts with `prefix` left the engine.
 inline bool RequestLeftFor(std::string_view prefix) {
