@@ -336,6 +336,25 @@ TEST_F(ViewsWindowTest, HiddenWindowIsPlacedUnderItsSourceAtTheFirstAutoResizeOn
   EXPECT_EQ(RectOf(hwnd).y, 20);
 }
 
+// A close asked before the Views window exists (its making waits for the request context and the
+// default images) is kept and carried out as soon as the window exists: the window and its browser
+// go, and the manager hears of the root window's end.
+TEST_F(ViewsWindowTest, ACloseAskedBeforeTheWindowExistsIsCarriedOutOnceItDoes) {
+  RUN_IN_FRESH_PROCESS();
+  bool gone = false;
+  client::RootWindowConfigPtr config(new client::RootWindowConfig());
+  config->url = first_;
+  config->close_callback = base::BindOnce([](bool* gone) { *gone = true; }, &gone);
+  CefRefPtr<client::RootWindow> root =
+      context_->GetRootWindowManager()->CreateRootWindow(std::move(config));
+  ASSERT_FALSE(root->GetWindowHandle()) << "the window is made later";
+  root->Close(false);
+  ASSERT_TRUE(cef_sim::RunUntil([&] { return gone; })) << "the window stayed";
+  EXPECT_TRUE(cef_sim::ViewsWindowHandles().empty());
+  EXPECT_TRUE(cef_sim::OpenBrowserIds().empty());
+  EXPECT_EQ(loop_->quit_count, 1);
+}
+
 // The Views window and the browser end in either order (on the stand-in the one ends the other
 // within the same turn, so each test starts the end from one side); the manager hears of the root
 // window's end once (its loop quits once) and the close callback runs once, after both.
