@@ -85,6 +85,19 @@ class ViewsWindowTest : public WinSimTest {
     WinSimTest::TearDown();
   }
 
+  // The test's window (the run's first) going ends the run: a window made later closes at once.
+  // Cases each in a window of their own start a run of their own.
+  void StartRun() {
+    // The last run's windows and browsers have ended before its manager goes.
+    EXPECT_TRUE(cef_sim::RunUntil([] {
+      return cef_sim::ViewsWindowHandles().empty() && cef_sim::OpenBrowserIds().empty();
+    }));
+    cef_sim::RunUntilIdle();
+    context_.reset();
+    cef_sim::RunUntilIdle();
+    context_ = std::make_unique<ViewsMainContext>();
+  }
+
   // A Views root window made by the manager, run until its browser has loaded its page.
   CefRefPtr<client::RootWindow> Open(client::RootWindowConfigPtr config) {
     config->url = first_;
@@ -232,6 +245,7 @@ TEST_F(ViewsWindowTest, DialogWindowIsFixedSizeAndModalToItsParent) {
   RUN_IN_FRESH_PROCESS();
   for (const bool window_modal : {false, true}) {
     SCOPED_TRACE(window_modal ? "use-window-modal-dialog" : "browser-modal");
+    StartRun();
     context_->command_line = CefCommandLine::CreateCommandLine();
     if (window_modal) context_->command_line->AppendSwitch("use-window-modal-dialog");
     CefRefPtr<client::RootWindow> parent = OpenWithControls();
@@ -296,6 +310,7 @@ TEST_F(ViewsWindowTest, FirstApplicablePlacementRulePlacesTheWindow) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    StartRun();
     client::RootWindowConfigPtr config(new client::RootWindowConfig());
     config->with_controls = false;
     config->initially_hidden = c.initially_hidden;
