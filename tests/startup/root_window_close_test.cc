@@ -16,7 +16,6 @@
 #include "platform/cef/sim/sim_browser.h"
 #include "platform/cef/sim/site_map.h"
 #include "platform/win/sim/win_sim.h"
-#include "platform/win/processthreadsapi.h"
 #include "platform/win/windows.h"
 #include "shell/root_window_manager.h"
 #include "tests/support/entry_point.h"
@@ -132,14 +131,6 @@ void ExpectBefore(Before before, HWND main) {
   EXPECT_TRUE(IsWindowVisible(covers.front()));
 }
 
-// Every window the program made is gone: root, cover and message windows, the engine's.
-void ExpectNoWindowOfTheProgram() {
-  for (const win_sim::WindowInfo& window : win_sim::AllWindows()) {
-    EXPECT_NE(window.process_id, GetCurrentProcessId())
-        << "a window of the program is left: " << window.class_name;
-  }
-}
-
 class RootWindowCloseTest : public orvel_test::RunMainSiteTest,
                             public testing::WithParamInterface<CloseCase> {
  protected:
@@ -221,7 +212,7 @@ TEST_P(RootWindowCloseTest, TheProgramEndsThroughThePageAndGivesTheDesktopBack) 
   ASSERT_FALSE(close_requests.empty());
   EXPECT_FALSE(close_requests.front()) << "the page's browser was closed without asking it";
   orvel_test::ExpectDesktopGivenBack();
-  ExpectNoWindowOfTheProgram();
+  orvel_test::ExpectNoWindowOfTheProgram();
 }
 
 INSTANTIATE_TEST_SUITE_P(

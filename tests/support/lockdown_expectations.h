@@ -13,6 +13,7 @@
 #include "config/permissive_mode.h"
 #include "platform/cef/sim/network_log.h"
 #include "platform/cef/sim/views_sim.h"
+#include "platform/win/processthreadsapi.h"
 #include "platform/win/sim/keyboard_sim.h"
 #include "platform/win/sim/runtime_sim.h"
 #include "platform/win/sim/win_sim.h"
@@ -104,6 +105,14 @@ inline void ExpectDesktopGivenBack() {
         win_sim::RuntimeEvent::kCapturingChanged}) {
     EXPECT_TRUE(win_sim::RegisteredTokens(event).empty()) << "capture detection still runs";
     EXPECT_EQ(win_sim::RemovedTokens(event).size(), 1u);
+  }
+}
+
+// Every window the program made is gone: root, cover and message windows, the engine's.
+inline void ExpectNoWindowOfTheProgram() {
+  for (const win_sim::WindowInfo& window : win_sim::AllWindows()) {
+    EXPECT_NE(window.process_id, GetCurrentProcessId())
+        << "a window of the program is left: " << window.class_name;
   }
 }
 
