@@ -18,7 +18,8 @@ bool IsBlockingPage(const std::string& url);
 // thread. A frame's own operations may be called on any thread.
 void RunOnMainLoop(base::OnceClosure task);
 
-// Activates the main root window (the test's, the oldest open) and puts it first in the z-order.
+// Activates the main root window (the test's, the run's first) and puts it first in the z-order;
+// nothing once it has gone.
 // Runs on the main loop's thread: called elsewhere, it runs there later.
 void BringMainRootWindowToFront();
 // The same, always posted to the main loop: for a caller inside a change of activation or a

@@ -2,8 +2,8 @@
 // windows on every secondary monitor, the main window's single-window, normal, maximised and
 // captioned forms, exclusion from screen capture, and a short message window.
 //
-// The main window is the window the test runs in (the oldest root window still open), found anew
-// at each step. Every root window follows single-window mode, the main window in its own form and
+// The main window is the window the test runs in (the run's first root window; none once it has
+// gone), found anew at each step. Every root window follows single-window mode, the main window in its own form and
 // any other in a form the student can close (orvel_window_forms). Every operation runs on the main
 // loop's thread (or the engine's UI thread, the same one with the standard loop).
 #pragma once

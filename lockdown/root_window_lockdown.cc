@@ -21,10 +21,10 @@ void LockDownNewRootWindow(HWND window) {
   const OrvelScreenManager* screen_manager = OrvelScreenManager::Current();
   if (!screen_manager || !window) return;
   SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE);
-  // With the standard loop the main window is made before the manager lists it: a window made
-  // while none is listed is the main one.
+  // The main role is the run's first window's from the start of its making, and no other window
+  // takes it, even after it has gone.
   const HWND main = GetMainWindowHandle();
-  screen_manager->ApplySingleWindowForm(window, !main || main == window);
+  screen_manager->ApplySingleWindowForm(window, main && main == window);
   const bool strict = !ReadFlag(PermissiveModeFlag());
   // A window made in permissive mode starts without exclusion, as every window does.
   if (strict) SetCaptureAffinity(window, true);
@@ -41,13 +41,9 @@ bool SetRootWindowsCaptureAffinity(bool exclude) {
 
 void OnRootWindowGone(bool main_window) {
   REQUIRE_MAIN_THREAD();
+  // The main window going ends the program: the manager closes the others.
+  if (main_window) return;
   client::RootWindowManager* manager = client::CurrentRootWindowManager();
   if (!OrvelScreenManager::Current() || !manager || manager->GetRootWindows().empty()) return;
-  if (main_window) {
-    // The test is over: no window opened beside it stays without it.
-    LOG(INFO) << "The test's window has gone: the program's other windows close too";
-    manager->CloseAllWindows(false);
-    return;
-  }
   BringMainRootWindowToFrontLater();
 }

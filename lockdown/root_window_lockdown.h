@@ -1,10 +1,9 @@
 // Keeps every root window inside the lockdown, not only the main one: a window the system opens
 // (a link opened in a new tab, the SSL information page, a pop-up) is top-most, covers the screen
 // while single-window mode is on, and is excluded from screen capture in strict mode, from the
-// moment it is made and on every mode change. Unlike the main window (the test's), such a window
-// has a close button: the student closes it and is back at the test, which comes in front. The
-// test's window closing ends the program: the windows opened beside it close too. Main loop's
-// thread.
+// moment it is made and on every mode change. Unlike the main window (the test's, the run's first),
+// such a window has a close button, also once the test's window has gone: the student closes it
+// and is back at the test, which comes in front. Main loop's thread.
 #pragma once
 
 #include <vector>
@@ -19,9 +18,9 @@ std::vector<HWND> GetRootWindowHandles();
 // screen manager (the lockdown start-up makes).
 void LockDownNewRootWindow(HWND window);
 
-// A root window has gone (main loop's thread): when it was the main window, every other root
-// window closes, asking its page; otherwise the main window comes in front, once the going
-// window's destruction is over. Nothing while the process has no screen manager.
+// A root window other than the main one has gone (main loop's thread): the main window comes in
+// front, once the going window's destruction is over. Nothing when the main window went (the
+// root-window manager then closes the others) or while the process has no screen manager.
 void OnRootWindowGone(bool main_window);
 
 // Excludes every root window from screen capture (or ends that). True when it was applied to all

@@ -101,9 +101,11 @@ RootWindowManager::~RootWindowManager() {
   temp_window_.reset();
   RootWindowSet windows;
   CefRefPtr<RootWindow> active;
+  CefRefPtr<RootWindow> main;
   {
     std::lock_guard<std::mutex> lock(lock_);
     active = std::move(active_root_window_);
+    main = std::move(main_root_window_);
     windows.swap(root_windows_);
     creation_order_.clear();
   }
@@ -120,6 +122,7 @@ CefRefPtr<RootWindow> RootWindowManager::CreateRootWindow(RootWindowConfigPtr co
   CefRefPtr<RootWindow> root_window =
       RootWindow::Create(config->use_views, config->use_alloy_style);
   if (!root_window) return nullptr;
+  TakeMainRoleIfFirst(root_window);
   root_window->Init(this, std::move(config), settings);
   OnRootWindowCreated(root_window);
   return root_window;
@@ -147,6 +150,7 @@ CefRefPtr<RootWindow> RootWindowManager::CreateRootWindowAsPopup(
   CefRefPtr<RootWindow> root_window = RootWindow::Create(use_views, use_alloy_style);
   if (!root_window) return nullptr;
   if (!is_devtools) root_window->SetPopupId(opener_browser_id, popup_id);
+  TakeMainRoleIfFirst(root_window);
   root_window->InitAsPopup(this, with_controls, with_osr, popup_features, window_info, client,
                            settings);
   OnRootWindowCreated(root_window);
@@ -188,7 +192,7 @@ CefRefPtr<RootWindow> RootWindowManager::GetActiveRootWindow() const {
 
 CefRefPtr<RootWindow> RootWindowManager::GetMainRootWindow() const {
   std::lock_guard<std::mutex> lock(lock_);
-  return creation_order_.empty() ? nullptr : CefRefPtr<RootWindow>(creation_order_.front());
+  return main_root_window_;
 }
 
 std::vector<CefRefPtr<RootWindow>> RootWindowManager::GetRootWindows() const {
@@ -325,13 +329,28 @@ void RootWindowManager::OnRootWindowCreated(CefRefPtr<RootWindow> root_window) {
     return;
   }
   bool first;
+  bool ending;
   {
     std::lock_guard<std::mutex> lock(lock_);
     if (root_windows_.insert(root_window).second) creation_order_.push_back(root_window.get());
     first = root_windows_.size() == 1;
+    ending = ending_;
   }
   // The first window is the active one until a window reports activation.
   if (first) static_cast<RootWindowDelegate*>(this)->OnRootWindowActivated(root_window.get());
+  if (ending) {
+    // Nothing outlives the test's window: a window made since it went goes too, through its page
+    // (a window keeps a close asked before its native window exists).
+    LOG(INFO) << "A root window made after the test's window went: it closes";
+    root_window->Close(false);
+  }
+}
+
+void RootWindowManager::TakeMainRoleIfFirst(const CefRefPtr<RootWindow>& root_window) {
+  std::lock_guard<std::mutex> lock(lock_);
+  if (main_role_given_) return;
+  main_role_given_ = true;
+  main_root_window_ = root_window;
 }
 
 void RootWindowManager::OnRootWindowActivated(RootWindow* root_window) {
@@ -358,21 +377,33 @@ void RootWindowManager::OnRootWindowDestroyed(RootWindow* root_window) {
   // The window may be released here for the last time: hold it until the lock is gone.
   CefRefPtr<RootWindow> removed;
   CefRefPtr<RootWindow> previous_active;
-  bool main_window = false;
+  CefRefPtr<RootWindow> gone_main;
+  std::vector<CefRefPtr<RootWindow>> others;  // asked to close when the main window has gone
   {
     std::lock_guard<std::mutex> lock(lock_);
     auto it = root_windows_.find(static_cast<const RootWindow*>(root_window));
     if (it != root_windows_.end()) {
       removed = *it;
       root_windows_.erase(it);
-      main_window = creation_order_.front() == root_window;
       creation_order_.erase(
           std::find(creation_order_.begin(), creation_order_.end(), root_window));
     }
     if (active_root_window_.get() == root_window) previous_active = std::move(active_root_window_);
+    if (main_root_window_.get() == root_window) {
+      gone_main = std::move(main_root_window_);
+      ending_ = true;
+      others.assign(creation_order_.begin(), creation_order_.end());
+    }
   }
+  const bool main_window = gone_main != nullptr;
   if (removed) {
     if (ShellDelegate* delegate = GetShellDelegate()) delegate->OnRootWindowDestroyed(main_window);
+  }
+  if (main_window) {
+    // The test is over: no window opened beside it stays without it. Each is asked once here;
+    // those still being made keep the close until their window exists.
+    LOG(INFO) << "The test's window has gone: the program's other windows close too";
+    for (const CefRefPtr<RootWindow>& window : others) window->Close(false);
   }
   MaybeCleanup();
 }

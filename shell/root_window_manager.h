@@ -2,6 +2,10 @@
 // without a root window, hands out request contexts, and ends the main message loop when the
 // last window is gone. Made by the main context after the engine is initialised.
 //
+// The first root window of the run (the one start-up makes) is the test's: no other window ever
+// takes its role. When it has gone the program is ending: every other root window is asked once to
+// close through its page, and so is each window made after that.
+//
 // Bookkeeping runs on the main thread: operations that change the window set re-post themselves
 // there. The window set and the active window are also read from the engine's UI thread (a
 // separate thread with the multi-threaded loop), so they are guarded by a lock.
@@ -46,8 +50,9 @@ class RootWindowManager : public RootWindowDelegate {
   // Any thread.
   CefRefPtr<RootWindow> GetActiveRootWindow() const;
   CefRefPtr<RootWindow> GetWindowForBrowser(int browser_id) const;
-  // The window the student sits the test in: the oldest root window still open (the one start-up
-  // made), whichever window is active.
+  // The window the student sits the test in: the first root window of the run (the one start-up
+  // made), whichever window is active, from the start of its making (before its native window
+  // exists) until it has gone; null before and after.
   CefRefPtr<RootWindow> GetMainRootWindow() const;
   // Every open root window, the main one first, then in the order they were made.
   std::vector<CefRefPtr<RootWindow>> GetRootWindows() const;
@@ -80,6 +85,8 @@ class RootWindowManager : public RootWindowDelegate {
   };
   using RootWindowSet = std::set<CefRefPtr<RootWindow>, ByAddress>;
 
+  // Gives the run's first window the main role, before its Init makes its native window.
+  void TakeMainRoleIfFirst(const CefRefPtr<RootWindow>& root_window);
   void OnRootWindowCreated(CefRefPtr<RootWindow> root_window);
   // Runs the task later on the main thread, unless the manager is gone by then.
   void PostToMainThread(base::OnceClosure task);
@@ -92,11 +99,15 @@ class RootWindowManager : public RootWindowDelegate {
   bool request_context_per_browser_ = false;
   bool request_context_shared_cache_ = false;
 
-  // Guards root_windows_, creation_order_, active_root_window_ and shared_image_cache_.
+  // Guards root_windows_, creation_order_, active_root_window_, the main role's fields and
+  // shared_image_cache_.
   mutable std::mutex lock_;
   RootWindowSet root_windows_;
   std::vector<RootWindow*> creation_order_;  // the windows of root_windows_, oldest first
   CefRefPtr<RootWindow> active_root_window_;
+  CefRefPtr<RootWindow> main_root_window_;  // until it has gone
+  bool main_role_given_ = false;            // once, to the run's first window
+  bool ending_ = false;                     // the main window has gone
 
   // Main thread only.
   int unowned_browser_count_ = 0;

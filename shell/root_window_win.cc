@@ -267,6 +267,12 @@ void RootWindowWin::CreateRootWindow(const CefBrowserSettings& settings, bool in
     }
     Show(mode);
   }
+
+  if (kept_close_) {
+    const bool force = *kept_close_;
+    kept_close_.reset();
+    Close(force);
+  }
 }
 
 void RootWindowWin::InitAsPopup(RootWindowDelegate* delegate, bool with_controls, bool with_osr,
@@ -376,7 +382,12 @@ bool RootWindowWin::DefaultToContentBounds() const {
 
 void RootWindowWin::Close(bool force) {
   REQUIRE_MAIN_THREAD();
-  if (!hwnd_) return;
+  if (!hwnd_) {
+    // Still being made: the window closes as soon as it exists (a forced close wins). Once it has
+    // gone there is nothing to close.
+    if (!window_destroyed_) kept_close_ = force || kept_close_.value_or(false);
+    return;
+  }
   if (force) {
     DestroyOwnWindow(hwnd_);
   } else {

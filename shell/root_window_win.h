@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,8 @@ class RootWindowWin : public RootWindow, public BrowserWindowDelegate {
 
   bool window_destroyed_ = false;
   bool browser_destroyed_ = false;
+  // A close asked before the native window existed (its force), carried out once it exists.
+  std::optional<bool> kept_close_;
   bool called_enable_non_client_dpi_scaling_ = false;
   bool pending_popup_show_ = false;
   CefRect popup_rect_;

@@ -41,8 +41,8 @@ class ShellDelegate {
   virtual bool KeepsCoveringScreen(HWND /*window*/) { return false; }
   // A root window became the active one (main loop's thread). Nothing by default.
   virtual void OnRootWindowActivated(RootWindow* /*root_window*/) {}
-  // A root window has gone; `main_window` when it was the main one, the oldest still open (main
-  // loop's thread). Nothing by default.
+  // A root window has gone; `main_window` when it was the main one, the run's first (main loop's
+  // thread). Nothing by default.
   virtual void OnRootWindowDestroyed(bool /*main_window*/) {}
 };
 

@@ -169,7 +169,12 @@ void RootWindowViews::Close(bool force) {
           base::BindOnce(&RootWindowViews::Close, base::Unretained(this), force))) {
     return;
   }
-  if (window_) window_->Close(force);
+  if (window_) {
+    window_->Close(force);
+    return;
+  }
+  // Still being made: the window closes as soon as it exists (a forced close wins).
+  kept_close_ = force || kept_close_.value_or(false);
 }
 
 void RootWindowViews::SetDeviceScaleFactor(float /*device_scale_factor*/) {}
@@ -350,6 +355,14 @@ void RootWindowViews::OnViewsWindowCreated(CefRefPtr<ViewsWindow> window) {
           LockDown(handle);
         },
         CefRefPtr<RootWindowViews>(this), handle));
+  }
+
+  if (kept_close_) {
+    // After this call the window adds its browser view, which makes the browser the close asks.
+    const bool force = *kept_close_;
+    kept_close_.reset();
+    CefPostTask(TID_UI, base::BindOnce(&RootWindowViews::Close, CefRefPtr<RootWindowViews>(this),
+                                       force));
   }
 }
 

@@ -109,6 +109,9 @@ class RootWindowViews : public RootWindow,
   int32_t initial_show_state_ = 0;  // 0 normal, 1 minimized, 2 maximized, 3 fullscreen
   bool position_on_resize_ = false;
   CefRefPtr<ViewsWindow> window_;
+  // A close asked before the Views window existed (its force), carried out once it exists. UI
+  // thread.
+  std::optional<bool> kept_close_;
   CefRefPtr<ImageCache> image_cache_;
   // Written on the UI thread while the Views window exists, read by the lockdown anywhere.
   std::atomic<HWND> window_handle_{nullptr};

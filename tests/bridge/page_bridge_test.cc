@@ -304,8 +304,16 @@ TEST_F(PageBridgeTest, QuitByNativeOrEventClosesEveryWindowWithTheCodeLogged) {
       {"quit-native-text", "Exit code type [5]"},  // a text is not an exit code
       {"quit-event", "Received quit message from MARULO, exiting..."},
   };
+  int runs = 0;
   for (const Case& c : cases) {
-    if (windows_.back()->closes.size() > 0) OpenMainWindow();
+    if (runs > 0) {
+      // The test's window going ended that run with its main loop: the next way runs afresh.
+      ASSERT_TRUE(Wait([&] { return loop_.quit_count == runs; })) << c.element;
+      context_.reset();
+      context_ = std::make_unique<orvel_test::FakeMainContext>();
+      OpenMainWindow();
+    }
+    ++runs;
     CefRefPtr<orvel_test::FakeRootWindow> window = windows_.back();
     cef_sim::ScopedLogCapture log;
     ASSERT_TRUE(ClickAndWait(c.element, [&] { return !window->closes.empty(); })) << c.element;
@@ -315,7 +323,8 @@ TEST_F(PageBridgeTest, QuitByNativeOrEventClosesEveryWindowWithTheCodeLogged) {
       EXPECT_TRUE(log.Contains("Exit code [0]"));
     }
   }
-  EXPECT_EQ(loop_.quit_count, 1) << "the last window gone ended the main loop";
+  EXPECT_TRUE(Wait([&] { return loop_.quit_count == runs; }))
+      << "the last window gone ended the main loop";
 }
 
 TEST_F(PageBridgeTest, BounceComesBackIntact) {

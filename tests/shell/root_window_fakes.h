@@ -83,6 +83,8 @@ class FakeRootWindow : public client::RootWindow {
             const CefBrowserSettings&) override {
     config_always_on_top = config->always_on_top;
     config_url = config->url;
+    client::RootWindowManager* manager = client::CurrentRootWindowManager();
+    main_during_init = manager && manager->GetMainRootWindow().get() == this;
     InitForTest(delegate);
   }
   void InitAsPopup(client::RootWindowDelegate* delegate, bool, bool, const CefPopupFeatures&,
@@ -115,6 +117,7 @@ class FakeRootWindow : public client::RootWindow {
   bool popup_init = false;
   bool config_always_on_top = false;
   std::string config_url;
+  bool main_during_init = false;  // the manager's main window while Init made the window
   HWND hwnd = nullptr;
 
   // Whether InitAsPopup gets as far as the native window.

@@ -131,8 +131,8 @@ TEST_F(RootWindowManagerTest, WithoutTerminateFlagTheLoopKeepsRunning) {
 
 TEST_F(RootWindowManagerTest, CloseAllWindowsClosesEachWindowOnTheMainThread) {
   manager().CloseAllWindows(true);  // empty: nothing happens
+  CefRefPtr<FakeRootWindow> b = Create();  // the main window, which stays: nothing more is asked
   CefRefPtr<FakeRootWindow> a = Create();
-  CefRefPtr<FakeRootWindow> b = Create();
   b->destroy_on_close = false;
 
   std::thread([this] { manager().CloseAllWindows(false); }).join();
@@ -198,19 +198,61 @@ class GoneRecorder : public client::ProgramShellDelegate {
   std::vector<bool> gone;
 };
 
-// A window that goes is told once to the program, as the main one when it was the oldest still
-// open.
-TEST_F(RootWindowManagerTest, AWindowGoingIsToldAsTheMainOneWhenItWasTheOldestOpen) {
+// The run's first window is the main one from the start of its making (its Init makes the native
+// window, before the manager lists it), whichever window is active, until it has gone; then no
+// window is. Each window that goes is told once to the program, as the main one only for it.
+TEST_F(RootWindowManagerTest, TheRunsFirstWindowIsTheMainOneAndNoOtherTakesItsRole) {
   GoneRecorder recorder;
   orvel_test::ScopedShellDelegate scoped(&recorder);
+  EXPECT_FALSE(manager().GetMainRootWindow());
   CefRefPtr<FakeRootWindow> first = Create();
   CefRefPtr<FakeRootWindow> second = Create();
   CefRefPtr<FakeRootWindow> third = Create();
+  EXPECT_TRUE(first->main_during_init);
+  EXPECT_FALSE(second->main_during_init);
+  third->Activate();
+  EXPECT_EQ(manager().GetMainRootWindow().get(), first.get());
+
   second->ReportDestroyed();
+  EXPECT_EQ(manager().GetMainRootWindow().get(), first.get());
+  third->destroy_on_close = false;
   first->ReportDestroyed();
+  EXPECT_FALSE(manager().GetMainRootWindow()) << "the oldest open window took the role";
   first->ReportDestroyed();  // no longer known
   third->ReportDestroyed();
-  EXPECT_EQ(recorder.gone, (std::vector<bool>{false, true, true}));
+  EXPECT_FALSE(manager().GetMainRootWindow());
+  EXPECT_EQ(recorder.gone, (std::vector<bool>{false, true, false}));
+}
+
+// Once the main window has gone the program is ending: every other window is asked once, through
+// its page, to close; a window made later is asked as soon as the manager has it, also when its
+// making began before the end (listed later, on the main thread).
+TEST_F(RootWindowManagerTest, TheMainWindowGoingClosesEveryOtherWindowAndEachMadeLater) {
+  CefRefPtr<FakeRootWindow> main = Create();
+  CefRefPtr<FakeRootWindow> open = Create();
+  open->destroy_on_close = false;  // its page takes a while
+  CefRefPtr<FakeRootWindow> listed_late;
+  std::thread([&] { listed_late = Create(); }).join();  // listed later, on the main thread
+  listed_late->destroy_on_close = false;
+  EXPECT_TRUE(open->closes.empty());
+
+  main->ReportDestroyed();
+  EXPECT_EQ(open->closes, std::vector<bool>{false});
+  EXPECT_TRUE(listed_late->closes.empty());
+  cef_sim::RunUntilIdle();
+  EXPECT_EQ(listed_late->closes, std::vector<bool>{false});
+  EXPECT_EQ(open->closes, std::vector<bool>{false}) << "asked once";
+
+  CefRefPtr<FakeRootWindow> made_after = Create();
+  EXPECT_FALSE(made_after->main_during_init);
+  EXPECT_EQ(made_after->closes, std::vector<bool>{false});
+  EXPECT_EQ(open->closes, std::vector<bool>{false});
+  EXPECT_EQ(loop_.quit_count, 0);
+
+  open->ReportDestroyed();
+  listed_late->ReportDestroyed();
+  cef_sim::RunUntilIdle();
+  EXPECT_EQ(loop_.quit_count, 1) << "the program ends with its last window";
 }
 
 TEST_F(RootWindowManagerTest, UnknownWindowDestroyedChangesNothing) {

@@ -339,6 +339,30 @@ TEST_F(RootWindowWinTest, NativeWindowGoingFirstReportsWhenTheBrowserHasClosed) 
   EXPECT_EQ(delegate_.destroyed, 1);
 }
 
+// A close asked while the window is still being made (before Init made its native window) is
+// kept: once the window exists an unforced close asks its browser, a forced one destroys it.
+TEST_F(RootWindowWinTest, ACloseAskedBeforeTheWindowExistsIsCarriedOutOnceItDoes) {
+  for (const bool force : {true, false}) {
+    SCOPED_TRACE(force ? "forced" : "not forced");
+    client::SetBrowserWindowFactory(&MakeFakeBrowserWindow);
+    CefRefPtr<RootWindowWin> window(new RootWindowWin(true));
+    windows_.push_back(window);
+    window->Close(force);
+    window->Init(&delegate_, RootWindowConfigPtr(new RootWindowConfig()), CefBrowserSettings());
+    const HWND hwnd = window->GetWindowHandle();
+    if (force) {
+      EXPECT_FALSE(hwnd) << "destroyed as soon as it existed";
+      EXPECT_TRUE(win_sim::WindowsOfClass(L"ORVELCORVANE").empty());
+      continue;
+    }
+    ASSERT_TRUE(hwnd);
+    g_last_browser_window->browser = cef_sim::SimBrowser::Create(7);
+    DispatchPosted(hwnd);
+    EXPECT_EQ(g_last_browser_window->browser->close_requests(), std::vector<bool>{false});
+    EXPECT_TRUE(IsWindow(hwnd)) << "until the browser has closed";
+  }
+}
+
 // --- Tool bar, commands, find and about dialogs, regions and the browser's notifications ---
 
 std::wstring Lower(std::wstring text) {

@@ -13,6 +13,7 @@
 #include "config/permissive_mode.h"
 #include "platform/cef/sim/network_log.h"
 #include "platform/cef/sim/views_sim.h"
+#include "platform/win/processthreadsapi.h"
 #include "platform/win/sim/keyboard_sim.h"
 #include "platform/win/sim/runtime_sim.h"
 #include "platform/win/sim/win_sim.h"
@@ -125,7 +126,6 @@ inline void ExpectNoWindowOfTheProgram() {
         << "a window of the program is left: " << window.class_name;
   }
 }
-
 
 // True when a request to an address that starts with `prefix` left the engine.
 inline bool RequestLeftFor(std::string_view prefix) {

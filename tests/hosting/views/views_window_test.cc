@@ -85,6 +85,19 @@ class ViewsWindowTest : public WinSimTest {
     WinSimTest::TearDown();
   }
 
+  // The test's window (the run's first) going ends the run: a window made later closes at once.
+  // Cases each in a window of their own start a run of their own.
+  void StartRun() {
+    // The last run's windows and browsers have ended before its manager goes.
+    EXPECT_TRUE(cef_sim::RunUntil([] {
+      return cef_sim::ViewsWindowHandles().empty() && cef_sim::OpenBrowserIds().empty();
+    }));
+    cef_sim::RunUntilIdle();
+    context_.reset();
+    cef_sim::RunUntilIdle();
+    context_ = std::make_unique<ViewsMainContext>();
+  }
+
   // A Views root window made by the manager, run until its browser has loaded its page.
   CefRefPtr<client::RootWindow> Open(client::RootWindowConfigPtr config) {
     config->url = first_;
@@ -232,6 +245,7 @@ TEST_F(ViewsWindowTest, DialogWindowIsFixedSizeAndModalToItsParent) {
   RUN_IN_FRESH_PROCESS();
   for (const bool window_modal : {false, true}) {
     SCOPED_TRACE(window_modal ? "use-window-modal-dialog" : "browser-modal");
+    StartRun();
     context_->command_line = CefCommandLine::CreateCommandLine();
     if (window_modal) context_->command_line->AppendSwitch("use-window-modal-dialog");
     CefRefPtr<client::RootWindow> parent = OpenWithControls();
@@ -296,6 +310,7 @@ TEST_F(ViewsWindowTest, FirstApplicablePlacementRulePlacesTheWindow) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    StartRun();
     client::RootWindowConfigPtr config(new client::RootWindowConfig());
     config->with_controls = false;
     config->initially_hidden = c.initially_hidden;
@@ -334,6 +349,25 @@ TEST_F(ViewsWindowTest, HiddenWindowIsPlacedUnderItsSourceAtTheFirstAutoResizeOn
   HandlerDelegate(root)->OnAutoResize(CefSize(200, 100));
   EXPECT_EQ(RectOf(hwnd).x, 10);
   EXPECT_EQ(RectOf(hwnd).y, 20);
+}
+
+// A close asked before the Views window exists (its making waits for the request context and the
+// default images) is kept and carried out as soon as the window exists: the window and its browser
+// go, and the manager hears of the root window's end.
+TEST_F(ViewsWindowTest, ACloseAskedBeforeTheWindowExistsIsCarriedOutOnceItDoes) {
+  RUN_IN_FRESH_PROCESS();
+  bool gone = false;
+  client::RootWindowConfigPtr config(new client::RootWindowConfig());
+  config->url = first_;
+  config->close_callback = base::BindOnce([](bool* gone) { *gone = true; }, &gone);
+  CefRefPtr<client::RootWindow> root =
+      context_->GetRootWindowManager()->CreateRootWindow(std::move(config));
+  ASSERT_FALSE(root->GetWindowHandle()) << "the window is made later";
+  root->Close(false);
+  ASSERT_TRUE(cef_sim::RunUntil([&] { return gone; })) << "the window stayed";
+  EXPECT_TRUE(cef_sim::ViewsWindowHandles().empty());
+  EXPECT_TRUE(cef_sim::OpenBrowserIds().empty());
+  EXPECT_EQ(loop_->quit_count, 1);
 }
 
 // The Views window and the browser end in either order (on the stand-in the one ends the other

@@ -206,7 +206,8 @@ TEST_F(ScreenManagerTest, ANewRootWindowTakesTheFormOfItsRole) {
 }
 
 // When a window opened beside the test's goes, the test's window comes in front once that
-// window's destruction is over; when the test's window goes, every other window is asked to close.
+// window's destruction is over. When the test's window goes, every other window is asked to close,
+// and none is brought in front in its place while its page closes it.
 TEST_F(ScreenManagerTest, AWindowGoingBringsTheTestsWindowInFrontOrClosesTheOthers) {
   auto screen = MakeManager();
   HWND main = CreateMainWindow();
@@ -221,11 +222,36 @@ TEST_F(ScreenManagerTest, AWindowGoingBringsTheTestsWindowInFrontOrClosesTheOthe
   EXPECT_EQ(win_sim::ZOrder().front(), main);
   for (const auto& window : root_windows_) EXPECT_TRUE(window->closes.empty());
 
+  for (size_t i = 1; i < root_windows_.size(); ++i) root_windows_[i]->destroy_on_close = false;
   root_windows_.front()->ReportDestroyed();  // the test's window
   OnRootWindowGone(true);
   for (size_t i = 1; i < root_windows_.size(); ++i) {
-    EXPECT_EQ(root_windows_[i]->closes, std::vector<bool>{false}) << "its page is asked";
+    EXPECT_EQ(root_windows_[i]->closes, std::vector<bool>{false}) << "its page is asked once";
   }
+  SetForegroundWindow(front);
+  OnRootWindowGone(false);  // as when one of them has gone
+  cef_sim::RunUntilIdle();
+  EXPECT_EQ(GetForegroundWindow(), front) << "another window was brought in front as the test's";
+}
+
+// No window takes the test's window's form once it has gone: neither one made while no other is
+// open nor one still open at a change of mode.
+TEST_F(ScreenManagerTest, AfterTheTestsWindowHasGoneNoWindowTakesItsForm) {
+  auto screen = MakeManager();
+  CreateMainWindow();
+  HWND other = CreateOtherWindow();
+  root_windows_[1]->destroy_on_close = false;  // its page keeps it a while
+  screen->SetSingleWindow(true);
+  root_windows_.front()->ReportDestroyed();  // the test's window
+  screen->SetSingleWindow(false);
+  screen->SetSingleWindow(true);
+  EXPECT_EQ(StyleOf(other), kSecondStyle);
+
+  root_windows_[1]->ReportDestroyed();
+  HWND late = CreateOtherWindow();  // made while no root window is open
+  LockDownNewRootWindow(late);
+  EXPECT_EQ(StyleOf(late), kSecondStyle);
+  EXPECT_TRUE(Info(late).topmost);
 }
 
 TEST_F(ScreenManagerTest, LeavingSingleWindowModeFirstOnlyLogs) {
