@@ -154,21 +154,23 @@ TEST_F(RootWindowManagerTest, CloseAllWindowsClosesEachWindowOnTheMainThread) {
 // has gone, also after it was quit once already.
 TEST_F(RootWindowManagerTest, WindowsLeftOpenCloseByForceAndQuitTheLoopAgain) {
   EXPECT_FALSE(manager().CloseWindowsLeftOpen()) << "nothing is open: nothing to wait for";
-  Create()->ReportDestroyed();
+  // A browser without a root window came and went: the loop was told to end once.
+  manager().AddUnownedBrowser(10, 0);
+  manager().RemoveUnownedBrowser(10, 0);
   cef_sim::RunUntilIdle();
   ASSERT_EQ(loop_.quit_count, 1);
 
-  CefRefPtr<FakeRootWindow> a = Create();
-  CefRefPtr<FakeRootWindow> b = Create();
-  a->destroy_on_close = false;
-  b->destroy_on_close = false;
+  CefRefPtr<FakeRootWindow> main = Create();
+  CefRefPtr<FakeRootWindow> other = Create();
+  main->destroy_on_close = false;
+  other->destroy_on_close = false;
   EXPECT_TRUE(manager().CloseWindowsLeftOpen());
-  EXPECT_EQ(a->closes, std::vector<bool>{true});
-  EXPECT_EQ(b->closes, std::vector<bool>{true});
-  a->ReportDestroyed();
+  EXPECT_EQ(main->closes, std::vector<bool>{true});
+  EXPECT_EQ(other->closes, std::vector<bool>{true});
+  other->ReportDestroyed();
   cef_sim::RunUntilIdle();
   EXPECT_EQ(loop_.quit_count, 1) << "a window is still open";
-  b->ReportDestroyed();
+  main->ReportDestroyed();
   cef_sim::RunUntilIdle();
   EXPECT_EQ(loop_.quit_count, 2);
   EXPECT_FALSE(manager().CloseWindowsLeftOpen());
