@@ -46,13 +46,7 @@ MainMessageLoopExternalPumpWin::~MainMessageLoopExternalPumpWin() {
 int MainMessageLoopExternalPumpWin::Run() {
   REQUIRE_MAIN_THREAD();
   MSG msg;
-  for (;;) {
-    if (!GetMessageW(&msg, nullptr, 0, 0)) {
-      if (std::exchange(quit_posted_, false)) break;
-      LOG(WARNING) << "Main loop: ignored a WM_QUIT that it did not post (code " << msg.wParam
-                   << ")";
-      continue;
-    }
+  while (GetMessageUntilOwnQuit(&msg, quit_posted_)) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }

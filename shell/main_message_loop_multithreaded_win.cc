@@ -52,13 +52,7 @@ int MainMessageLoopMultithreadedWin::Run() {
       LoadAcceleratorsW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kAcceleratorTableId));
 
   MSG msg;
-  for (;;) {
-    if (!GetMessageW(&msg, nullptr, 0, 0)) {
-      if (std::exchange(quit_posted_, false)) break;
-      LOG(WARNING) << "Main loop: ignored a WM_QUIT that it did not post (code " << msg.wParam
-                   << ")";
-      continue;
-    }
+  while (GetMessageUntilOwnQuit(&msg, quit_posted_)) {
     if (dialog_hwnd_ && IsDialogMessageW(dialog_hwnd_, &msg))
       continue;
     if (accelerator_table && TranslateAcceleratorW(msg.hwnd, accelerator_table, &msg))

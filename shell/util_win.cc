@@ -1,5 +1,7 @@
 #include "shell/util_win.h"
 
+#include <utility>
+
 #include "platform/cef/cef_logging.h"
 #include "platform/win/windows.h"
 
@@ -252,6 +254,15 @@ int GetMouseEventFlags(WPARAM wparam) {
   if (IsKeyToggled(VK_NUMLOCK)) modifiers |= kNumLockOn;
   if (IsKeyToggled(VK_CAPITAL)) modifiers |= kCapsLockOn;
   return modifiers;
+}
+
+bool GetMessageUntilOwnQuit(MSG* msg, bool& quit_posted) {
+  while (!GetMessageW(msg, nullptr, 0, 0)) {
+    if (std::exchange(quit_posted, false)) return false;
+    LOG(WARNING) << "Main loop: ignored a WM_QUIT that it did not post (code " << msg->wParam
+                 << ")";
+  }
+  return true;
 }
 
 }  // namespace client

@@ -43,6 +43,11 @@ bool IsForeignDestroyMessage(HWND hwnd, UINT message);
 // makes of SC_CLOSE) and a foreign destroy message. Its window procedure returns 0 for it.
 bool KeptWindowRefuses(HWND hwnd, UINT message);
 
+// GetMessageW for a main loop that ends only on its own quit: false once the WM_QUIT it posted
+// arrives (`quit_posted` set before it posted, cleared here). Windows does not tell who posted a
+// WM_QUIT: one the loop did not post came from another program, and is logged and skipped.
+bool GetMessageUntilOwnQuit(MSG* msg, bool& quit_posted);
+
 // Installs a new window procedure and returns the old one.
 WNDPROC ReplaceWindowProc(HWND hwnd, WNDPROC wndproc);
 
