@@ -174,10 +174,17 @@ void ShowAndUpdate(HWND window, int command) {
   UpdateWindow(window);
 }
 
+// Where the forms that cover the screen put their window.
+RECT CoverScreenRect() {
+  return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
 void ApplyWindowForm(HWND window, const orvel_window_forms::WindowForm& form) {
   SetWindowLongPtrW(window, GWL_STYLE, static_cast<LONG_PTR>(form.style));
   if (form.placement == orvel_window_forms::Placement::kCoverScreen) {
-    MoveWindow(window, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), TRUE);
+    const RECT screen = CoverScreenRect();
+    MoveWindow(window, screen.left, screen.top, screen.right - screen.left,
+               screen.bottom - screen.top, TRUE);
     return;
   }
   RECT frame = {0, 0, kNormalClientWidth, kNormalClientHeight};
@@ -246,6 +253,14 @@ void OrvelScreenManager::SetSingleWindow(bool single) {
 void OrvelScreenManager::ApplySingleWindowForm(HWND window, bool main_window) const {
   if (!single_window_) return;
   ApplyWindowForm(window, orvel_window_forms::DecideWindowForm(main_window, true));
+}
+
+bool OrvelScreenManager::IsOverScreen(HWND window) const {
+  RECT rect = {};
+  if (!GetWindowRect(window, &rect)) return false;
+  const RECT screen = CoverScreenRect();
+  return rect.left == screen.left && rect.top == screen.top && rect.right == screen.right &&
+         rect.bottom == screen.bottom;
 }
 
 // static

@@ -47,6 +47,8 @@ class OrvelScreenManager final {
   // the main window's (`main_window`) without caption, any other's with a close button. Otherwise
   // the window is left as it is.
   void ApplySingleWindowForm(HWND window, bool main_window) const;
+  // True when `window` lies where the single-window forms put it: over the whole primary screen.
+  bool IsOverScreen(HWND window) const;
 
   HINSTANCE GetInstance() const { return instance_; }
   bool IsSingleWindow() const { return single_window_; }

@@ -31,6 +31,18 @@ void LockDownNewRootWindow(HWND window) {
   LOG(INFO) << "Root window [" << window << "] locked down; strict mode: " << strict;
 }
 
+void PutBackOverScreen(HWND window) {
+  const OrvelScreenManager* screen_manager = OrvelScreenManager::Current();
+  if (!screen_manager || !screen_manager->IsSingleWindow() || !window) return;
+  // A minimised or maximised window is restored to its place by its own window.
+  if (!IsWindow(window) || IsIconic(window) || IsZoomed(window)) return;
+  // Putting it back moves it too: only a window off the screen is acted on.
+  if (screen_manager->IsOverScreen(window)) return;
+  LOG(WARNING) << "Root window [" << window << "] moved or sized off the screen; putting it back";
+  const HWND main = GetMainWindowHandle();
+  screen_manager->ApplySingleWindowForm(window, main && main == window);
+}
+
 bool SetRootWindowsCaptureAffinity(bool exclude) {
   const std::vector<HWND> windows = GetRootWindowHandles();
   if (windows.empty()) return SetCaptureAffinity(nullptr, exclude);  // logs the failure

@@ -18,6 +18,11 @@ std::vector<HWND> GetRootWindowHandles();
 // screen manager (the lockdown start-up makes).
 void LockDownNewRootWindow(HWND window);
 
+// In single-window mode, gives a root window that was moved or sized off the screen it covers
+// (another program's SetWindowPos, say) its form over the screen again. Nothing for a window in
+// its place, a minimised or maximised one, out of single-window mode or without a screen manager.
+void PutBackOverScreen(HWND window);
+
 // A root window other than the main one has gone (main loop's thread): the main window comes in
 // front, once the going window's destruction is over. Nothing when the main window went (the
 // root-window manager then closes the others) or while the process has no screen manager.

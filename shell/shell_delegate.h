@@ -39,6 +39,10 @@ class ShellDelegate {
   // over the whole screen: nothing may maximise it then. False once the program itself gave it
   // another form (the updater's captioned maximised one). False by default.
   virtual bool KeepsCoveringScreen(HWND /*window*/) { return false; }
+  // Gives `window`, while it keeps covering the screen (KeepsCoveringScreen), its form over the
+  // screen again when it was moved or sized off it; nothing when it is in its place (main loop's
+  // thread). Nothing by default.
+  virtual void RestoreCoveringForm(HWND /*window*/) {}
   // A root window became the active one (main loop's thread). Nothing by default.
   virtual void OnRootWindowActivated(RootWindow* /*root_window*/) {}
   // A root window has gone; `main_window` when it was the main one, the run's first (main loop's

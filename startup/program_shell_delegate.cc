@@ -55,6 +55,10 @@ bool ProgramShellDelegate::KeepsCoveringScreen(HWND window) {
              static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)));
 }
 
+void ProgramShellDelegate::RestoreCoveringForm(HWND window) {
+  if (KeepsCoveringScreen(window)) PutBackOverScreen(window);
+}
+
 void ProgramShellDelegate::OnRootWindowActivated(RootWindow* root_window) {
   KeepBlockingPageInFront(root_window);
 }

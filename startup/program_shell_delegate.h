@@ -17,6 +17,7 @@ class ProgramShellDelegate : public ShellDelegate {
   void LockDownRootWindow(HWND window) override;
   bool IsSingleWindowMode() override;
   bool KeepsCoveringScreen(HWND window) override;
+  void RestoreCoveringForm(HWND window) override;
   void OnRootWindowActivated(RootWindow* root_window) override;
   void OnRootWindowDestroyed(bool main_window) override;
 };

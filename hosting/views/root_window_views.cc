@@ -331,6 +331,20 @@ bool RootWindowViews::KeepsCoveringScreen() {
   return delegate && delegate->KeepsCoveringScreen(window_handle_.load());
 }
 
+void RootWindowViews::RestoreCoveringForm() {
+  CEF_REQUIRE_UI_THREAD();
+  MainMessageLoop* loop = MainMessageLoop::Get();
+  if (!loop) return;
+  // Posted even on the main loop's thread: the call that moved the window is not over yet.
+  loop->PostClosure(base::BindOnce(
+      [](CefRefPtr<RootWindowViews> self) {
+        ShellDelegate* delegate = GetShellDelegate();
+        const HWND handle = self->window_handle_.load();  // null once the window has gone
+        if (delegate && handle) delegate->RestoreCoveringForm(handle);
+      },
+      CefRefPtr<RootWindowViews>(this)));
+}
+
 bool RootWindowViews::InitiallyHidden() { return config_->initially_hidden; }
 
 CefRefPtr<CefWindow> RootWindowViews::GetParentWindow() { return config_->parent_window; }

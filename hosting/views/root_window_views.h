@@ -79,6 +79,8 @@ class RootWindowViews : public RootWindow,
   bool CanChangePlacement() override;
   // While single-window mode keeps the window in its form over the screen.
   bool KeepsCoveringScreen() override;
+  // The lockdown puts it back, on the main loop's thread as it placed it.
+  void RestoreCoveringForm() override;
   void OnViewsWindowCreated(CefRefPtr<ViewsWindow> window) override;
   void OnViewsWindowClosing(CefRefPtr<ViewsWindow> window) override;
   void OnViewsWindowDestroyed(CefRefPtr<ViewsWindow> window) override;

@@ -448,9 +448,11 @@ void ViewsWindow::OnWindowBoundsChanged(CefRefPtr<CefWindow> window, const CefRe
   const bool minimized = window->IsMinimized();
   const bool maximized = window->IsMaximized();
   if (minimized || maximized) RestoreIfItMayNotStay(window);
-  if (minimized) return;
-  if (type_ == TYPE_NORMAL && !maximized && !window->IsFullscreen())
-    last_visible_bounds_ = new_bounds;
+  if (minimized || maximized || window->IsFullscreen()) return;
+  // Moved or sized otherwise (another program's SetWindowPos, the engine's own move and size
+  // loop): in single-window mode it goes back over the screen.
+  if (delegate_->KeepsCoveringScreen()) delegate_->RestoreCoveringForm();
+  if (type_ == TYPE_NORMAL) last_visible_bounds_ = new_bounds;
 }
 
 bool ViewsWindow::MayNotStay(CefRefPtr<CefWindow> window) {

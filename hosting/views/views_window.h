@@ -50,6 +50,10 @@ class ViewsWindow : public CefBrowserViewDelegate,
     // all the same (by another program's system command, say), it comes back. False once the
     // program gave it another form itself (the updater's captioned maximised one).
     virtual bool KeepsCoveringScreen() = 0;
+    // The window, kept covering the screen, was moved or sized (another program's SetWindowPos,
+    // say): it goes back to its form, once the call that changed it is over, unless it is in its
+    // place by then.
+    virtual void RestoreCoveringForm() = 0;
     virtual void OnViewsWindowCreated(CefRefPtr<ViewsWindow> window) = 0;
     virtual void OnViewsWindowClosing(CefRefPtr<ViewsWindow> window) = 0;
     virtual void OnViewsWindowDestroyed(CefRefPtr<ViewsWindow> window) = 0;

@@ -1,16 +1,18 @@
 // Another program on the desktop finds the program's windows and sends or posts them what would
-// minimise, maximise, close or destroy them. Through the whole program (RunMain with renderer
-// children), each message comes from a thread of its own, as another program's would: the test
-// window, a native or a Views window ("use-views"), is never left minimised, and in single-window
-// mode neither it nor a link's window is left maximised; a forged destroy message to a window the
-// engine serves leaves the test going or ends the program cleanly, and none takes a native root
-// window; the windows the program keeps for itself (covers, the loops' message windows) refuse
-// every close, every monitor stays covered, the main loop goes on running tasks (a new window is
-// locked, the page's quit ends the program with 0), and the main window stays the root window's.
+// minimise, maximise, move, size, close or destroy them. Through the whole program (RunMain with
+// renderer children), each message comes from a thread of its own, as another program's would: the
+// test window, a native or a Views window ("use-views"), is never left minimised, and in
+// single-window mode neither it nor a link's window is left maximised, nor a Views one moved or
+// sized off the screen; a forged destroy message to a window the engine serves leaves the test
+// going or ends the program cleanly, and none takes a native root window; the windows the program
+// keeps for itself (covers, the loops' message windows) refuse every close, every monitor stays
+// covered, the main loop goes on running tasks (a new window is locked, the page's quit ends the
+// program with 0), and the main window stays the root window's.
 // A close of the main window itself runs the page's close handshake and ends the program:
 // root_window_close_test.cc.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -164,64 +166,77 @@ struct PlacementCase {
 void PrintTo(const PlacementCase& c, std::ostream* out) { *out << c.name; }
 
 class PlacementCommandTest : public ForeignWindowMessagesTest,
-                             public testing::WithParamInterface<PlacementCase> {};
+                             public testing::WithParamInterface<PlacementCase> {
+ protected:
+  // Runs the program in the case's mode until the test's window and a link's window are open,
+  // then `work` (the test's window, both windows) on another program's thread; the page's Finish
+  // then ends the program.
+  void WithTestAndLinkWindows(std::function<void(HWND main, std::vector<HWND> windows)> work) {
+    SetSwitches(GetParam().switches);
+    const bool single = GetParam().single_window;
+    int main_browser = 0;
+    RunSteps({
+        OnPage(kLoader,
+               [&](int browser) {
+                 main_browser = browser;
+                 if (!single) EXPECT_TRUE(cef_sim::FireClick(browser, "windowed"));
+                 EXPECT_TRUE(cef_sim::FireClick(browser, "plain"));
+               }),
+        OnPage(kPlain,
+               [](int browser) {
+                 EXPECT_TRUE(cef_sim::FireClick(browser, "reading", EVENTFLAG_CONTROL_DOWN));
+               }),
+        // The link's window shows its page, which asked for strict mode.
+        [&](const cef_sim::RendererPageReport& page) {
+          if (page.url != kReading || page.browser_id == main_browser) return false;
+          const HWND main = orvel_test::Manager()->GetMainRootWindow()->GetWindowHandle();
+          std::vector<HWND> windows;
+          for (const CefRefPtr<client::RootWindow>& window :
+               orvel_test::Manager()->GetRootWindows()) {
+            windows.push_back(window->GetWindowHandle());
+          }
+          EXPECT_EQ(windows.size(), 2u);
+          other_program_.Start([work, main, windows, main_browser] {
+            work(main, windows);
+            orvel_test::OnUi(
+                [main_browser] { EXPECT_TRUE(cef_sim::FireClick(main_browser, "quit")); });
+          });
+          return true;
+        },
+    });
+  }
+};
+
+void ExpectRect(HWND window, const RECT& expected, const char* what) {
+  RECT rect = {};
+  GetWindowRect(window, &rect);
+  EXPECT_EQ(rect.left, expected.left) << what;
+  EXPECT_EQ(rect.top, expected.top) << what;
+  EXPECT_EQ(rect.right, expected.right) << what;
+  EXPECT_EQ(rect.bottom, expected.bottom) << what;
+}
 
 // Another program maximises, then restores, the test's window and a link's window. In
 // single-window mode each keeps covering the screen in its form; out of it each is maximised and
-// restored as any window is. The page's Finish then ends the program.
+// restored as any window is.
 TEST_P(PlacementCommandTest, AnotherProgramsMaximiseAndRestoreLeaveEachWindowInItsForm) {
   RUN_IN_FRESH_PROCESS();
-  SetSwitches(GetParam().switches);
   const bool single = GetParam().single_window;
-  int main_browser = 0;
-  RunSteps({
-      OnPage(kLoader,
-             [&](int browser) {
-               main_browser = browser;
-               if (!single) EXPECT_TRUE(cef_sim::FireClick(browser, "windowed"));
-               EXPECT_TRUE(cef_sim::FireClick(browser, "plain"));
-             }),
-      OnPage(kPlain,
-             [](int browser) {
-               EXPECT_TRUE(cef_sim::FireClick(browser, "reading", EVENTFLAG_CONTROL_DOWN));
-             }),
-      // The link's window shows its page, which asked for strict mode.
-      [&](const cef_sim::RendererPageReport& page) {
-        if (page.url != kReading || page.browser_id == main_browser) return false;
-        const HWND main = orvel_test::Manager()->GetMainRootWindow()->GetWindowHandle();
-        std::vector<HWND> windows;
-        for (const CefRefPtr<client::RootWindow>& window :
-             orvel_test::Manager()->GetRootWindows()) {
-          windows.push_back(window->GetWindowHandle());
-        }
-        EXPECT_EQ(windows.size(), 2u);
-        other_program_.Start([single, main, windows, main_browser] {
-          for (HWND window : windows) {
-            SCOPED_TRACE(window == main ? "the test's window" : "the link's window");
-            RECT before = {};
-            GetWindowRect(window, &before);
-            for (const UINT command : {SC_MAXIMIZE, SC_RESTORE}) {
-              SCOPED_TRACE(command == SC_MAXIMIZE ? "SC_MAXIMIZE" : "SC_RESTORE");
-              SendMessageW(window, WM_SYSCOMMAND, command, 0);
-              orvel_test::OnUi([] {});  // a restore the window asked for has run by now
-              orvel_test::ExpectWindowsLockedDown(windows, main, true, single);
-              if (single) continue;
-              EXPECT_EQ(IsZoomed(window) != 0, command == SC_MAXIMIZE);
-              if (command == SC_RESTORE) {
-                RECT after = {};
-                GetWindowRect(window, &after);
-                EXPECT_EQ(after.left, before.left) << "restored to its place";
-                EXPECT_EQ(after.top, before.top);
-                EXPECT_EQ(after.right, before.right);
-                EXPECT_EQ(after.bottom, before.bottom);
-              }
-            }
-          }
-          orvel_test::OnUi(
-              [main_browser] { EXPECT_TRUE(cef_sim::FireClick(main_browser, "quit")); });
-        });
-        return true;
-      },
+  WithTestAndLinkWindows([single](HWND main, std::vector<HWND> windows) {
+    for (HWND window : windows) {
+      SCOPED_TRACE(window == main ? "the test's window" : "the link's window");
+      RECT before = {};
+      GetWindowRect(window, &before);
+      for (const UINT command : {SC_MAXIMIZE, SC_RESTORE}) {
+        SCOPED_TRACE(command == SC_MAXIMIZE ? "SC_MAXIMIZE" : "SC_RESTORE");
+        SendMessageW(window, WM_SYSCOMMAND, command, 0);
+        orvel_test::OnUi([] {});  // a restore the window asked for has run by now
+        orvel_test::ExpectWindowsLockedDown(windows, main, true, single);
+        if (single) continue;
+        EXPECT_EQ(IsZoomed(window) != 0, command == SC_MAXIMIZE);
+        if (command == SC_RESTORE) ExpectRect(window, before, "restored to its place");
+      }
+    }
   });
 }
 
@@ -231,6 +246,47 @@ INSTANTIATE_TEST_SUITE_P(
                     PlacementCase{"NativeWindowed", L"", false},
                     PlacementCase{"ViewsSingleWindow", L"--use-views", true},
                     PlacementCase{"ViewsWindowed", L"--use-views", false}),
+    [](const testing::TestParamInfo<PlacementCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// A Views window runs the engine's window procedure, so nothing filters what moves or sizes it.
+using ViewsMoveTest = PlacementCommandTest;
+
+// Another program moves, then sizes, the test's window and a link's window. In single-window mode
+// each comes back over the screen in its form once the change is over; out of it each stays where
+// it was put.
+TEST_P(ViewsMoveTest, AnotherProgramsMoveAndSizeLeaveEachWindowInItsForm) {
+  RUN_IN_FRESH_PROCESS();
+  const bool single = GetParam().single_window;
+  WithTestAndLinkWindows([single](HWND main, std::vector<HWND> windows) {
+    for (HWND window : windows) {
+      SCOPED_TRACE(window == main ? "the test's window" : "the link's window");
+      RECT rect = {};
+      GetWindowRect(window, &rect);
+      const int width = rect.right - rect.left;
+      const int height = rect.bottom - rect.top;
+      const RECT moved = {rect.left + 120, rect.top + 80, rect.right + 120, rect.bottom + 80};
+      MoveWindow(window, moved.left, moved.top, width, height, TRUE);
+      orvel_test::OnUi([] {});  // the window's own answer to the change has run by now
+      orvel_test::ExpectWindowsLockedDown(windows, main, true, single);
+      if (!single) ExpectRect(window, moved, "stays where it was moved");
+
+      GetWindowRect(window, &rect);
+      const RECT sized = {rect.left, rect.top, rect.left + width / 2, rect.top + height / 2};
+      SetWindowPos(window, nullptr, 0, 0, width / 2, height / 2,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      orvel_test::OnUi([] {});
+      orvel_test::ExpectWindowsLockedDown(windows, main, true, single);
+      if (!single) ExpectRect(window, sized, "keeps the size it was given");
+    }
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ViewsMoveTest,
+    testing::Values(PlacementCase{"SingleWindow", L"--use-views", true},
+                    PlacementCase{"Windowed", L"--use-views", false}),
     [](const testing::TestParamInfo<PlacementCase>& info) {
       return std::string(info.param.name);
     });
