@@ -135,12 +135,15 @@ void WorkerLoop(int id) {
     q.cv.wait(lock, [&] { return q.stopping || !q.tasks.empty() || q.win32_pending; });
     if (q.stopping) break;
     if (q.win32_pending) {
+      // One message, then one task: a flood of posted messages delays the engine's tasks but
+      // never starves them.
       q.win32_pending = false;
       lock.unlock();
-      while (cef_sim::DispatchNextWin32Message(cef_sim::QuitMessage::kDiscard)) {
-      }
+      const bool dispatched = cef_sim::DispatchNextWin32Message(cef_sim::QuitMessage::kDiscard);
       lock.lock();
-      continue;
+      if (dispatched) q.win32_pending = true;  // more may wait
+      if (q.stopping) break;
+      if (q.tasks.empty()) continue;
     }
     CefRefPtr<CefTask> task = std::move(q.tasks.front());
     q.tasks.pop_front();

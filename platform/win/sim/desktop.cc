@@ -109,6 +109,7 @@ void ResetWindowsLocked() {
     queue.quit = false;
     queue.quit_code = 0;
   }
+  ResetPostQuotaLocked();
   desktop.timers.clear();
   desktop.busy_until.clear();
   desktop.busy_changed.notify_all();

@@ -195,6 +195,9 @@ void ResetDesktopInput();
 void ResetOle();
 void ResetAccessibility();
 
+// The posted-message quota back to the process's own (messages.cc).
+void ResetPostQuotaLocked();
+
 // InvalidateRect's record (desktop_input.cc).
 void RecordInvalidation(HWND hwnd, bool erase);
 

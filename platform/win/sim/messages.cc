@@ -1,7 +1,10 @@
 // Per-thread message queues: sent messages (across threads too), posted messages, the quit flag
-// and timers, retrieved in Windows' order; window procedures and DefWindowProcW.
+// and timers, retrieved in Windows' order (sent, posted, WM_QUIT, timers: the desktop has no input
+// queue or paint of its own); window procedures and DefWindowProcW. A queue holds at most the
+// posted-message quota; sent messages, hook calls, timers and the quit flag are not counted.
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <utility>
 
 #include "platform/win/sim/desktop.h"
@@ -153,8 +156,26 @@ bool AdvanceToOwnTimerLocked(DWORD thread) {
   return true;
 }
 
+// Windows' default posted-message quota of a thread's queue, or ORVEL_SIM_POST_QUOTA's number
+// (0: none), read as the process starts.
+std::size_t QuotaFromEnvironment() {
+  constexpr std::size_t kWindowsDefaultQuota = 10000;
+  const char* text = std::getenv("ORVEL_SIM_POST_QUOTA");
+  if (!text || !*text) return kWindowsDefaultQuota;
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(text, &end, 10);
+  return *end == '\0' ? static_cast<std::size_t>(value) : kWindowsDefaultQuota;
+}
+
+const std::size_t g_environment_quota = QuotaFromEnvironment();
+std::size_t g_post_quota = g_environment_quota;  // under the desktop's mutex
+
 bool PostLocked(DWORD thread, const MSG& msg) {
   ThreadQueue& queue = QueueLocked(thread);
+  if (g_post_quota != 0 && queue.posted.size() >= g_post_quota) {
+    SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+    return false;
+  }
   queue.posted.push_back(msg);
   NotifyLocked(thread);
   return true;
@@ -284,7 +305,9 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   std::unique_lock<std::mutex> lock(desktop.mutex);
   if (!window) {  // a message for the calling thread
     return PostLocked(GetCurrentThreadId(),
-                      MSG{nullptr, message, wparam, lparam, TickCountLocked(), {0, 0}});
+                      MSG{nullptr, message, wparam, lparam, TickCountLocked(), {0, 0}})
+               ? TRUE
+               : FALSE;
   }
   Window* target = FindWindowLocked(window);
   if (!target) {
@@ -297,7 +320,9 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     return TRUE;
   }
   return PostLocked(target->thread_id,
-                    MSG{window, message, wparam, lparam, TickCountLocked(), {0, 0}});
+                    MSG{window, message, wparam, lparam, TickCountLocked(), {0, 0}})
+             ? TRUE
+             : FALSE;
 }
 
 // A thread gets its queue with its first message call; posting to one without fails.
@@ -308,7 +333,9 @@ BOOL PostThreadMessageW(DWORD thread_id, UINT message, WPARAM wparam, LPARAM lpa
     SetLastError(ERROR_INVALID_THREAD_ID);
     return FALSE;
   }
-  return PostLocked(thread_id, MSG{nullptr, message, wparam, lparam, TickCountLocked(), {0, 0}});
+  return PostLocked(thread_id, MSG{nullptr, message, wparam, lparam, TickCountLocked(), {0, 0}})
+             ? TRUE
+             : FALSE;
 }
 
 void PostQuitMessage(int exit_code) {
@@ -476,6 +503,22 @@ bool WaitUntilIdle(DWORD thread_id) {
            it->second.sent.empty();
   });
 }
+
+void SetPostQuota(std::size_t quota) {
+  std::lock_guard<std::mutex> lock(GetDesktop().mutex);
+  g_post_quota = quota;
+}
+
+std::size_t PostQuota() {
+  std::lock_guard<std::mutex> lock(GetDesktop().mutex);
+  return g_post_quota;
+}
+
+namespace internal {
+
+void ResetPostQuotaLocked() { g_post_quota = g_environment_quota; }
+
+}  // namespace internal
 
 void SetClockAdvancesWhenIdle(bool on) {
   auto& desktop = GetDesktop();

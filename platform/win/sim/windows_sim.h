@@ -1,6 +1,7 @@
 // Controls of the simulated window manager for tests: windows, messages, timers and the clock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -74,6 +75,12 @@ struct DestroyedWindow {
   std::vector<std::wstring> leftover_props;  // properties not removed before WM_NCDESTROY ended
 };
 std::vector<DestroyedWindow> DestroyedWindows();
+
+// The posted messages a thread's queue holds at most (Windows' quota): 10,000, or the number in
+// the environment variable ORVEL_SIM_POST_QUOTA when the process started; 0 for no limit. A post
+// to a full queue fails with ERROR_NOT_ENOUGH_QUOTA. Reset puts the process's own number back.
+void SetPostQuota(std::size_t quota);
+std::size_t PostQuota();
 
 // Messages waiting in a thread's queue (posted, not yet retrieved).
 std::vector<UINT> QueuedMessages(DWORD thread_id);

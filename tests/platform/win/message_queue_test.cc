@@ -1,4 +1,5 @@
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -138,6 +139,64 @@ TEST_F(MessageQueueTest, ArrivalCallbackTellsAnEngineLoopToPump) {
   win_sim::SetMessageArrivalCallback(self, nullptr);
   PostMessageW(hwnd, WM_USER, 0, 0);
   EXPECT_EQ(arrivals.load(), 1);
+}
+
+// Any program can keep a thread's queue full: posts beyond the quota fail, while what Windows
+// does not count as a posted message (sent messages, the quit flag, timers) still arrives, behind
+// the posted messages in the queue.
+TEST_F(MessageQueueTest, AFullQueueRefusesPostsButNotSentMessagesTimersOrTheQuitFlag) {
+  EXPECT_EQ(win_sim::PostQuota(), 10000u) << "Windows' default, unless the environment sets one";
+  win_sim::SetPostQuota(3);
+  const DWORD self = GetCurrentThreadId();
+  HWND hwnd = Create();
+  for (UINT i = 0; i < 3; ++i) ASSERT_TRUE(PostMessageW(hwnd, WM_USER + i, 0, 0));
+
+  struct Refused {
+    const char* how;
+    std::function<BOOL()> post;
+  };
+  const Refused refused[] = {
+      {"to the window", [&] { return PostMessageW(hwnd, WM_USER + 9, 0, 0); }},
+      {"to the thread", [&] { return PostThreadMessageW(self, WM_USER + 9, 0, 0); }},
+      {"to the own thread", [] { return PostMessageW(nullptr, WM_USER + 9, 0, 0); }},
+      {"from another thread",
+       [&] {
+         BOOL posted = TRUE;
+         DWORD error = 0;
+         std::thread([&] {
+           posted = PostMessageW(hwnd, WM_USER + 9, 0, 0);
+           error = GetLastError();
+         }).join();
+         SetLastError(error);
+         return posted;
+       }},
+  };
+  for (const Refused& r : refused) {
+    SetLastError(0);
+    EXPECT_FALSE(r.post()) << r.how;
+    EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_QUOTA) << r.how;
+  }
+
+  // A message sent from another thread is answered while the queue stays full.
+  std::atomic<bool> answered{false};
+  std::thread sender([&] { answered = SendMessageW(hwnd, WM_USER + 7, 0, 0) == 0; });
+  MSG msg;
+  while (!answered) PeekMessageW(&msg, nullptr, WM_USER + 100, WM_USER + 100, PM_NOREMOVE);
+  sender.join();
+  EXPECT_EQ(win_sim::MessagesOf(hwnd).back(), WM_USER + 7u);
+
+  ASSERT_EQ(SetTimer(hwnd, 1, 10, nullptr), 1u);
+  win_sim::AdvanceClock(10);
+  PostQuitMessage(4);
+  // Posted messages first; the quit flag and the timer wait behind them.
+  EXPECT_EQ(Pump(), (std::vector<UINT>{WM_USER, WM_USER + 1, WM_USER + 2, WM_QUIT, WM_TIMER}));
+  // Room again.
+  EXPECT_TRUE(PostMessageW(hwnd, WM_USER + 3, 0, 0));
+
+  win_sim::Reset();
+  EXPECT_EQ(win_sim::PostQuota(), 10000u);
+  win_sim::SetPostQuota(0);  // none
+  for (int i = 0; i < 10001; ++i) ASSERT_TRUE(PostThreadMessageW(self, WM_USER, 0, 0));
 }
 
 TEST_F(MessageQueueTest, RegisteredMessagesAreStablePerName) {
