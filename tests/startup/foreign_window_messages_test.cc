@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -21,8 +22,10 @@
 #include "config/permissive_mode.h"
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_browser_host.h"
+#include "platform/cef/cef_logging.h"
 #include "platform/cef/sim/created_browsers.h"
 #include "platform/cef/sim/engine_sim.h"
+#include "platform/cef/sim/log_sink.h"
 #include "platform/cef/sim/site_map.h"
 #include "platform/win/processthreadsapi.h"
 #include "platform/win/sim/win_sim.h"
@@ -386,11 +389,28 @@ struct ForgedDestroy {
 void PrintTo(const ForgedDestroy& c, std::ostream* out) { *out << c.name; }
 
 class ForgedDestroyTest : public ForeignWindowMessagesTest,
-                          public testing::WithParamInterface<ForgedDestroy> {};
+                          public testing::WithParamInterface<ForgedDestroy> {
+ protected:
+  void SetUp() override {
+    ForeignWindowMessagesTest::SetUp();
+    if (orvel_test::InFreshProcessChild()) log_.emplace();
+  }
+  void TearDown() override {
+    ForeignWindowMessagesTest::TearDown();
+    log_.reset();
+  }
+
+  std::optional<cef_sim::ScopedLogCapture> log_;
+};
+
+// The program's WARNING when the test's window goes because its browser or its window went first.
+constexpr char kWentWithoutHandshake[] = "The test's window went without its page's close handshake";
 
 // A destroy message to a window the engine serves either leaves the test running, its page
 // working, or ends the program cleanly: every root window goes (none stays without its page), the
-// program ends with 0 and the desktop is given back.
+// program ends with 0 and the desktop is given back, and a WARNING tells that the test's window went
+// without its page's close handshake (no finish of the test's own) as its browser window or its
+// Views window was destroyed, which an end through the page never logs.
 TEST_P(ForgedDestroyTest, TheTestGoesOnWithItsPageOrTheProgramEndsCleanly) {
   RUN_IN_FRESH_PROCESS();
   const ForgedDestroy& c = GetParam();
@@ -436,6 +456,12 @@ TEST_P(ForgedDestroyTest, TheTestGoesOnWithItsPageOrTheProgramEndsCleanly) {
   }
   RunSteps(steps);  // exit code 0
 
+  EXPECT_EQ(log_->Contains(std::string(kWentWithoutHandshake) + ": its " +
+                               (c.target == Target::kViewsWindow ? "window" : "browser window") +
+                               " was destroyed",
+                           cef_logging::LOGGING_WARNING),
+            c.ends);
+  EXPECT_EQ(log_->Count("went without its page's close handshake"), c.ends ? 1u : 0u);
   orvel_test::ExpectDesktopGivenBack();
   orvel_test::ExpectNoWindowOfTheProgram();
 }

@@ -220,6 +220,7 @@ TEST_P(WindowsLeftOpenTest, TheyCloseAndGoBeforeTheEngineShutsDown) {
   EXPECT_TRUE(g_at_close.task_bar_hidden) << "the task bar showed as the windows went";
   EXPECT_TRUE(g_at_close.covered) << "the other monitor was uncovered as the windows went";
   EXPECT_FALSE(log_->Contains("was not closed before the engine shut down"));
+  EXPECT_FALSE(log_->Contains("without its page's close handshake")) << "the program's own close";
   EXPECT_FALSE(cef_sim::EngineInitialized());
   orvel_test::ExpectDesktopGivenBack();
   if (c.never_goes) {
