@@ -256,9 +256,9 @@ INSTANTIATE_TEST_SUITE_P(
 // A Views window runs the engine's window procedure, so nothing filters what moves or sizes it.
 using ViewsMoveTest = PlacementCommandTest;
 
-// Another program moves, then sizes, the test's window and a link's window. In single-window mode
-// each comes back over the screen in its form once the change is over; out of it each stays where
-// it was put.
+// Another program moves, then sizes, the test's window and a link's window, then changes its
+// height alone. In single-window mode each comes back over the screen in its form once the change
+// is over; out of it each stays where it was put.
 TEST_P(ViewsMoveTest, AnotherProgramsMoveAndSizeLeaveEachWindowInItsForm) {
   RUN_IN_FRESH_PROCESS();
   const bool single = GetParam().single_window;
@@ -282,6 +282,18 @@ TEST_P(ViewsMoveTest, AnotherProgramsMoveAndSizeLeaveEachWindowInItsForm) {
       orvel_test::OnUi([] {});
       orvel_test::ExpectWindowsLockedDown(windows, main, true, single);
       if (!single) ExpectRect(window, sized, "keeps the size it was given");
+
+      // Its height alone changed, taller or shorter than the screen; the rest as it was.
+      for (const int change : {100, -100}) {
+        SCOPED_TRACE(change > 0 ? "taller" : "shorter");
+        GetWindowRect(window, &rect);
+        const RECT heightened = {rect.left, rect.top, rect.right, rect.bottom + change};
+        SetWindowPos(window, nullptr, 0, 0, rect.right - rect.left,
+                     rect.bottom - rect.top + change, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        orvel_test::OnUi([] {});
+        orvel_test::ExpectWindowsLockedDown(windows, main, true, single);
+        if (!single) ExpectRect(window, heightened, "keeps the height it was given");
+      }
     }
   });
 }
