@@ -5,6 +5,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "client/test_runner.h"
 #include "platform/cef/cef_app.h"
@@ -271,8 +272,7 @@ class LeftOpenWindow : public orvel_test::FakeRootWindow {
 
 Answer g_next_answer = Answer::kGoesWhenForced;
 
-CefRefPtr<client::RootWindow> MakeLeftOpenWindow(bool /*use_views*/, bool use_alloy_style) {
-  static_cast<void>(use_alloy_style);
+CefRefPtr<client::RootWindow> MakeLeftOpenWindow(bool /*use_views*/, bool /*use_alloy_style*/) {
   return new LeftOpenWindow(g_next_answer);
 }
 
