@@ -415,14 +415,15 @@ class ForgedDestroyTest : public ForeignWindowMessagesTest,
   std::optional<cef_sim::ScopedLogCapture> log_;
 };
 
-// The program's WARNING when the test's window goes because its browser or its window went first.
-constexpr char kWentWithoutHandshake[] = "The test's window went without its page's close handshake";
+// The program's WARNING when the test's window goes as its browser or its window went first.
+constexpr char kWentWithoutHandshake[] =
+    "The test's window went without its page's close handshake";
 
 // A destroy message to a window the engine serves either leaves the test running, its page
 // working, or ends the program cleanly: every root window goes (none stays without its page), the
-// program ends with 0 and the desktop is given back, and a WARNING tells that the test's window went
-// without its page's close handshake (no finish of the test's own) as its browser window or its
-// Views window was destroyed, which an end through the page never logs.
+// program ends with 0 and the desktop is given back, and a WARNING tells that the test's window
+// went without its page's close handshake (no finish of the test's own) as its browser window or
+// its Views window was destroyed, which an end through the page never logs.
 TEST_P(ForgedDestroyTest, TheTestGoesOnWithItsPageOrTheProgramEndsCleanly) {
   RUN_IN_FRESH_PROCESS();
   const ForgedDestroy& c = GetParam();

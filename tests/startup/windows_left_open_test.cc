@@ -137,7 +137,8 @@ class WindowsLeftOpenTest : public orvel_test::RunMainSiteTest,
   // longer.
   void MoveTheClockPastTheLimit() {
     EXPECT_TRUE(orvel_test::WaitUntil([this] { return log_->Contains(kLeftOpen); }));
-    EXPECT_TRUE(orvel_test::WaitOnUi([] { return orvel_test::Manager()->GetRootWindows().size() == 1; }))
+    EXPECT_TRUE(orvel_test::WaitOnUi(
+        [] { return orvel_test::Manager()->GetRootWindows().size() == 1; }))
         << "the program's own windows stayed";
     EXPECT_TRUE(cef_sim::AdvanceClock(client::MainContextImpl::kWindowsLeftOpenLimitMs - 1));
     EXPECT_FALSE(log_->Contains(kGaveUp)) << "given up before the limit";
