@@ -4,6 +4,7 @@
 #include <charconv>
 #include <exception>
 #include <memory>
+#include <vector>
 
 #include "platform/cef/cef_closure_task.h"
 #include "platform/cef/cef_logging.h"
@@ -46,6 +47,13 @@ void GiveUpWaiting(std::shared_ptr<WindowsLeftOpenWait> wait) {
              << " ms after the main loop ended";
   wait->gave_up = true;
   if (MainMessageLoop* loop = MainMessageLoop::Get()) loop->Quit();
+}
+
+// Root-window managers whose windows never went by the engine's shut-down: reachable from here,
+// never freed, for the rest of the process.
+std::vector<std::unique_ptr<RootWindowManager>>& KeptManagers() {
+  static auto* const kept = new std::vector<std::unique_ptr<RootWindowManager>>();
+  return *kept;
 }
 
 }  // namespace
@@ -235,11 +243,18 @@ bool MainContextImpl::Initialize(const CefMainArgs& args,
 
 void MainContextImpl::CloseWindowsLeftOpen(MainMessageLoop& loop) {
   REQUIRE_MAIN_THREAD();
-  if (!root_window_manager_ || !root_window_manager_->CloseWindowsLeftOpen()) return;
+  if (!root_window_manager_) return;
   auto wait = std::make_shared<WindowsLeftOpenWait>();
-  // The engine's clock ends a wait for a window that never goes.
-  CefPostDelayedTask(TID_UI, base::BindOnce(&GiveUpWaiting, wait), kWindowsLeftOpenLimitMs);
+  // Nothing of the end may let an error out: the desktop is given back and the engine shut down
+  // after it whatever happens here. What is still open then stays (Shutdown).
   try {
+    if (!root_window_manager_->CloseWindowsLeftOpen()) return;
+    // The engine's clock ends a wait for a window that never goes.
+    if (!CefPostDelayedTask(TID_UI, base::BindOnce(&GiveUpWaiting, wait),
+                            kWindowsLeftOpenLimitMs)) {
+      LOG(ERROR) << "Closing the windows left open: the engine took no task; not waiting";
+      return;
+    }
     // The manager quits the loop once the last of them has gone; closed again should one be
     // left then (made meanwhile).
     do {
@@ -254,6 +269,18 @@ void MainContextImpl::CloseWindowsLeftOpen(MainMessageLoop& loop) {
 }
 
 void MainContextImpl::Shutdown() {
+  if (root_window_manager_) {
+    const size_t windows = root_window_manager_->GetRootWindows().size();
+    const int browsers = root_window_manager_->unowned_browser_count();
+    if (windows != 0 || browsers != 0) {
+      // Their window procedures, the engine's handlers and their delegates may still be called,
+      // and they call the manager: none of them is freed.
+      LOG(WARNING) << "Keeping " << windows << " root window(s) and " << browsers
+                   << " other browser(s) that never went, with their manager, past the engine's "
+                      "shut-down";
+      KeptManagers().push_back(std::move(root_window_manager_));
+    }
+  }
   root_window_manager_.reset();
   CefShutdown();
   shutdown_ = true;

@@ -40,9 +40,11 @@ class MainContextImpl : public MainContext {
   // Once the main loop has ended, on its thread: the root windows still open close without
   // asking their pages, and `loop` runs again until they and every browser without a root window
   // are gone, so that Shutdown frees nothing a window or a browser still points at. A window that
-  // never goes holds the program for kWindowsLeftOpenLimitMs at most.
+  // never goes holds the program for kWindowsLeftOpenLimitMs at most. Lets no error out.
   void CloseWindowsLeftOpen(MainMessageLoop& loop);
-  // Deletes the root-window manager and shuts the engine down.
+  // Deletes the root-window manager and shuts the engine down. A manager that still holds a root
+  // window or a browser without one (a window that never went) is kept instead, with what it
+  // holds, for the rest of the process, and a WARNING says how many.
   void Shutdown();
 
   static constexpr int64_t kWindowsLeftOpenLimitMs = 10000;

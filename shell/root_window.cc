@@ -1,5 +1,6 @@
 #include "shell/root_window.h"
 
+#include "platform/cef/cef_logging.h"
 #include "shell/main_context.h"
 #include "shell/main_message_loop.h"
 #include "shell/root_window_manager.h"
@@ -17,6 +18,13 @@ RootWindowConfig::RootWindowConfig(CefRefPtr<CefCommandLine> command_line)
 }
 
 void DeleteRootWindowConfig::operator()(RootWindowConfig* config) const { delete config; }
+
+void RootWindow::LogWentWithoutCloseHandshake(const char* cause) const {
+  RootWindowManager* manager = CurrentRootWindowManager();
+  const bool main = manager && manager->GetMainRootWindow().get() == this;
+  LOG(WARNING) << (main ? "The test's window" : "A root window")
+               << " went without its page's close handshake: " << cause;
+}
 
 void DeleteOnMainThread(RootWindow* root_window) {
   if (!root_window) return;

@@ -134,6 +134,12 @@ class RootWindow {
   explicit RootWindow(bool use_alloy_style);
   virtual ~RootWindow();
 
+  // The browser or the window ended before any close was asked of them (another program
+  // destroyed the engine's window, say): logs (WARNING) that this window goes without its page's
+  // close handshake, and why (`cause`), so that such an end of the test is not taken for a
+  // finish. Main thread.
+  void LogWentWithoutCloseHandshake(const char* cause) const;
+
   RootWindowDelegate* delegate_ = nullptr;  // not owned; set by Init or InitAsPopup
   bool initialized_ = false;
   bool window_created_ = false;

@@ -60,6 +60,8 @@ class RootWindowManager : public RootWindowDelegate {
   // Browsers that exist without a root window; an `opener_browser_id` above 0 marks a popup.
   void AddUnownedBrowser(int browser_id, int opener_browser_id);
   void RemoveUnownedBrowser(int browser_id, int opener_browser_id);
+  // Main thread.
+  int unowned_browser_count() const { return unowned_browser_count_; }
   // Closes (or drops, when never created) the popup windows of the opener; `popup_id` -1 means
   // every popup, the unowned popup browsers included.
   void AbortOrClosePopup(int opener_browser_id, int popup_id);

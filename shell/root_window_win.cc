@@ -929,6 +929,8 @@ void RootWindowWin::OnBrowserWindowClosing() {}
 void RootWindowWin::OnBrowserWindowDestroyed() {
   REQUIRE_MAIN_THREAD();
   browser_window_.reset();
+  // Its native window still there: the browser went first.
+  if (hwnd_) LogWentWithoutCloseHandshake("its browser window was destroyed");
   if (!window_destroyed_ && MainMessageLoop::Get()) {
     // The browser is gone first: the native window follows.
     MainMessageLoop::Get()->PostClosure(

@@ -197,6 +197,7 @@ void RootWindowViews::OnBrowserCreated(CefRefPtr<CefBrowser> browser) {
 
 void RootWindowViews::OnBrowserClosing(CefRefPtr<CefBrowser> /*browser*/) {
   REQUIRE_MAIN_THREAD();
+  browser_closing_ = true;
 }
 
 void RootWindowViews::OnBrowserClosed(CefRefPtr<CefBrowser> /*browser*/) {
@@ -207,6 +208,9 @@ void RootWindowViews::OnBrowserClosed(CefRefPtr<CefBrowser> /*browser*/) {
     client_handler_ = nullptr;
   }
   browser_destroyed_ = true;
+  // Every close, forced or not, from whichever side, runs through the engine's close of the
+  // browser, which tells OnBrowserClosing first.
+  if (!browser_closing_) LogWentWithoutCloseHandshake("its browser window was destroyed");
   if (!window_destroyed_) {
     // The browser went before its window (another program destroyed the engine's window of it,
     // say): the window, which would show no page, follows, as a native root window's does. Once
@@ -417,6 +421,9 @@ void RootWindowViews::OnViewsWindowDestroyed(CefRefPtr<ViewsWindow> /*window*/) 
   window_handle_ = nullptr;
   MainMessageLoop::Get()->PostClosure(base::BindOnce(
       [](CefRefPtr<RootWindowViews> self) {
+        // The engine tells of a close of the browser before the window it asked for goes.
+        if (!self->browser_closing_ && !self->browser_destroyed_)
+          self->LogWentWithoutCloseHandshake("its window was destroyed");
         self->window_destroyed_ = true;
         self->NotifyDestroyedIfDone();
       },

@@ -107,6 +107,7 @@ class RootWindowViews : public RootWindow,
   CefRefPtr<CefBrowser> browser_;
   bool window_destroyed_ = false;
   bool browser_destroyed_ = false;
+  bool browser_closing_ = false;  // the engine began the browser's close (main thread)
   CefRect initial_bounds_;
   int32_t initial_show_state_ = 0;  // 0 normal, 1 minimized, 2 maximized, 3 fullscreen
   bool position_on_resize_ = false;

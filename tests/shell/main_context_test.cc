@@ -2,12 +2,17 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "client/test_runner.h"
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_logging.h"
+#include "platform/cef/sim/created_browsers.h"
 #include "platform/cef/sim/engine_sim.h"
+#include "platform/cef/sim/engine_threads.h"
 #include "platform/cef/sim/log_sink.h"
 #include "platform/win/sim/process_sim.h"
 #include "platform/win/sim/win_sim.h"
@@ -15,6 +20,7 @@
 #include "shell/main_context_impl.h"
 #include "shell/root_window_manager.h"
 #include "startup/program_shell_delegate.h"
+#include "tests/shell/root_window_fakes.h"
 #include "tests/support/win_sim_fixture.h"
 
 #include "tests/support/fresh_process.h"
@@ -240,6 +246,168 @@ TEST_F(MainContextTest, RegistrationEndsWithTheContext) {
     EXPECT_TRUE(context.GetCommandLine()->HasSwitch("use-native"));
   }
   EXPECT_EQ(client::MainContext::Get(), nullptr);
+}
+
+// --- The windows left open when the main loop ended ---
+
+// How a root window of these tests answers a close.
+enum class Answer {
+  kGoesWhenForced,  // its page never answers; a forced close ends it at once
+  kNeverGoes,
+  kCloseThrows,
+};
+
+class LeftOpenWindow : public orvel_test::FakeRootWindow {
+ public:
+  explicit LeftOpenWindow(Answer answer) : answer_(answer) { destroy_on_close = false; }
+  void Close(bool force) override {
+    FakeRootWindow::Close(force);
+    if (answer_ == Answer::kCloseThrows) throw std::runtime_error("the window failed to close");
+    if (force && answer_ == Answer::kGoesWhenForced) ReportDestroyed();
+  }
+
+ private:
+  const Answer answer_;
+};
+
+Answer g_next_answer = Answer::kGoesWhenForced;
+
+CefRefPtr<client::RootWindow> MakeLeftOpenWindow(bool /*use_views*/, bool /*use_alloy_style*/) {
+  return new LeftOpenWindow(g_next_answer);
+}
+
+// The main loop as the wait runs it again, on the engine's UI thread: each run first does what
+// the test gives it, then runs the engine's tasks until it is told to quit.
+class WaitLoop : public orvel_test::FakeMainMessageLoop {
+ public:
+  int Run() override {
+    const int quits = quit_count;
+    ++runs;
+    if (on_run) on_run(runs);
+    EXPECT_TRUE(cef_sim::RunUntil([&] { return quit_count > quits; })) << "the loop never quit";
+    return 0;
+  }
+
+  std::function<void(int run)> on_run;
+  int runs = 0;
+};
+
+// The main context's wait for the windows left open (MainContextImpl::CloseWindowsLeftOpen) with
+// stand-in root windows, on the engine's virtual clock; each test in a process of its own.
+class WindowsLeftOpenTest : public MainContextTest {
+ protected:
+  void SetUp() override {
+    MainContextTest::SetUp();
+    if (!orvel_test::InFreshProcessChild()) return;
+    client::SetRootWindowFactoryForTesting(&MakeLeftOpenWindow);
+    CefSettings settings;
+    context_.PopulateSettings(&settings);
+    ASSERT_TRUE(context_.Initialize(CefMainArgs(), settings, nullptr, nullptr));
+  }
+  void TearDown() override {
+    if (orvel_test::InFreshProcessChild()) client::SetRootWindowFactoryForTesting(nullptr);
+    MainContextTest::TearDown();
+  }
+
+  client::RootWindowManager& manager() { return *context_.GetRootWindowManager(); }
+  CefRefPtr<LeftOpenWindow> Open(Answer answer) {
+    g_next_answer = answer;
+    CefRefPtr<client::RootWindow> window =
+        manager().CreateRootWindow(client::RootWindowConfigPtr(new client::RootWindowConfig()));
+    return static_cast<LeftOpenWindow*>(window.get());
+  }
+
+  cef_sim::ScopedLogCapture log_;
+  WaitLoop loop_;
+  client::MainContextImpl context_{CommandLine(""), true};
+};
+
+// A window that never goes holds the program until the engine's clock has moved on by the limit,
+// then an ERROR ends the wait. The window, which the engine may still call, is not freed at the
+// engine's shut-down: it stays, with its manager, and a WARNING says so.
+TEST_F(WindowsLeftOpenTest, AWindowThatNeverGoesIsGivenUpAtTheLimitAndKeptPastTheShutDown) {
+  RUN_IN_FRESH_PROCESS();
+  CefRefPtr<LeftOpenWindow> window = Open(Answer::kNeverGoes);
+  loop_.on_run = [this](int) {
+    ASSERT_TRUE(cef_sim::AdvanceClock(client::MainContextImpl::kWindowsLeftOpenLimitMs - 1));
+    EXPECT_EQ(loop_.quit_count, 0) << "given up before the limit";
+    EXPECT_FALSE(log_.Contains("Windows still open"));
+    ASSERT_TRUE(cef_sim::AdvanceClock(1));
+  };
+  context_.CloseWindowsLeftOpen(loop_);
+  EXPECT_EQ(loop_.runs, 1);
+  EXPECT_EQ(window->closes, std::vector<bool>{true});
+  EXPECT_TRUE(log_.Contains("Windows still open 10000 ms after the main loop ended",
+                            cef_logging::LOGGING_ERROR));
+
+  window = nullptr;
+  context_.Shutdown();
+  EXPECT_FALSE(cef_sim::EngineInitialized());
+  EXPECT_EQ(orvel_test::FakeRootWindow::live_count, 1) << "the window was freed";
+  EXPECT_TRUE(log_.Contains("Keeping 1 root window(s) and 0 other browser(s) that never went",
+                            cef_logging::LOGGING_WARNING));
+}
+
+// A window made while the wait runs, once the windows left open have gone and the manager has
+// told the loop to end, is closed too (its page never answers: by force), and the wait runs
+// until it has gone.
+TEST_F(WindowsLeftOpenTest, AWindowMadeDuringTheWaitIsClosedToo) {
+  RUN_IN_FRESH_PROCESS();
+  CefRefPtr<LeftOpenWindow> main = Open(Answer::kGoesWhenForced);
+  CefRefPtr<LeftOpenWindow> made;
+  loop_.on_run = [&](int run) {
+    if (run == 1) made = Open(Answer::kGoesWhenForced);
+  };
+  context_.CloseWindowsLeftOpen(loop_);
+  EXPECT_EQ(main->closes, std::vector<bool>{true});
+  ASSERT_TRUE(made);
+  ASSERT_FALSE(made->closes.empty());
+  EXPECT_TRUE(made->closes.back()) << "closed without asking its page";
+  EXPECT_EQ(loop_.runs, 2);
+  EXPECT_TRUE(manager().GetRootWindows().empty());
+  EXPECT_FALSE(log_.Contains("Windows still open"));
+  main = nullptr;
+  made = nullptr;
+  context_.Shutdown();
+  EXPECT_EQ(orvel_test::FakeRootWindow::live_count, 0);
+  EXPECT_FALSE(log_.Contains("Keeping"));
+}
+
+// A browser without a root window counts as open: the wait does not end while it lives, whether
+// it is all that is left when the loop ends or outlives the root windows.
+TEST_F(WindowsLeftOpenTest, ABrowserWithoutARootWindowHoldsTheWaitUntilItGoes) {
+  RUN_IN_FRESH_PROCESS();
+  for (const bool with_window : {false, true}) {
+    SCOPED_TRACE(with_window ? "with a root window" : "alone");
+    loop_.runs = 0;
+    manager().AddUnownedBrowser(10, 0);
+    if (with_window) Open(Answer::kGoesWhenForced);
+    const int quits = loop_.quit_count;
+    loop_.on_run = [this, quits](int) {
+      cef_sim::RunUntilIdle();
+      EXPECT_EQ(loop_.quit_count, quits) << "the wait ended with the browser open";
+      manager().RemoveUnownedBrowser(10, 0);
+    };
+    context_.CloseWindowsLeftOpen(loop_);
+    EXPECT_EQ(loop_.runs, 1);
+    EXPECT_EQ(loop_.quit_count, quits + 1);
+  }
+  EXPECT_FALSE(log_.Contains("Windows still open"));
+}
+
+// The first close of the windows left open lets an error out: the wait lets none out (the desktop
+// is given back and the engine shut down after it all the same), and what did not go is kept.
+TEST_F(WindowsLeftOpenTest, AnErrorOfTheFirstCloseIsLoggedAndLetOutNowhere) {
+  RUN_IN_FRESH_PROCESS();
+  CefRefPtr<LeftOpenWindow> window = Open(Answer::kCloseThrows);
+  EXPECT_NO_THROW(context_.CloseWindowsLeftOpen(loop_));
+  EXPECT_EQ(loop_.runs, 0);
+  EXPECT_TRUE(log_.Contains("Closing the windows left open failed: the window failed to close",
+                            cef_logging::LOGGING_ERROR));
+  window = nullptr;
+  context_.Shutdown();
+  EXPECT_FALSE(cef_sim::EngineInitialized());
+  EXPECT_TRUE(log_.Contains("Keeping 1 root window(s)", cef_logging::LOGGING_WARNING));
 }
 
 }  // namespace

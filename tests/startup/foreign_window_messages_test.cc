@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -21,8 +22,10 @@
 #include "config/permissive_mode.h"
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_browser_host.h"
+#include "platform/cef/cef_logging.h"
 #include "platform/cef/sim/created_browsers.h"
 #include "platform/cef/sim/engine_sim.h"
+#include "platform/cef/sim/log_sink.h"
 #include "platform/cef/sim/site_map.h"
 #include "platform/win/processthreadsapi.h"
 #include "platform/win/sim/win_sim.h"
@@ -253,9 +256,9 @@ INSTANTIATE_TEST_SUITE_P(
 // A Views window runs the engine's window procedure, so nothing filters what moves or sizes it.
 using ViewsMoveTest = PlacementCommandTest;
 
-// Another program moves, then sizes, the test's window and a link's window. In single-window mode
-// each comes back over the screen in its form once the change is over; out of it each stays where
-// it was put.
+// Another program moves, then sizes, the test's window and a link's window, then changes its
+// height alone. In single-window mode each comes back over the screen in its form once the change
+// is over; out of it each stays where it was put.
 TEST_P(ViewsMoveTest, AnotherProgramsMoveAndSizeLeaveEachWindowInItsForm) {
   RUN_IN_FRESH_PROCESS();
   const bool single = GetParam().single_window;
@@ -279,6 +282,18 @@ TEST_P(ViewsMoveTest, AnotherProgramsMoveAndSizeLeaveEachWindowInItsForm) {
       orvel_test::OnUi([] {});
       orvel_test::ExpectWindowsLockedDown(windows, main, true, single);
       if (!single) ExpectRect(window, sized, "keeps the size it was given");
+
+      // Its height alone changed, taller or shorter than the screen; the rest as it was.
+      for (const int change : {100, -100}) {
+        SCOPED_TRACE(change > 0 ? "taller" : "shorter");
+        GetWindowRect(window, &rect);
+        const RECT heightened = {rect.left, rect.top, rect.right, rect.bottom + change};
+        SetWindowPos(window, nullptr, 0, 0, rect.right - rect.left,
+                     rect.bottom - rect.top + change, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        orvel_test::OnUi([] {});
+        orvel_test::ExpectWindowsLockedDown(windows, main, true, single);
+        if (!single) ExpectRect(window, heightened, "keeps the height it was given");
+      }
     }
   });
 }
@@ -386,11 +401,29 @@ struct ForgedDestroy {
 void PrintTo(const ForgedDestroy& c, std::ostream* out) { *out << c.name; }
 
 class ForgedDestroyTest : public ForeignWindowMessagesTest,
-                          public testing::WithParamInterface<ForgedDestroy> {};
+                          public testing::WithParamInterface<ForgedDestroy> {
+ protected:
+  void SetUp() override {
+    ForeignWindowMessagesTest::SetUp();
+    if (orvel_test::InFreshProcessChild()) log_.emplace();
+  }
+  void TearDown() override {
+    ForeignWindowMessagesTest::TearDown();
+    log_.reset();
+  }
+
+  std::optional<cef_sim::ScopedLogCapture> log_;
+};
+
+// The program's WARNING when the test's window goes as its browser or its window went first.
+constexpr char kWentWithoutHandshake[] =
+    "The test's window went without its page's close handshake";
 
 // A destroy message to a window the engine serves either leaves the test running, its page
 // working, or ends the program cleanly: every root window goes (none stays without its page), the
-// program ends with 0 and the desktop is given back.
+// program ends with 0 and the desktop is given back, and a WARNING tells that the test's window
+// went without its page's close handshake (no finish of the test's own) as its browser window or
+// its Views window was destroyed, which an end through the page never logs.
 TEST_P(ForgedDestroyTest, TheTestGoesOnWithItsPageOrTheProgramEndsCleanly) {
   RUN_IN_FRESH_PROCESS();
   const ForgedDestroy& c = GetParam();
@@ -436,6 +469,12 @@ TEST_P(ForgedDestroyTest, TheTestGoesOnWithItsPageOrTheProgramEndsCleanly) {
   }
   RunSteps(steps);  // exit code 0
 
+  EXPECT_EQ(log_->Contains(std::string(kWentWithoutHandshake) + ": its " +
+                               (c.target == Target::kViewsWindow ? "window" : "browser window") +
+                               " was destroyed",
+                           cef_logging::LOGGING_WARNING),
+            c.ends);
+  EXPECT_EQ(log_->Count("went without its page's close handshake"), c.ends ? 1u : 0u);
   orvel_test::ExpectDesktopGivenBack();
   orvel_test::ExpectNoWindowOfTheProgram();
 }

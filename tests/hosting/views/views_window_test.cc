@@ -5,6 +5,7 @@
 // that applies places the window, and the window and its browser may end in either order.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "platform/cef/sim/engine_threads.h"
 #include "platform/cef/sim/image_sim.h"
 #include "platform/cef/sim/site_map.h"
+#include "platform/cef/sim/sim_browser.h"
 #include "platform/cef/sim/views_sim.h"
 #include "platform/cef/views/cef_browser_view.h"
 #include "platform/win/sim/win_sim.h"
@@ -142,6 +144,18 @@ class ViewsWindowTest : public WinSimTest {
   }
   static client::ClientHandlerDelegate* HandlerDelegate(CefRefPtr<client::RootWindow> root) {
     return dynamic_cast<client::ClientHandlerDelegate*>(root.get());
+  }
+  // Runs the engine's tasks on this thread one at a time until a browser is open; that browser,
+  // or null after the safety limit.
+  static CefRefPtr<CefBrowser> RunTasksUntilABrowserExists() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const std::vector<int> open = cef_sim::OpenBrowserIds();
+      if (!open.empty()) return CefBrowserHost::GetBrowserByIdentifier(open.front());
+      if (cef_sim::RunPendingTasksOnCurrentThread(1) == 0)
+        cef_sim::WaitForTaskOnCurrentThread(std::chrono::milliseconds(5));
+    }
+    return nullptr;
   }
 
   const std::string first_ = orvel_test::kTrustedToolkitUrl;
@@ -353,21 +367,45 @@ TEST_F(ViewsWindowTest, HiddenWindowIsPlacedUnderItsSourceAtTheFirstAutoResizeOn
 
 // A close asked before the Views window exists (its making waits for the request context and the
 // default images) is kept and carried out as soon as the window exists: the window and its browser
-// go, and the manager hears of the root window's end.
+// go, and the manager hears of the root window's end. A forced close stays forced, whatever is
+// asked after it.
 TEST_F(ViewsWindowTest, ACloseAskedBeforeTheWindowExistsIsCarriedOutOnceItDoes) {
   RUN_IN_FRESH_PROCESS();
-  bool gone = false;
-  client::RootWindowConfigPtr config(new client::RootWindowConfig());
-  config->url = first_;
-  config->close_callback = base::BindOnce([](bool* gone) { *gone = true; }, &gone);
-  CefRefPtr<client::RootWindow> root =
-      context_->GetRootWindowManager()->CreateRootWindow(std::move(config));
-  ASSERT_FALSE(root->GetWindowHandle()) << "the window is made later";
-  root->Close(false);
-  ASSERT_TRUE(cef_sim::RunUntil([&] { return gone; })) << "the window stayed";
-  EXPECT_TRUE(cef_sim::ViewsWindowHandles().empty());
-  EXPECT_TRUE(cef_sim::OpenBrowserIds().empty());
-  EXPECT_EQ(loop_->quit_count, 1);
+  const struct {
+    const char* name;
+    std::vector<bool> closes;  // asked while the window is being made, by their force flag
+    bool forced;               // how the browser is asked to close once the window exists
+  } cases[] = {
+      {"unforced", {false}, false},
+      {"forced, then unforced", {true, false}, true},
+  };
+  int run = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (run++ > 0) StartRun();
+    const std::vector<int> browsers_before = cef_sim::OpenBrowserIds();
+    EXPECT_TRUE(browsers_before.empty());
+    bool gone = false;
+    client::RootWindowConfigPtr config(new client::RootWindowConfig());
+    config->url = first_;
+    config->close_callback = base::BindOnce([](bool* gone) { *gone = true; }, &gone);
+    CefRefPtr<client::RootWindow> root =
+        context_->GetRootWindowManager()->CreateRootWindow(std::move(config));
+    ASSERT_FALSE(root->GetWindowHandle()) << "the window is made later";
+    for (const bool force : c.closes) root->Close(force);
+    // The browser comes with the window, in the same task; the close follows in a task of its own.
+    CefRefPtr<CefBrowser> browser = RunTasksUntilABrowserExists();
+    ASSERT_TRUE(browser);
+    ASSERT_TRUE(cef_sim::RunUntil([&] { return gone; })) << "the window stayed";
+    EXPECT_TRUE(cef_sim::ViewsWindowHandles().empty());
+    EXPECT_TRUE(cef_sim::OpenBrowserIds().empty());
+    EXPECT_EQ(loop_->quit_count, run);
+    // The kept close is the first the browser is asked (the window's own end asks again).
+    const std::vector<bool> requests =
+        static_cast<cef_sim::SimBrowser*>(browser.get())->close_requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.front(), c.forced);
+  }
 }
 
 // The Views window and the browser end in either order (on the stand-in the one ends the other
