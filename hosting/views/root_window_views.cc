@@ -27,7 +27,10 @@ constexpr char kWindowIcon[] = "window_icon";
 
 RootWindowViews::RootWindowViews(bool use_alloy_style) : RootWindow(use_alloy_style) {}
 
-RootWindowViews::~RootWindowViews() = default;
+RootWindowViews::~RootWindowViews() {
+  // Its handler may outlive it, with a notice for it still queued: that finds no delegate.
+  if (client_handler_) client_handler_->DetachDelegate();
+}
 
 bool RootWindowViews::PostToUIThreadIfNeeded(base::OnceClosure task) {
   if (CefCurrentlyOn(TID_UI)) return false;
