@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -280,7 +281,11 @@ void CloseAfterStart() {
       // Closed from outside, as the system's End task closes it: the page's browser closes first,
       // then the window, and the program ends.
       Timeline("scenario closes the main window");
-      PostMessageW(main_window, WM_CLOSE, 0, 0);
+      if (!PostMessageW(main_window, WM_CLOSE, 0, 0)) {
+        std::fprintf(stderr,
+                     "OrvelCorvane: the scenario could not close the main window (error %lu)\n",
+                     static_cast<unsigned long>(GetLastError()));
+      }
       return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -222,7 +222,11 @@ bool OrvelKeyManager::RenewHook() {
   mailbox_->Ask(KeyHookMailbox::Request::kRenew);
   if (!PostThreadMessageW(hook_thread_id_, kMailboxMessage, 0, 0)) {
     const DWORD error = GetLastError();
-    if (mailbox_->Withdraw()) {
+    if (error == ERROR_NOT_ENOUGH_QUOTA) {
+      // The queue is full, so the thread has messages to take, and it reads its mailbox at each.
+      LOG(WARNING) << "CheckKeys: the keyboard filter's queue is full (error " << error
+                   << "); its thread takes the request at its next message";
+    } else if (mailbox_->Withdraw()) {
       LOG(WARNING) << "CheckKeys: the keyboard filter's thread cannot be reached, error " << error;
       SetLastError(error);
       return false;

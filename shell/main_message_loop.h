@@ -25,6 +25,9 @@ class MainMessageLoop {
   virtual bool RunsTasksOnCurrentThread() const = 0;
   // The modeless dialog whose keyboard messages the loop routes (null for none).
   virtual void SetCurrentModelessDialog(HWND hwnd) = 0;
+  // After the loop's last run, before the engine shuts down: releases the tasks of a queue of the
+  // loop's own that no run will take any more (with a WARNING naming how many).
+  virtual void ReleaseTasksLeft() {}
 
   virtual ~MainMessageLoop();
 

@@ -45,8 +45,19 @@ MainMessageLoopExternalPumpWin::~MainMessageLoopExternalPumpWin() {
 
 int MainMessageLoopExternalPumpWin::Run() {
   REQUIRE_MAIN_THREAD();
-  MSG msg;
-  while (GetMessageUntilOwnQuit(&msg, quit_posted_)) {
+  // However the run ends (also when a task throws), its quit is spent: the next run ends only on
+  // a quit of its own.
+  struct QuitSpender {
+    bool& quit;
+    ~QuitSpender() { quit = false; }
+  } quit_spender{quit_};
+
+  for (;;) {
+    // A request no message carries (its post was refused), between every two messages.
+    ServeKeptRequest();
+    if (quit_) break;
+    MSG msg;
+    GetMessageSkippingQuit(&msg);
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
@@ -62,14 +73,39 @@ int MainMessageLoopExternalPumpWin::Run() {
 }
 
 void MainMessageLoopExternalPumpWin::Quit() {
-  // WM_QUIT goes to the calling thread's queue.
+  // A mark of the loop's own, which no full queue can refuse and no other program can set.
   REQUIRE_MAIN_THREAD();
-  quit_posted_ = true;
-  PostMessageW(nullptr, WM_QUIT, 0, 0);
+  quit_ = true;
 }
 
 void MainMessageLoopExternalPumpWin::OnScheduleMessagePumpWork(int64_t delay_ms) {
-  PostMessageW(main_thread_target_, kMsgHaveWork, 0, static_cast<LPARAM>(delay_ms));
+  if (PostMessageW(main_thread_target_, kMsgHaveWork, 0, static_cast<LPARAM>(delay_ms))) {
+    queue_full_logged_.store(false);
+    return;
+  }
+  const DWORD error = GetLastError();
+  // Kept aside, for the loop to take after its next message.
+  int64_t earliest = requested_delay_.load();
+  while (delay_ms < earliest && !requested_delay_.compare_exchange_weak(earliest, delay_ms)) {
+  }
+  if (error != ERROR_NOT_ENOUGH_QUOTA) {
+    LOG(WARNING) << "External pump: a request for the engine's work could not be posted (error "
+                 << error << "); it waits for the next message the loop takes";
+    return;
+  }
+  // Posted again now that it is kept: refused again, the queue is still full, so the loop has a
+  // message to take after the request was kept; posted, the message wakes the loop.
+  if (PostMessageW(main_thread_target_, kMsgHaveWork, 0, static_cast<LPARAM>(delay_ms))) return;
+  if (!queue_full_logged_.exchange(true)) {
+    LOG(WARNING) << "External pump: the main thread's message queue is full (error " << error
+                 << "); the engine's work runs between the messages the loop takes";
+  }
+}
+
+void MainMessageLoopExternalPumpWin::ServeKeptRequest() {
+  REQUIRE_MAIN_THREAD();
+  const int64_t delay_ms = requested_delay_.exchange(kNoRequest);
+  if (delay_ms != kNoRequest) OnScheduleWork(delay_ms);
 }
 
 void MainMessageLoopExternalPumpWin::SetTimer(int64_t delay_ms) {

@@ -1,5 +1,6 @@
 #include "shell/main_message_loop_multithreaded_win.h"
 
+#include <optional>
 #include <random>
 #include <utility>
 
@@ -22,6 +23,16 @@ WPARAM RandomWakeToken() {
   return std::uniform_int_distribution<WPARAM>()(random);
 }
 
+void LogRefusedWake(DWORD error) {
+  if (error == ERROR_NOT_ENOUGH_QUOTA) {
+    LOG(WARNING) << "Main loop: its thread's message queue is full (error " << error
+                 << "); tasks run between the messages it takes";
+  } else {
+    LOG(WARNING) << "Main loop: its wake message could not be posted (error " << error
+                 << "); tasks wait for the next message it takes";
+  }
+}
+
 }  // namespace
 
 MainMessageLoopMultithreadedWin::MainMessageLoopMultithreadedWin()
@@ -31,16 +42,12 @@ MainMessageLoopMultithreadedWin::MainMessageLoopMultithreadedWin()
   CHECK(task_message_id_);
 }
 
-MainMessageLoopMultithreadedWin::~MainMessageLoopMultithreadedWin() {
-  std::lock_guard<std::mutex> guard(lock_);
-  if (!queued_tasks_.empty()) {
-    LOG(WARNING) << "Main loop ended with " << queued_tasks_.size() << " task(s) not run";
-    queued_tasks_.clear();
-  }
-}
+MainMessageLoopMultithreadedWin::~MainMessageLoopMultithreadedWin() { ReleaseTasksLeft(); }
 
 int MainMessageLoopMultithreadedWin::Run() {
   REQUIRE_MAIN_THREAD();
+  // Only a Quit whose task runs during this run ends it.
+  quit_ = false;
   OpenWindow();
   // The window goes however the run ends, also when a task throws.
   struct WindowCloser {
@@ -51,8 +58,13 @@ int MainMessageLoopMultithreadedWin::Run() {
   HACCEL accelerator_table =
       LoadAcceleratorsW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kAcceleratorTableId));
 
-  MSG msg;
-  while (GetMessageUntilOwnQuit(&msg, quit_posted_)) {
+  // Tasks posted before the run come first; then the tasks queued run after every message, so
+  // that they run also while no wake message can be posted.
+  for (;;) {
+    RunQueuedTasks();
+    if (quit_) return kQuitCode;
+    MSG msg;
+    GetMessageSkippingQuit(&msg);
     if (dialog_hwnd_ && IsDialogMessageW(dialog_hwnd_, &msg))
       continue;
     if (accelerator_table && TranslateAcceleratorW(msg.hwnd, accelerator_table, &msg))
@@ -60,22 +72,22 @@ int MainMessageLoopMultithreadedWin::Run() {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
-  return kQuitCode;
 }
 
 void MainMessageLoopMultithreadedWin::Quit() {
-  // Quit on the loop's own thread.
-  PostClosure(base::BindOnce(
-      [](MainMessageLoopMultithreadedWin* self) {
-        self->quit_posted_ = true;
-        PostQuitMessage(kQuitCode);
-      },
-      base::Unretained(this)));
+  // Marked on the loop's own thread, by a task that no full message queue can refuse.
+  PostClosure(base::BindOnce([](MainMessageLoopMultithreadedWin* self) { self->quit_ = true; },
+                             base::Unretained(this)));
 }
 
 void MainMessageLoopMultithreadedWin::PostTask(CefRefPtr<CefTask> task) {
-  std::lock_guard<std::mutex> guard(lock_);
-  PostTaskInternal(std::move(task));
+  std::optional<DWORD> refused;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    queued_tasks_.push_back(std::move(task));
+    if (message_hwnd_) refused = PostWakeLocked();
+  }
+  if (refused) LogRefusedWake(*refused);
 }
 
 bool MainMessageLoopMultithreadedWin::RunsTasksOnCurrentThread() const {
@@ -87,23 +99,55 @@ void MainMessageLoopMultithreadedWin::SetCurrentModelessDialog(HWND hwnd) {
   dialog_hwnd_ = hwnd;
 }
 
-void MainMessageLoopMultithreadedWin::PostTaskInternal(CefRefPtr<CefTask> task) {
-  queued_tasks_.push_back(std::move(task));
-  if (message_hwnd_)
-    PostWake();
+void MainMessageLoopMultithreadedWin::ReleaseTasksLeft() {
+  std::deque<CefRefPtr<CefTask>> left;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    left.swap(queued_tasks_);
+  }
+  // Released outside the lock: a task's release may post again.
+  if (!left.empty()) {
+    LOG(WARNING) << "Main loop: released " << left.size()
+                 << " task(s) not run, posted after its last run";
+  }
 }
 
-void MainMessageLoopMultithreadedWin::PostWake() {
-  if (!PostMessageW(message_hwnd_, task_message_id_, wake_token_, 0)) {
-    LOG(WARNING) << "Main loop task dropped: it could not be posted";
-    queued_tasks_.pop_back();
+std::optional<DWORD> MainMessageLoopMultithreadedWin::PostWakeLocked() {
+  if (wake_in_flight_) return std::nullopt;
+  if (PostMessageW(message_hwnd_, task_message_id_, wake_token_, 0)) {
+    wake_in_flight_ = true;
+    queue_full_logged_ = false;
+    return std::nullopt;
+  }
+  // A full queue holds messages the loop has yet to take, and it runs the tasks after each: the
+  // task is not lost. Logged once while the queue stays full.
+  const DWORD error = GetLastError();
+  if (error == ERROR_NOT_ENOUGH_QUOTA && std::exchange(queue_full_logged_, true))
+    return std::nullopt;
+  return error;
+}
+
+void MainMessageLoopMultithreadedWin::RunQueuedTasks() {
+  REQUIRE_MAIN_THREAD();
+  size_t count;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    count = queued_tasks_.size();
+  }
+  for (; count > 0; --count) {
+    CefRefPtr<CefTask> task;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      if (queued_tasks_.empty()) return;  // a nested loop ran them
+      task = std::move(queued_tasks_.front());
+      queued_tasks_.pop_front();
+    }
+    task->Execute();
   }
 }
 
 void MainMessageLoopMultithreadedWin::OpenWindow() {
   HINSTANCE instance = GetModuleHandleW(nullptr);
-  std::lock_guard<std::mutex> guard(lock_);
-
   WNDCLASSEXW wcex = {};
   wcex.cbSize = sizeof(wcex);
   wcex.lpfnWndProc = MessageWndProc;
@@ -111,42 +155,27 @@ void MainMessageLoopMultithreadedWin::OpenWindow() {
   wcex.lpszClassName = kWindowClassName;
   RegisterClassExW(&wcex);  // fails harmlessly on a later run
 
-  message_hwnd_ = CreateWindowExW(0, kWindowClassName, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                  nullptr, instance, nullptr);
-  CHECK(message_hwnd_);
-  SetWindowUserData(message_hwnd_, this);
-
-  // Tasks posted while no window existed run first, in the order they were posted.
-  for (size_t i = 0; i < queued_tasks_.size(); ++i)
-    PostWake();
+  HWND hwnd = CreateWindowExW(0, kWindowClassName, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                              instance, nullptr);
+  CHECK(hwnd);
+  SetWindowUserData(hwnd, this);
+  std::lock_guard<std::mutex> guard(lock_);
+  message_hwnd_ = hwnd;
 }
 
 void MainMessageLoopMultithreadedWin::CloseWindow() {
-  std::lock_guard<std::mutex> guard(lock_);
-  // The wake messages still in flight go with the window; their tasks stay queued, in order, for
-  // the next run.
-  MSG pending;
-  while (PeekMessageW(&pending, message_hwnd_, task_message_id_, task_message_id_, PM_REMOVE)) {
-  }
-  DestroyOwnWindow(message_hwnd_);
-  message_hwnd_ = nullptr;
-}
-
-void MainMessageLoopMultithreadedWin::RunNextTask(WPARAM wparam) {
-  REQUIRE_MAIN_THREAD();
-  CefRefPtr<CefTask> task;
+  HWND hwnd;
   {
     std::lock_guard<std::mutex> guard(lock_);
-    if (wparam == wake_token_ && !queued_tasks_.empty()) {
-      task = std::move(queued_tasks_.front());
-      queued_tasks_.pop_front();
-    }
+    hwnd = std::exchange(message_hwnd_, nullptr);
+    wake_in_flight_ = false;
   }
-  if (!task) {
-    LOG(WARNING) << "Main loop message ignored: it was not posted by the loop";
-    return;
+  // The wake message still in flight goes with the window; the queued tasks stay, in order, for
+  // the next run.
+  MSG pending;
+  while (PeekMessageW(&pending, hwnd, task_message_id_, task_message_id_, PM_REMOVE)) {
   }
-  task->Execute();
+  DestroyOwnWindow(hwnd);
 }
 
 LRESULT CALLBACK MainMessageLoopMultithreadedWin::MessageWndProc(HWND hwnd,
@@ -157,7 +186,17 @@ LRESULT CALLBACK MainMessageLoopMultithreadedWin::MessageWndProc(HWND hwnd,
   if (KeptWindowRefuses(hwnd, message)) return 0;
   auto* self = GetUserDataPtr<MainMessageLoopMultithreadedWin*>(hwnd);
   if (self && message == self->task_message_id_) {
-    self->RunNextTask(wparam);
+    if (wparam != self->wake_token_) {
+      LOG(WARNING) << "Main loop message ignored: it was not posted by the loop";
+      return 0;
+    }
+    {
+      std::lock_guard<std::mutex> guard(self->lock_);
+      self->wake_in_flight_ = false;
+    }
+    // Also inside a modal loop (a message box in a task), which dispatches the wake here.
+    self->RunQueuedTasks();
+    return 0;
   } else if (message == WM_NCDESTROY) {
     SetWindowUserData(hwnd, nullptr);
   }

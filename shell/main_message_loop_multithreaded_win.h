@@ -1,13 +1,16 @@
 // The main loop of the "multi-threaded-message-loop" mode: the engine runs its UI thread apart,
-// and the main thread runs a Win32 message loop. Tasks wait in the loop's own queue; a registered
-// window message to a message-only window only wakes the loop to run the next one. Any program on
-// the desktop can post to that window, so the message carries no task and runs nothing unless it
-// bears the loop's own wake token; and any program can post WM_QUIT to the main thread, so only
-// the WM_QUIT that Quit posted ends the loop.
+// and the main thread runs a Win32 message loop. Tasks wait in the loop's own queue, which never
+// loses one; the loop runs the tasks queued after every message it takes, and a registered window
+// message to a message-only window (at most one in flight) only wakes it when no other message
+// does. Any program on the desktop can fill the thread's queue, so that no wake message can be
+// posted: the loop then still takes messages, and runs its tasks between them. Any program can
+// post to the window too, so the message runs nothing by itself unless it bears the loop's own
+// wake token. The loop ends on a quit mark of its own: every WM_QUIT comes from another program.
 #pragma once
 
 #include <deque>
 #include <mutex>
+#include <optional>
 
 #include "platform/win/windows.h"
 #include "shell/main_message_loop.h"
@@ -19,23 +22,24 @@ class MainMessageLoopMultithreadedWin : public MainMessageLoop {
   MainMessageLoopMultithreadedWin();
   ~MainMessageLoopMultithreadedWin() override;
 
-  // Runs until Quit; returns 0, the program's own quit code. It may run again later: tasks posted
-  // while it does not run wait for the next run (or are dropped with the loop).
+  // Runs until the task of a Quit has run in it; returns 0, the program's own quit code. It may
+  // run again later: tasks posted while it does not run (a Quit's among them) wait for the next
+  // run, or are released with ReleaseTasksLeft.
   int Run() override;
   void Quit() override;
   void PostTask(CefRefPtr<CefTask> task) override;
   bool RunsTasksOnCurrentThread() const override;
   void SetCurrentModelessDialog(HWND hwnd) override;
+  void ReleaseTasksLeft() override;
 
  private:
-  // Queues the task and, once the window exists, posts one wake message for it. Needs `lock_`.
-  void PostTaskInternal(CefRefPtr<CefTask> task);
-  // Posts one wake message; when it cannot be posted the newest task is dropped, so that tasks and
-  // wake messages stay paired. Needs `lock_`.
-  void PostWake();
-  // Runs the oldest queued task for a wake message.
-  void RunNextTask(WPARAM wparam);
-  // Makes the message-only window and posts a wake message for each queued task.
+  // Posts the wake message unless one is in flight. A refused post leaves the tasks queued (a
+  // full queue means the loop has messages to take, and runs them after the next); returns the
+  // error when it is worth a log line, which the caller writes outside the lock. Needs `lock_`.
+  std::optional<DWORD> PostWakeLocked();
+  // Runs the tasks queued now, oldest first; those they post wait for the next turn.
+  void RunQueuedTasks();
+  // Makes the message-only window and wakes the loop for tasks queued meanwhile.
   void OpenWindow();
   // Destroys the window; the queued tasks stay for the next run.
   void CloseWindow();
@@ -47,15 +51,16 @@ class MainMessageLoopMultithreadedWin : public MainMessageLoop {
   // Random per loop: a wake message with another WPARAM was not posted by this loop.
   const WPARAM wake_token_;
   HWND dialog_hwnd_ = nullptr;  // main thread only
-  // Set by Quit just before it posts its WM_QUIT: a WM_QUIT without it was posted by another
-  // program (Windows names no sender). Main thread only.
-  bool quit_posted_ = false;
+  // Set by Quit's task, cleared as each run starts. Main thread only.
+  bool quit_ = false;
 
   std::mutex lock_;
   // Guarded by `lock_`.
   HWND message_hwnd_ = nullptr;
-  // In posting order; while the window exists each has one wake message in flight.
-  std::deque<CefRefPtr<CefTask>> queued_tasks_;
+  std::deque<CefRefPtr<CefTask>> queued_tasks_;  // in posting order
+  bool wake_in_flight_ = false;
+  // A wake post was refused for a full queue since the last one that went through: logged once.
+  bool queue_full_logged_ = false;
 };
 
 }  // namespace client

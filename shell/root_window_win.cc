@@ -269,9 +269,10 @@ void RootWindowWin::CreateRootWindow(const CefBrowserSettings& settings, bool in
   }
 
   if (kept_close_) {
+    // Once the call that made the window is over (the engine's creation callback, for a pop-up).
     const bool force = *kept_close_;
     kept_close_.reset();
-    Close(force);
+    RunOnMainLoop(base::BindOnce(&RootWindowWin::Close, CefRefPtr<RootWindowWin>(this), force));
   }
 }
 
@@ -390,8 +391,35 @@ void RootWindowWin::Close(bool force) {
   }
   if (force) {
     DestroyOwnWindow(hwnd_);
+    return;
+  }
+  // The window's own WM_CLOSE, later (a modal loop on this thread takes it too). Another program
+  // can keep the queue full, which refuses the post: the close then goes through the program's
+  // task queue, which loses no task.
+  if (PostMessageW(hwnd_, WM_CLOSE, 0, 0)) return;
+  const DWORD error = GetLastError();
+  LOG(WARNING) << "RootWindowWin: WM_CLOSE could not be posted (error " << error
+               << "); the close runs from the task queue";
+  RunOnMainLoop(base::BindOnce(&RootWindowWin::SendOwnClose, CefRefPtr<RootWindowWin>(this)));
+}
+
+void RootWindowWin::SendOwnClose() {
+  REQUIRE_MAIN_THREAD();
+  if (hwnd_) SendMessageW(hwnd_, WM_CLOSE, 0, 0);
+}
+
+void RootWindowWin::CloseOnceBrowserIsClosing() {
+  REQUIRE_MAIN_THREAD();
+  // The engine's own WM_CLOSE may have taken the window already, or the browser be gone with it.
+  if (hwnd_ && browser_window_ && browser_window_->IsClosing()) SendOwnClose();
+}
+
+// static
+void RootWindowWin::RunOnMainLoop(base::OnceClosure closure) {
+  if (MainMessageLoop* loop = MainMessageLoop::Get()) {
+    loop->PostClosure(std::move(closure));
   } else {
-    PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+    std::move(closure).Run();
   }
 }
 
@@ -545,8 +573,12 @@ LRESULT CALLBACK RootWindowWin::RootWndProc(HWND hwnd, UINT message, WPARAM wpar
       break;
     case WM_ENTERSIZEMOVE:
     case WM_EXITSIZEMOVE:
-      if (self->browser_window_ && self->browser_window_->GetWindowHandle()) {
-        PostMessageW(self->browser_window_->GetWindowHandle(), message, wparam, lparam);
+      if (self->browser_window_ && self->browser_window_->GetWindowHandle() &&
+          !PostMessageW(self->browser_window_->GetWindowHandle(), message, wparam, lparam)) {
+        // Only the browser's own sizing hint is lost: the sizes themselves still reach it.
+        const DWORD error = GetLastError();
+        LOG(WARNING) << "RootWndProc: could not hand message 0x" << std::hex << message
+                     << " to the browser's window (error " << std::dec << error << ")";
       }
       break;
     case WM_DPICHANGED:
@@ -924,7 +956,16 @@ void RootWindowWin::OnBrowserCreated(CefRefPtr<CefBrowser>) {
   }
 }
 
-void RootWindowWin::OnBrowserWindowClosing() {}
+void RootWindowWin::OnBrowserWindowClosing() {
+  REQUIRE_MAIN_THREAD();
+  // A windowless browser has no window the engine posts to: the root window follows its end.
+  if (with_osr_) return;
+  // The engine posts WM_CLOSE to the window once the page has agreed, which a full queue can
+  // refuse: the window closes itself as well, through the task queue. Whichever comes first
+  // destroys it; the other finds nothing to do.
+  RunOnMainLoop(
+      base::BindOnce(&RootWindowWin::CloseOnceBrowserIsClosing, CefRefPtr<RootWindowWin>(this)));
+}
 
 void RootWindowWin::OnBrowserWindowDestroyed() {
   REQUIRE_MAIN_THREAD();

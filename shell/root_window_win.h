@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cef/cef_callback.h"
 #include "platform/cef/cef_types.h"
 #include "platform/win/commdlg.h"
 #include "platform/win/windows.h"
@@ -83,6 +84,12 @@ class RootWindowWin : public RootWindow, public BrowserWindowDelegate {
   void OnFocus();
   // True when the close is cancelled until the browser has closed.
   bool OnClose();
+  // The window's own WM_CLOSE path, called directly (nothing when the window has gone).
+  void SendOwnClose();
+  // The second half of a close once the page has agreed: the window goes.
+  void CloseOnceBrowserIsClosing();
+  // Runs the closure later through the program's task queue (at once without a main loop).
+  static void RunOnMainLoop(base::OnceClosure closure);
   bool OnCommand(UINT id);
   void OnFindEvent();
   void OnAbout();

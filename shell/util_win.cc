@@ -256,13 +256,15 @@ int GetMouseEventFlags(WPARAM wparam) {
   return modifiers;
 }
 
-bool GetMessageUntilOwnQuit(MSG* msg, bool& quit_posted) {
-  while (!GetMessageW(msg, nullptr, 0, 0)) {
-    if (std::exchange(quit_posted, false)) return false;
+void GetMessageSkippingQuit(MSG* msg) {
+  for (;;) {
+    const BOOL result = GetMessageW(msg, nullptr, 0, 0);
+    // Fails only for a bad message pointer or window filter, which this call never passes.
+    CHECK(result != -1);
+    if (result) return;
     LOG(WARNING) << "Main loop: ignored a WM_QUIT that it did not post (code " << msg->wParam
                  << ")";
   }
-  return true;
 }
 
 }  // namespace client

@@ -43,10 +43,11 @@ bool IsForeignDestroyMessage(HWND hwnd, UINT message);
 // makes of SC_CLOSE) and a foreign destroy message. Its window procedure returns 0 for it.
 bool KeptWindowRefuses(HWND hwnd, UINT message);
 
-// GetMessageW for a main loop that ends only on its own quit: false once the WM_QUIT it posted
-// arrives (`quit_posted` set before it posted, cleared here). Windows does not tell who posted a
-// WM_QUIT: one the loop did not post came from another program, and is logged and skipped.
-bool GetMessageUntilOwnQuit(MSG* msg, bool& quit_posted);
+// GetMessageW for a main loop, which ends on a quit mark of its own and never on WM_QUIT: the
+// program posts none (a posted WM_QUIT may be refused while the queue is full, and another program
+// can post one), so every WM_QUIT came from another program and is logged and skipped. Returns
+// the next other message.
+void GetMessageSkippingQuit(MSG* msg);
 
 // Installs a new window procedure and returns the old one.
 WNDPROC ReplaceWindowProc(HWND hwnd, WNDPROC wndproc);

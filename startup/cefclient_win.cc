@@ -247,6 +247,7 @@ int RunMain(HINSTANCE instance, void* sandbox_info, cef_version_info_t* version_
     // open go first, before the desktop is given back, so that none locks it again.
     const auto shut_down = [&] {
       context->CloseWindowsLeftOpen(*message_loop);
+      message_loop->ReleaseTasksLeft();
       desktop_release.Release();
       context->Shutdown();
     };

@@ -201,6 +201,14 @@ void RootWindowViews::OnBrowserCreated(CefRefPtr<CefBrowser> browser) {
 void RootWindowViews::OnBrowserClosing(CefRefPtr<CefBrowser> /*browser*/) {
   REQUIRE_MAIN_THREAD();
   browser_closing_ = true;
+  // The page agreed to close. The engine posts WM_CLOSE to the window, which a full queue can
+  // refuse: the window closes itself as well (its close asks the browser, which agrees now).
+  // Whichever comes first closes it; the other finds it closed.
+  CefPostTask(TID_UI, base::BindOnce(
+                          [](CefRefPtr<RootWindowViews> self) {
+                            if (self->window_) self->window_->CloseWindow();
+                          },
+                          CefRefPtr<RootWindowViews>(this)));
 }
 
 void RootWindowViews::OnBrowserClosed(CefRefPtr<CefBrowser> /*browser*/) {

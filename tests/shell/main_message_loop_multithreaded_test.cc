@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <future>
+#include <memory>
+#include <numeric>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -16,6 +18,7 @@
 #include "platform/win/sim/windows_sim.h"
 #include "platform/win/windows.h"
 #include "shell/main_message_loop_multithreaded_win.h"
+#include "tests/support/queue_flood.h"
 
 namespace {
 
@@ -79,20 +82,27 @@ TEST_F(MultithreadedLoopTest, QuitFromAnotherThreadEndsTheLoopOnItsOwnThread) {
   EXPECT_TRUE(loop.RunsTasksOnCurrentThread());
 }
 
-// Records the order in which the loop's thread handles this window's messages.
+// Records the order in which the loop's thread handles this window's messages; WM_USER + 1 quits
+// the loop.
 LRESULT CALLBACK ProbeWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_USER) {
     auto* order = reinterpret_cast<std::vector<int>*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     order->push_back(static_cast<int>(wparam));
     return 0;
   }
+  if (message == WM_USER + 1) {
+    client::MainMessageLoop::Get()->Quit();
+    return 0;
+  }
   return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
 // Another program finds the loop's message-only window and posts the task message with a value of
-// its choosing while tasks wait whose own wake-up is still behind it in the queue: nothing runs
-// before its own wake-up (a probe message posted between them is handled first), and the loop's
-// tasks still run, in order.
+// its choosing while tasks wait whose own wake-up is still behind it in the queue. Inside a modal
+// loop (a message box in a task), where only the window's messages run the loop's tasks, the
+// forged ones run nothing (probe messages posted between them are handled first); the own wake-up
+// runs the tasks, in order. Outside it, the loop runs its tasks after any message it takes, and
+// the wake-up that then finds nothing queued is no fault.
 TEST_F(MultithreadedLoopTest, TaskMessagePostedByAnotherProgramRunsNothing) {
   client::MainMessageLoopMultithreadedWin loop;
   cef_sim::ScopedLogCapture capture;
@@ -102,35 +112,41 @@ TEST_F(MultithreadedLoopTest, TaskMessagePostedByAnotherProgramRunsNothing) {
   probe_class.lpfnWndProc = ProbeWndProc;
   probe_class.lpszClassName = L"ProbeWindow";
   ASSERT_TRUE(RegisterClassExW(&probe_class));
+  HWND probe = nullptr;
   loop.PostClosure(base::BindOnce([&] {
     order.push_back(1);
     const auto windows = win_sim::WindowsOfClass(L"Client_MessageWindow");
     ASSERT_EQ(windows.size(), 1u);
-    HWND probe = CreateWindowExW(0, L"ProbeWindow", nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                 nullptr, nullptr);
+    probe = CreateWindowExW(0, L"ProbeWindow", nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                            nullptr, nullptr);
     ASSERT_TRUE(probe);
     SetWindowLongPtrW(probe, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&order));
     const UINT task_message = RegisterWindowMessageW(L"Client_CustomTask");
     // From a thread of its own, as another program would, while this task holds the loop: the
-    // queue then holds each forged message, a probe, and only after them the task's own wake-up.
+    // queue then holds each forged message and a probe, and only after them the own wake-up.
     std::thread([&] {
-      int task = 2;
+      int probe_value = 102;
       for (WPARAM forged : {WPARAM{0x41414140}, WPARAM{0}}) {
         EXPECT_TRUE(PostMessageW(windows.front(), task_message, forged, 0));
-        EXPECT_TRUE(PostMessageW(probe, WM_USER, 100 + task, 0));
-        loop.PostClosure(base::BindOnce([&order, task] { order.push_back(task); }));
-        ++task;
+        EXPECT_TRUE(PostMessageW(probe, WM_USER, probe_value++, 0));
       }
-      loop.PostClosure(base::BindOnce([&] {
-        DestroyWindow(probe);
-        loop.Quit();
-      }));
+      loop.PostClosure(base::BindOnce([&order] { order.push_back(2); }));
+      loop.PostClosure(base::BindOnce([&order] { order.push_back(3); }));
+    }).join();
+    MessageBoxW(nullptr, L"a modal loop", L"Test", MB_OK);
+    // Back in the loop: a probe taken before the own wake-up lets the task run; the wake-up then
+    // finds the queue empty, and a last probe quits.
+    std::thread([&] {
+      EXPECT_TRUE(PostMessageW(probe, WM_USER, 104, 0));
+      loop.PostClosure(base::BindOnce([&order] { order.push_back(4); }));
+      EXPECT_TRUE(PostMessageW(probe, WM_USER + 1, 0, 0));
     }).join();
   }));
 
   EXPECT_EQ(loop.Run(), 0);
-  EXPECT_EQ(order, (std::vector<int>{1, 102, 2, 103, 3}));
-  EXPECT_TRUE(capture.Contains("not posted by the loop", cef_logging::LOGGING_WARNING));
+  EXPECT_EQ(order, (std::vector<int>{1, 102, 103, 2, 3, 104, 4}));
+  EXPECT_EQ(capture.Count("not posted by the loop"), 2u) << "only the forged messages";
+  DestroyWindow(probe);
 }
 
 // Marks its own release.
@@ -206,18 +222,61 @@ TEST_F(MultithreadedLoopTest, WmQuitThatAnotherProgramPostsEndsNothing) {
                                cef_logging::LOGGING_WARNING));
 }
 
-TEST_F(MultithreadedLoopTest, TasksQueuedWhenTheLoopNeverRanAreReleased) {
-  bool ran = false, released = false;
+// Tasks no run will take are released without running, with a WARNING naming how many: those of
+// a loop that never ran, when it goes, and those posted after the last run, before the engine
+// shuts down (the shut-down releases them then, while the engine still exists).
+// A run that ends while its quit is marked (a task after Quit's throws) leaves no mark for the
+// next: the loop run again (as the shut-down does for windows left open) ignores another
+// program's WM_QUIT there too, and ends only on a quit of its own.
+TEST_F(MultithreadedLoopTest, WmQuitThatAnotherProgramPostsEndsNoLaterRunEither) {
+  client::MainMessageLoopMultithreadedWin loop;
   cef_sim::ScopedLogCapture capture;
-  {
-    client::MainMessageLoopMultithreadedWin loop;
-    loop.PostClosure(
-        base::BindOnce([&ran](ReleaseMarker) { ran = true; }, ReleaseMarker(&released)));
-    EXPECT_FALSE(released);
+  loop.Quit();
+  loop.PostClosure(base::BindOnce([] { throw std::runtime_error("a task failed"); }));
+  EXPECT_THROW(loop.Run(), std::runtime_error);
+
+  const DWORD loop_thread = GetCurrentThreadId();
+  bool ran_after = false;
+  loop.PostClosure(base::BindOnce([&] {
+    std::thread([loop_thread] {
+      EXPECT_TRUE(PostThreadMessageW(loop_thread, WM_QUIT, 7, 0));
+    }).join();
+    loop.PostClosure(base::BindOnce([&] {
+      ran_after = true;
+      loop.Quit();
+    }));
+  }));
+  EXPECT_EQ(loop.Run(), 0);
+  EXPECT_TRUE(ran_after) << "the second run ended on the other program's WM_QUIT";
+  EXPECT_TRUE(capture.Contains("ignored a WM_QUIT that it did not post (code 7)",
+                               cef_logging::LOGGING_WARNING));
+}
+
+TEST_F(MultithreadedLoopTest, TasksLeftWithoutARunAreReleased) {
+  for (const bool after_a_run : {false, true}) {
+    SCOPED_TRACE(after_a_run ? "posted after the last run" : "the loop never ran");
+    bool ran = false, released[2] = {false, false};
+    cef_sim::ScopedLogCapture capture;
+    {
+      client::MainMessageLoopMultithreadedWin loop;
+      if (after_a_run) {
+        loop.Quit();
+        EXPECT_EQ(loop.Run(), 0);
+      }
+      for (bool& marker : released) {
+        loop.PostClosure(
+            base::BindOnce([&ran](ReleaseMarker) { ran = true; }, ReleaseMarker(&marker)));
+      }
+      EXPECT_FALSE(released[0] || released[1]);
+      if (after_a_run) {
+        loop.ReleaseTasksLeft();
+        EXPECT_TRUE(released[0] && released[1]) << "released before the loop goes";
+      }
+    }
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(released[0] && released[1]);
+    EXPECT_EQ(capture.Count("released 2 task(s) not run"), 1u);
   }
-  EXPECT_FALSE(ran);
-  EXPECT_TRUE(released);
-  EXPECT_TRUE(capture.Contains("not run", cef_logging::LOGGING_WARNING));
 }
 
 TEST_F(MultithreadedLoopTest, TasksFromManyThreadsAllRunInEachThreadsOrder) {
@@ -250,3 +309,44 @@ TEST_F(MultithreadedLoopTest, TasksFromManyThreadsAllRunInEachThreadsOrder) {
 }
 
 }  // namespace
+
+// Another program of the same user keeps the loop's message queue full, so that no wake message
+// can be posted, while tasks and the quit are posted from other threads. None is lost: they all
+// run, in order, during the flood (the loop runs its tasks between the messages it takes) or once
+// it has ended, and the full queue is logged once, not for each task.
+TEST_F(MultithreadedLoopTest, TasksAndQuitPostedWhileAnotherProgramFillsTheQueueAllRun) {
+  constexpr size_t kQuota = 32;
+  constexpr int kTasks = 100;
+  for (const bool flood_ends_first : {false, true}) {
+    SCOPED_TRACE(flood_ends_first ? "the flood ends before the loop takes a message"
+                                  : "the flood lasts until the loop has ended");
+    win_sim::SetPostQuota(kQuota);
+    client::MainMessageLoopMultithreadedWin loop;
+    cef_sim::ScopedLogCapture capture;
+    const DWORD loop_thread = GetCurrentThreadId();
+    std::vector<int> seen;  // the loop's thread only
+    std::unique_ptr<orvel_test::QueueFlood> flood;
+    loop.PostClosure(base::BindOnce([&] {
+      // Should the loop not end, the test does once the flood is over.
+      flood = std::make_unique<orvel_test::QueueFlood>(loop_thread, [&] { loop.Quit(); });
+      ASSERT_TRUE(flood->WaitUntilFull());
+      // While this task holds the loop the queue stays full: every wake message is refused.
+      std::thread([&] {
+        for (int i = 0; i < kTasks; ++i)
+          loop.PostClosure(base::BindOnce([&seen, i] { seen.push_back(i); }));
+        loop.Quit();
+      }).join();
+      if (flood_ends_first) flood->Stop();
+    }));
+
+    EXPECT_EQ(loop.Run(), 0);
+    if (!flood_ends_first) EXPECT_TRUE(flood->running()) << "the loop ended only after the flood";
+    flood->Stop();
+    EXPECT_FALSE(flood->reached_limit()) << "the loop did not end by itself";
+    std::vector<int> posted(kTasks);
+    std::iota(posted.begin(), posted.end(), 0);
+    EXPECT_EQ(seen, posted);
+    EXPECT_EQ(capture.Count("message queue is full (error 1816)"), 1u);
+    win_sim::Reset();
+  }
+}

@@ -20,6 +20,7 @@
 #include "shell/main_message_loop_std.h"
 
 #include "tests/support/fresh_process.h"
+#include "tests/support/queue_flood.h"
 
 namespace {
 
@@ -234,24 +235,73 @@ TEST_F(ExternalPumpTest, RunPumpsUntilQuitThenGivesTheEngineHalfASecond) {
 
 // Another program posts WM_QUIT to the loop's thread, as any program can, with a code of its own:
 // the loop logs it and goes on (the engine's work it asked for runs inside the loop); only its own
-// Quit ends it, and its own WM_QUIT is the one taken.
+// Quit ends it. So also in a later run, after one that ended while its quit was marked (a task
+// threw after Quit): that run's quit is spent.
 TEST_F(ExternalPumpTest, WmQuitThatAnotherProgramPostsEndsNothing) {
+  for (const bool after_a_run : {false, true}) {
+    SCOPED_TRACE(after_a_run ? "a later run" : "the first run");
+    cef_sim::ScopedLogCapture capture;
+    if (after_a_run) {
+      CefPostTask(TID_UI, base::BindOnce([&] {
+                    pump_->Quit();
+                    throw std::runtime_error("a task failed");
+                  }));
+      pump_->OnScheduleMessagePumpWork(0);
+      EXPECT_THROW(pump_->Run(), std::runtime_error);
+    }
+    const DWORD loop_thread = GetCurrentThreadId();
+    MSG msg;
+    PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // makes the thread's queue
+    std::thread([loop_thread] {
+      EXPECT_TRUE(PostThreadMessageW(loop_thread, WM_QUIT, 7, 0));
+    }).join();
+    bool ran_after = false;
+    CefPostTask(TID_UI, base::BindOnce([&] {
+                  ran_after = true;
+                  pump_->Quit();
+                }));
+    pump_->OnScheduleMessagePumpWork(0);  // queued behind the WM_QUIT
+
+    EXPECT_EQ(pump_->Run(), 0);
+    EXPECT_TRUE(ran_after) << "the loop ended on another WM_QUIT";
+    EXPECT_TRUE(capture.Contains("ignored a WM_QUIT that it did not post (code 7)",
+                                 cef_logging::LOGGING_WARNING));
+  }
+}
+
+// Another program of the same user keeps the main thread's queue full, so that the engine's
+// requests for work cannot be posted (from its own threads, or the pump's own after a slice), nor
+// a WM_QUIT: the engine's work and the quit still run during the flood, between the messages the
+// loop takes, and the full queue is logged.
+TEST_F(ExternalPumpTest, EnginesWorkAndQuitRunWhileAnotherProgramFillsTheQueue) {
+  win_sim::SetPostQuota(32);
   cef_sim::ScopedLogCapture capture;
   const DWORD loop_thread = GetCurrentThreadId();
-  MSG msg;
-  PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // makes the thread's queue
-  std::thread([loop_thread] {
-    EXPECT_TRUE(PostThreadMessageW(loop_thread, WM_QUIT, 7, 0));
-  }).join();
-  CefPostTask(TID_UI, base::BindOnce([&] { pump_->Quit(); }));
-  pump_->OnScheduleMessagePumpWork(0);  // queued behind the WM_QUIT
+  std::unique_ptr<orvel_test::QueueFlood> flood;
+  bool ran = false;
+  CefPostTask(TID_UI, base::BindOnce([&] {
+                // Should the loop not go on, the test does once the flood is over.
+                flood = std::make_unique<orvel_test::QueueFlood>(loop_thread, [&] {
+                  pump_->OnScheduleMessagePumpWork(0);
+                  PostThreadMessageW(loop_thread, WM_QUIT, 0, 0);
+                });
+                ASSERT_TRUE(flood->WaitUntilFull());
+                CefPostTask(TID_UI, base::BindOnce([&] {
+                              ran = true;
+                              if (flood->running()) EXPECT_TRUE(flood->WaitUntilFull());
+                              pump_->Quit();
+                            }));
+                // The engine asks from one of its threads while this slice holds the loop.
+                std::thread([&] { pump_->OnScheduleMessagePumpWork(0); }).join();
+              }));
+  pump_->OnScheduleMessagePumpWork(0);
 
   EXPECT_EQ(pump_->Run(), 0);
-  EXPECT_TRUE(capture.Contains("ignored a WM_QUIT that it did not post (code 7)",
-                               cef_logging::LOGGING_WARNING));
-  for (UINT message : win_sim::QueuedMessages(loop_thread)) {
-    EXPECT_NE(message, static_cast<UINT>(WM_QUIT)) << "the loop ended on another WM_QUIT";
-  }
+  EXPECT_TRUE(flood->running()) << "the loop ended only after the flood";
+  flood->Stop();
+  EXPECT_FALSE(flood->reached_limit()) << "the loop did not go on by itself";
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(capture.Contains("message queue is full (error 1816)", cef_logging::LOGGING_WARNING));
 }
 
 // A task that throws leaves the pump working: later requests still run the engine's work.

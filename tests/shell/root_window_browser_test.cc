@@ -17,12 +17,14 @@
 #include "platform/cef/sim/page_actions_sim.h"
 #include "platform/cef/sim/site_map.h"
 #include "platform/win/sim/win_sim.h"
+#include "platform/win/sim/windows_sim.h"
 #include "platform/win/windows.h"
 #include "shell/image_cache.h"
 #include "shell/root_window_win.h"
 #include "tests/client/client_test_support.h"
 #include "tests/shell/root_window_fakes.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/queue_flood.h"
 #include "tests/support/win_sim_fixture.h"
 
 namespace {
@@ -143,6 +145,46 @@ TEST_F(RootWindowBrowserTest, ClosingTheWindowClosesTheBrowserFirstAndReportsOnc
   EXPECT_FALSE(IsWindow(hwnd));
   EXPECT_TRUE(cef_sim::OpenBrowserIds().empty());
   EXPECT_EQ(delegate_.destroyed, 1);
+}
+
+// Another program of the same user keeps the window's thread's queue full (this thread, the
+// engine's UI thread, runs only the engine's tasks meanwhile), so that neither the program's nor
+// the engine's WM_CLOSE can be posted: a close asked in either way still runs the page's close
+// handshake, and the window and its browser go, during the flood.
+TEST_F(RootWindowBrowserTest, ACloseCompletesWhileAnotherProgramFillsTheQueue) {
+  RUN_IN_FRESH_PROCESS();
+  win_sim::SetPostQuota(32);
+  struct Way {
+    const char* name;
+    void (*ask)(client::RootWindowWin*);
+  };
+  const Way ways[] = {
+      {"the program's Close", [](client::RootWindowWin* window) { window->Close(false); }},
+      {"WM_CLOSE sent to the window",
+       [](client::RootWindowWin* window) {
+         SendMessageW(window->GetWindowHandle(), WM_CLOSE, 0, 0);
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    Open();
+    const HWND hwnd = window_->GetWindowHandle();
+    const int browser_id = window_->GetBrowser()->GetIdentifier();
+    const int destroyed = delegate_.destroyed;
+    orvel_test::QueueFlood flood(GetCurrentThreadId());
+    ASSERT_TRUE(flood.WaitUntilFull());
+    way.ask(window_.get());
+    EXPECT_TRUE(orvel_test::RunTasksUntil([&] { return delegate_.destroyed > destroyed; }));
+    EXPECT_TRUE(flood.running());
+    flood.Stop();
+    EXPECT_FALSE(IsWindow(hwnd));
+    const auto record = cef_sim::GetBrowserRecord(browser_id);
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->closed);
+    window_ = nullptr;
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "platform/win/sim/machine_sim.h"
 #include "platform/win/sim/system_sim.h"
 #include "platform/win/sim/win_sim.h"
+#include "platform/win/sim/windows_sim.h"
 #include "platform/win/windows.h"
 #include "shell/browser_window.h"
 #include "shell/image_cache.h"
@@ -24,6 +25,7 @@
 #include "startup/program_shell_delegate.h"
 #include "tests/shell/root_window_fakes.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/queue_flood.h"
 #include "tests/support/send_from_another_thread.h"
 
 namespace {
@@ -91,6 +93,12 @@ std::unique_ptr<client::BrowserWindow> MakeFakeBrowserWindow(client::BrowserWind
 void DispatchPosted(HWND hwnd) {
   MSG msg;
   while (PeekMessageW(&msg, hwnd, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
+
+// Runs the main loop's tasks (the engine's UI tasks here), then the messages posted to the window.
+void RunTasksAndMessages(HWND hwnd) {
+  cef_sim::RunUntilIdle();
+  DispatchPosted(hwnd);
 }
 
 class RootWindowWinTest : public ::testing::Test {
@@ -320,12 +328,44 @@ TEST_F(RootWindowWinTest, EveryCloseAsksThePageFirstThenTheWindowGoes) {
     EXPECT_TRUE(IsWindow(hwnd)) << way.name;  // until the browser has closed
     EXPECT_EQ(browser_window_->browser->close_requests(), std::vector<bool>{false}) << way.name;
 
-    // The page agreed; the engine's WM_CLOSE then takes the window.
+    // The page agreed: the browser window tells the root window, which queues its own close; the
+    // engine's WM_CLOSE, taken first here, takes the window, and the own close finds it gone.
     browser_window_->closing = true;
+    window->OnBrowserWindowClosing();
     PostMessageW(hwnd, WM_CLOSE, 0, 0);
     DispatchPosted(hwnd);
     EXPECT_FALSE(IsWindow(hwnd)) << way.name;
+    cef_sim::RunUntilIdle();
   }
+}
+
+// Another program of the same user keeps the window's thread's queue full, so that no WM_CLOSE
+// can be posted to it. The program's close still asks the page, through the task queue, during
+// the flood; and once the page has agreed the window goes although the engine's WM_CLOSE is
+// refused: it closes itself, through the task queue, as its browser is closing.
+TEST_F(RootWindowWinTest, ACloseCompletesWhileAnotherProgramFillsTheQueue) {
+  win_sim::SetPostQuota(32);
+  CefRefPtr<RootWindowWin> window = MakeWithBrowser(false);
+  HWND hwnd = window->GetWindowHandle();
+  orvel_test::QueueFlood flood(GetCurrentThreadId());
+  ASSERT_TRUE(flood.WaitUntilFull());
+
+  cef_sim::ScopedLogCapture log;
+  window->Close(false);
+  EXPECT_TRUE(
+      log.Contains("WM_CLOSE could not be posted (error 1816)", cef_logging::LOGGING_WARNING));
+  cef_sim::RunUntilIdle();  // tasks only: the queue stays full
+  EXPECT_EQ(browser_window_->browser->close_requests(), std::vector<bool>{false});
+  EXPECT_TRUE(IsWindow(hwnd)) << "until the browser has closed";
+
+  browser_window_->closing = true;
+  window->OnBrowserWindowClosing();
+  EXPECT_FALSE(PostMessageW(hwnd, WM_CLOSE, 0, 0)) << "the engine's WM_CLOSE is refused";
+  EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_QUOTA);
+  cef_sim::RunUntilIdle();
+  EXPECT_FALSE(IsWindow(hwnd));
+  EXPECT_TRUE(flood.running());
+  flood.Stop();
 }
 
 TEST_F(RootWindowWinTest, NativeWindowGoingFirstReportsWhenTheBrowserHasClosed) {
@@ -349,15 +389,17 @@ TEST_F(RootWindowWinTest, ACloseAskedBeforeTheWindowExistsIsCarriedOutOnceItDoes
     windows_.push_back(window);
     window->Close(force);
     window->Init(&delegate_, RootWindowConfigPtr(new RootWindowConfig()), CefBrowserSettings());
+    // Carried out once the call that made the window is over.
     const HWND hwnd = window->GetWindowHandle();
-    if (force) {
-      EXPECT_FALSE(hwnd) << "destroyed as soon as it existed";
-      EXPECT_TRUE(win_sim::WindowsOfClass(L"ORVELCORVANE").empty());
-      continue;
-    }
     ASSERT_TRUE(hwnd);
     g_last_browser_window->browser = cef_sim::SimBrowser::Create(7);
-    DispatchPosted(hwnd);
+    RunTasksAndMessages(hwnd);
+    if (force) {
+      EXPECT_FALSE(IsWindow(hwnd));
+      EXPECT_TRUE(win_sim::WindowsOfClass(L"ORVELCORVANE").empty());
+      EXPECT_TRUE(g_last_browser_window->browser->close_requests().empty());
+      continue;
+    }
     EXPECT_EQ(g_last_browser_window->browser->close_requests(), std::vector<bool>{false});
     EXPECT_TRUE(IsWindow(hwnd)) << "until the browser has closed";
   }

@@ -22,6 +22,7 @@
 #include "platform/cef/sim/views_sim.h"
 #include "platform/cef/views/cef_browser_view.h"
 #include "platform/win/sim/win_sim.h"
+#include "platform/win/sim/windows_sim.h"
 #include "platform/win/windows.h"
 #include "shell/browser_process_app.h"
 #include "shell/window_restore_prefs.h"
@@ -30,6 +31,7 @@
 #include "tests/hosting/views/views_test_support.h"
 #include "tests/shell/root_window_fakes.h"
 #include "tests/support/fresh_process.h"
+#include "tests/support/queue_flood.h"
 #include "tests/support/win_sim_fixture.h"
 
 namespace {
@@ -406,6 +408,27 @@ TEST_F(ViewsWindowTest, ACloseAskedBeforeTheWindowExistsIsCarriedOutOnceItDoes) 
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.front(), c.forced);
   }
+}
+
+// Another program of the same user keeps the UI thread's queue full (this thread runs only the
+// engine's tasks meanwhile), so that the engine's WM_CLOSE to the window, once the page has agreed,
+// is refused: the window closes all the same (it closes itself as its browser is closing), during
+// the flood, and the manager hears of its end.
+TEST_F(ViewsWindowTest, ACloseCompletesWhileAnotherProgramFillsTheQueue) {
+  RUN_IN_FRESH_PROCESS();
+  CefRefPtr<client::RootWindow> root =
+      Open(client::RootWindowConfigPtr(new client::RootWindowConfig()));
+  const HWND hwnd = root->GetWindowHandle();
+  win_sim::SetPostQuota(32);
+  orvel_test::QueueFlood flood(GetCurrentThreadId());
+  ASSERT_TRUE(flood.WaitUntilFull());
+  root->Close(false);
+  EXPECT_TRUE(orvel_test::RunTasksUntil([&] {
+    return !IsWindow(hwnd) && cef_sim::OpenBrowserIds().empty() && loop_->quit_count > 0;
+  }));
+  EXPECT_TRUE(flood.running());
+  flood.Stop();
+  EXPECT_EQ(loop_->quit_count, 1);
 }
 
 // The Views window and the browser end in either order (on the stand-in the one ends the other

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <thread>
@@ -16,9 +17,11 @@
 #include "platform/cef/sim/log_sink.h"
 #include "platform/win/sim/keyboard_sim.h"
 #include "platform/win/sim/win_sim.h"
+#include "platform/win/sim/windows_sim.h"
 #include "platform/win/windows.h"
 #include "tests/shell/root_window_fakes.h"
 #include "tests/support/host_threads.h"
+#include "tests/support/queue_flood.h"
 
 namespace {
 
@@ -282,6 +285,51 @@ TEST_F(KeyManagerTest, QuitPostedByAnotherProgramLeavesTheFilterOn) {
   EXPECT_TRUE(keys.CheckKeys(false));
   EXPECT_TRUE(win_sim::Hooks().empty());
   EXPECT_TRUE(DownPassed(win_sim::TypeChord({VK_MENU, VK_TAB}), VK_TAB)) << "filter off";
+}
+
+// Another program of the same user keeps the filter's thread's queue full while that thread is
+// held up inside its hook (a key), so that the renewal's wake-up is refused before the thread can
+// read its mailbox: the renewal waits for the thread's next message rather than failing, and the
+// filter stays on. It is switched off all the same while the flood lasts.
+TEST_F(KeyManagerTest, RenewalAndStopWorkWhileAnotherProgramFillsTheFiltersQueue) {
+  cef_sim::ScopedLogCapture log;
+  win_sim::SetPostQuota(32);
+  OrvelKeyManager keys(instance_);
+  ASSERT_TRUE(keys.CheckKeys(true));
+  ASSERT_EQ(win_sim::Hooks().size(), 1u);
+  const DWORD hook_thread = win_sim::Hooks()[0].thread_id;
+
+  // The hook holds its thread until the renewal has logged the refused wake-up.
+  std::atomic<bool> held{false}, refused{false};
+  const cef_sim::LogSink capture = cef_sim::SetLogSink(nullptr);
+  cef_sim::SetLogSink([&](const cef_sim::LogRecord& record) {
+    capture(record);
+    if (record.message.starts_with("CheckKeys: the keyboard filter's")) refused = true;
+    if (record.message.starts_with("LowLevelKeyboardProc: nCode") && !held.exchange(true)) {
+      const auto limit = std::chrono::steady_clock::now() + orvel_test::QueueFlood::kSafetyLimit;
+      while (!refused && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+    }
+  });
+  std::thread typist([] { win_sim::TapKey('A'); });
+  ASSERT_TRUE(orvel_test::QueueFlood::WaitFor([&] { return held.load(); }));
+  orvel_test::QueueFlood flood(hook_thread);
+  ASSERT_TRUE(flood.WaitUntilFull());
+
+  EXPECT_TRUE(keys.CheckKeys(true));
+  typist.join();
+  cef_sim::SetLogSink(capture);
+  EXPECT_TRUE(held);
+  EXPECT_TRUE(log.Contains("CheckKeys: the keyboard filter's queue is full (error 1816)",
+                           cef_logging::LOGGING_WARNING));
+  EXPECT_TRUE(log.Contains("CheckKeys: Already set to [True]"));
+  ASSERT_EQ(win_sim::Hooks().size(), 1u);
+  EXPECT_EQ(win_sim::Hooks()[0].thread_id, hook_thread);
+
+  EXPECT_TRUE(keys.CheckKeys(false));
+  EXPECT_TRUE(win_sim::Hooks().empty());
+  EXPECT_TRUE(orvel_test::ThreadEnds(hook_thread));
+  EXPECT_TRUE(flood.running());
+  flood.Stop();
 }
 
 // Windows removes a hook that answered late without notice. The next check installs it again
