@@ -2,7 +2,8 @@
 // one thread per target thread posts a harmless registered message to it as fast as it can until
 // Stop, so that while the queue is full every post the program makes to that thread is refused
 // (ERROR_NOT_ENOUGH_QUOTA). The refusals it met tell whether a queue really was full: a test that
-// does not see one proves nothing.
+// does not see one proves nothing. For the whole program's threads; queue_flood.h floods one
+// thread of a unit under test, with a safety limit of its own.
 #pragma once
 
 #include <atomic>
