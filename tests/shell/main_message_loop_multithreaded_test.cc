@@ -201,8 +201,9 @@ TEST_F(MultithreadedLoopTest, RunEndedByATaskThatThrowsRunsAgain) {
 
 // Another program posts WM_QUIT to the loop's thread, as any program can, with a code of its own:
 // the loop logs it and goes on; only its own Quit ends it, with 0.
-TEST_F(MultithreadedLoopTest, WmQuitThatAnotherProgramPostsEndsNothing) {
-  client::MainMessageLoopMultithreadedWin loop;
+// Runs the loop while another program posts WM_QUIT to its thread, then a task queued behind it
+// quits: the run goes on to that task and ends with 0, the WM_QUIT logged.
+void ExpectForeignQuitIgnoredInARun(client::MainMessageLoopMultithreadedWin& loop) {
   cef_sim::ScopedLogCapture capture;
   const DWORD loop_thread = GetCurrentThreadId();
   bool ran_after = false;
@@ -217,9 +218,14 @@ TEST_F(MultithreadedLoopTest, WmQuitThatAnotherProgramPostsEndsNothing) {
     }));
   }));
   EXPECT_EQ(loop.Run(), 0);
-  EXPECT_TRUE(ran_after) << "the loop ended on the other program's WM_QUIT";
+  EXPECT_TRUE(ran_after) << "the run ended on the other program's WM_QUIT";
   EXPECT_TRUE(capture.Contains("ignored a WM_QUIT that it did not post (code 7)",
                                cef_logging::LOGGING_WARNING));
+}
+
+TEST_F(MultithreadedLoopTest, WmQuitThatAnotherProgramPostsEndsNothing) {
+  client::MainMessageLoopMultithreadedWin loop;
+  ExpectForeignQuitIgnoredInARun(loop);
 }
 
 // Tasks no run will take are released without running, with a WARNING naming how many: those of
@@ -230,26 +236,10 @@ TEST_F(MultithreadedLoopTest, WmQuitThatAnotherProgramPostsEndsNothing) {
 // program's WM_QUIT there too, and ends only on a quit of its own.
 TEST_F(MultithreadedLoopTest, WmQuitThatAnotherProgramPostsEndsNoLaterRunEither) {
   client::MainMessageLoopMultithreadedWin loop;
-  cef_sim::ScopedLogCapture capture;
   loop.Quit();
   loop.PostClosure(base::BindOnce([] { throw std::runtime_error("a task failed"); }));
   EXPECT_THROW(loop.Run(), std::runtime_error);
-
-  const DWORD loop_thread = GetCurrentThreadId();
-  bool ran_after = false;
-  loop.PostClosure(base::BindOnce([&] {
-    std::thread([loop_thread] {
-      EXPECT_TRUE(PostThreadMessageW(loop_thread, WM_QUIT, 7, 0));
-    }).join();
-    loop.PostClosure(base::BindOnce([&] {
-      ran_after = true;
-      loop.Quit();
-    }));
-  }));
-  EXPECT_EQ(loop.Run(), 0);
-  EXPECT_TRUE(ran_after) << "the second run ended on the other program's WM_QUIT";
-  EXPECT_TRUE(capture.Contains("ignored a WM_QUIT that it did not post (code 7)",
-                               cef_logging::LOGGING_WARNING));
+  ExpectForeignQuitIgnoredInARun(loop);
 }
 
 TEST_F(MultithreadedLoopTest, TasksLeftWithoutARunAreReleased) {
