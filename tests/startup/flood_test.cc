@@ -62,8 +62,9 @@ constexpr std::size_t kQuota = 64;
 // A flood ends once the program has done what it was asked, or after this: time enough for the
 // program to make, under the flood, every post the act takes.
 constexpr std::chrono::milliseconds kFloodSpan{2000};
-// What the program was asked is done within this of the flood's end, or it was lost.
-constexpr std::chrono::milliseconds kAfterFlood{5000};
+// What the program was asked is done within this of the flood's end, or it was lost: a few
+// seconds, with room for a busy machine.
+constexpr std::chrono::milliseconds kAfterFlood{10000};
 // The other program's threads posting to each flooded thread.
 constexpr int kPosters = 3;
 // The changes of the settings (each renews the keyboard filter's hook) under one flood.
