@@ -143,7 +143,8 @@ void WorkerLoop(int id) {
       lock.lock();
       if (dispatched) q.win32_pending = true;  // more may wait
       if (q.stopping) break;
-      if (q.tasks.empty()) continue;
+      // Nothing dispatched: a message that came meanwhile goes before the next task.
+      if (!dispatched || q.tasks.empty()) continue;
     }
     CefRefPtr<CefTask> task = std::move(q.tasks.front());
     q.tasks.pop_front();
