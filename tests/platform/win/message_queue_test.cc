@@ -206,7 +206,7 @@ TEST_F(MessageQueueTest, AFullQueueRefusesPostsButNotSentMessagesTimersOrTheQuit
     if (poster != self) other = poster;
   }
   const std::vector<win_sim::RefusedPost> counts = win_sim::RefusedPostCounts();
-  ASSERT_EQ(counts.size(), 2u);
+  EXPECT_EQ(counts.size(), 2u);
   for (const win_sim::RefusedPost& count : counts) {
     EXPECT_EQ(count.target_thread, self);
     EXPECT_EQ(count.message, WM_USER + 9u);
