@@ -18,7 +18,7 @@
 #include "platform/win/sim/windows_sim.h"
 #include "platform/win/windows.h"
 #include "shell/main_message_loop_multithreaded_win.h"
-#include "tests/support/queue_flood.h"
+#include "tests/support/message_flood.h"
 
 namespace {
 
@@ -315,10 +315,11 @@ TEST_F(MultithreadedLoopTest, TasksAndQuitPostedWhileAnotherProgramFillsTheQueue
     cef_sim::ScopedLogCapture capture;
     const DWORD loop_thread = GetCurrentThreadId();
     std::vector<int> seen;  // the loop's thread only
-    std::unique_ptr<orvel_test::QueueFlood> flood;
+    std::unique_ptr<orvel_test::MessageFlood> flood;
     loop.PostClosure(base::BindOnce([&] {
       // Should the loop not end, the test does once the flood is over.
-      flood = std::make_unique<orvel_test::QueueFlood>(loop_thread, [&] { loop.Quit(); });
+      flood = std::make_unique<orvel_test::MessageFlood>(
+          loop_thread, orvel_test::FloodOptions{.on_limit = [&] { loop.Quit(); }});
       ASSERT_TRUE(flood->WaitUntilFull());
       // While this task holds the loop the queue stays full: every wake message is refused.
       std::thread([&] {

@@ -20,7 +20,7 @@
 #include "shell/main_message_loop_std.h"
 
 #include "tests/support/fresh_process.h"
-#include "tests/support/queue_flood.h"
+#include "tests/support/message_flood.h"
 
 namespace {
 
@@ -277,14 +277,15 @@ TEST_F(ExternalPumpTest, EnginesWorkAndQuitRunWhileAnotherProgramFillsTheQueue) 
   win_sim::SetPostQuota(32);
   cef_sim::ScopedLogCapture capture;
   const DWORD loop_thread = GetCurrentThreadId();
-  std::unique_ptr<orvel_test::QueueFlood> flood;
+  std::unique_ptr<orvel_test::MessageFlood> flood;
   bool ran = false;
   CefPostTask(TID_UI, base::BindOnce([&] {
                 // Should the loop not go on, the test does once the flood is over.
-                flood = std::make_unique<orvel_test::QueueFlood>(loop_thread, [&] {
-                  pump_->OnScheduleMessagePumpWork(0);
-                  PostThreadMessageW(loop_thread, WM_QUIT, 0, 0);
-                });
+                flood = std::make_unique<orvel_test::MessageFlood>(
+                    loop_thread, orvel_test::FloodOptions{.on_limit = [&] {
+                      pump_->OnScheduleMessagePumpWork(0);
+                      PostThreadMessageW(loop_thread, WM_QUIT, 0, 0);
+                    }});
                 ASSERT_TRUE(flood->WaitUntilFull());
                 CefPostTask(TID_UI, base::BindOnce([&] {
                               ran = true;
