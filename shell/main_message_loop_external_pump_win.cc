@@ -57,7 +57,8 @@ int MainMessageLoopExternalPumpWin::Run() {
     ServeKeptRequest();
     if (quit_) break;
     MSG msg;
-    GetMessageSkippingQuit(&msg);
+    // A WM_QUIT of another program counts as a message taken: the kept request comes first.
+    if (!GetMessageOrForeignQuit(&msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }

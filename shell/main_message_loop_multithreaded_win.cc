@@ -64,7 +64,8 @@ int MainMessageLoopMultithreadedWin::Run() {
     RunQueuedTasks();
     if (quit_) return kQuitCode;
     MSG msg;
-    GetMessageSkippingQuit(&msg);
+    // A WM_QUIT of another program counts as a message taken: the tasks come first again.
+    if (!GetMessageOrForeignQuit(&msg)) continue;
     if (dialog_hwnd_ && IsDialogMessageW(dialog_hwnd_, &msg))
       continue;
     if (accelerator_table && TranslateAcceleratorW(msg.hwnd, accelerator_table, &msg))

@@ -1,9 +1,12 @@
 #include "shell/util_win.h"
 
+#include <sstream>
+#include <string>
 #include <utility>
 
 #include "platform/cef/cef_logging.h"
 #include "platform/win/windows.h"
+#include "shell/foreign_message_log.h"
 
 namespace client {
 
@@ -94,16 +97,23 @@ BOOL DestroyOwnWindow(HWND hwnd) {
 bool IsForeignDestroyMessage(HWND hwnd, UINT message) {
   if (message != WM_DESTROY && message != WM_NCDESTROY) return false;
   if (IsOwnDestruction(hwnd)) return false;
-  LOG(WARNING) << "Window [" << hwnd << "]: ignoring " << MessageName(message)
-               << ((InSendMessageEx(nullptr) & kSentFromAnotherThread)
-                       ? " sent from another thread"
-                       : " that its destruction did not send");
+  static ForeignMessageLog* const log =
+      new ForeignMessageLog("Ignored a destroy message that no destruction of its window sent");
+  std::ostringstream details;
+  details << ": window [" << hwnd << "], " << MessageName(message)
+          << ((InSendMessageEx(nullptr) & kSentFromAnotherThread) ? " sent from another thread"
+                                                                  : " posted or sent in-thread");
+  log->Ignored(details.str());
   return true;
 }
 
 bool KeptWindowRefuses(HWND hwnd, UINT message) {
   if (message == WM_CLOSE) {
-    LOG(WARNING) << "Window [" << hwnd << "]: ignoring WM_CLOSE; the program ends this window";
+    static ForeignMessageLog* const log =
+        new ForeignMessageLog("Ignored WM_CLOSE to a window the program ends itself");
+    std::ostringstream details;
+    details << ": window [" << hwnd << "]";
+    log->Ignored(details.str());
     return true;
   }
   return IsForeignDestroyMessage(hwnd, message);
@@ -256,15 +266,16 @@ int GetMouseEventFlags(WPARAM wparam) {
   return modifiers;
 }
 
-void GetMessageSkippingQuit(MSG* msg) {
-  for (;;) {
-    const BOOL result = GetMessageW(msg, nullptr, 0, 0);
-    // Fails only for a bad message pointer or window filter, which this call never passes.
-    CHECK(result != -1);
-    if (result) return;
-    LOG(WARNING) << "Main loop: ignored a WM_QUIT that it did not post (code " << msg->wParam
-                 << ")";
-  }
+bool GetMessageOrForeignQuit(MSG* msg) {
+  const BOOL result = GetMessageW(msg, nullptr, 0, 0);
+  // Fails only for a bad message pointer or window filter, which this call never passes.
+  CHECK(result != -1);
+  ForeignMessageLog::TickAll();
+  if (result) return true;
+  static ForeignMessageLog* const log =
+      new ForeignMessageLog("Main loop: ignored a WM_QUIT that it did not post");
+  log->Ignored(" (code " + std::to_string(msg->wParam) + ")");
+  return false;
 }
 
 }  // namespace client

@@ -43,11 +43,13 @@ bool IsForeignDestroyMessage(HWND hwnd, UINT message);
 // makes of SC_CLOSE) and a foreign destroy message. Its window procedure returns 0 for it.
 bool KeptWindowRefuses(HWND hwnd, UINT message);
 
-// GetMessageW for a main loop, which ends on a quit mark of its own and never on WM_QUIT: the
-// program posts none (a posted WM_QUIT may be refused while the queue is full, and another program
-// can post one), so every WM_QUIT came from another program and is logged and skipped. Returns
-// the next other message.
-void GetMessageSkippingQuit(MSG* msg);
+// GetMessageW for a loop that ends on a quit mark of its own and never on WM_QUIT: the program
+// posts none (a posted WM_QUIT may be refused while the queue is full, and another program can
+// post one), so every WM_QUIT came from another program. True for a message to dispatch; false
+// for such a WM_QUIT, logged and to be skipped. Either way the caller takes its own work (tasks,
+// the engine's requests, its quit mark) before it takes the next message, since another program
+// can post WM_QUIT as fast as any other message. Ticks every ForeignMessageLog.
+bool GetMessageOrForeignQuit(MSG* msg);
 
 // Installs a new window procedure and returns the old one.
 WNDPROC ReplaceWindowProc(HWND hwnd, WNDPROC wndproc);

@@ -17,6 +17,7 @@
 #include "platform/win/sim/win_sim.h"
 #include "platform/win/sim/windows_sim.h"
 #include "platform/win/windows.h"
+#include "shell/foreign_message_log.h"
 #include "shell/main_message_loop_multithreaded_win.h"
 #include "tests/support/message_flood.h"
 
@@ -24,7 +25,11 @@ namespace {
 
 class MainMessageLoopTest : public testing::Test {
  protected:
-  void SetUp() override { win_sim::Reset(); }
+  // No flood of ignored messages goes on from an earlier test: each test's first one has its line.
+  void SetUp() override {
+    win_sim::Reset();
+    client::ForeignMessageLog::FlushAll();
+  }
   void TearDown() override { win_sim::Reset(); }
 };
 

@@ -15,6 +15,7 @@
 #include "platform/win/sim/win_sim.h"
 #include "platform/win/sim/windows_sim.h"
 #include "platform/win/windows.h"
+#include "shell/foreign_message_log.h"
 #include "shell/browser_process_app.h"
 #include "shell/main_message_loop_external_pump_win.h"
 #include "shell/main_message_loop_std.h"
@@ -28,7 +29,11 @@ constexpr UINT kMsgHaveWork = WM_USER + 1;
 
 class MainMessageLoopTest : public testing::Test {
  protected:
-  void SetUp() override { win_sim::Reset(); }
+  // No flood of ignored messages goes on from an earlier test: each test's first one has its line.
+  void SetUp() override {
+    win_sim::Reset();
+    client::ForeignMessageLog::FlushAll();
+  }
   void TearDown() override { win_sim::Reset(); }
 };
 
@@ -240,6 +245,7 @@ TEST_F(ExternalPumpTest, RunPumpsUntilQuitThenGivesTheEngineHalfASecond) {
 TEST_F(ExternalPumpTest, WmQuitThatAnotherProgramPostsEndsNothing) {
   for (const bool after_a_run : {false, true}) {
     SCOPED_TRACE(after_a_run ? "a later run" : "the first run");
+    client::ForeignMessageLog::FlushAll();  // the first run's WM_QUIT is no flood of this one's
     cef_sim::ScopedLogCapture capture;
     if (after_a_run) {
       CefPostTask(TID_UI, base::BindOnce([&] {
