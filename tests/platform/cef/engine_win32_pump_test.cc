@@ -57,6 +57,18 @@ class EngineWin32PumpTest : public testing::Test {
     win_sim::Reset();
   }
 
+  // The engine with the multi-threaded loop: the UI thread is a thread of its own.
+  static bool InitializeWithOwnUiThread() {
+    CefSettings settings;
+    settings.multi_threaded_message_loop = true;
+    return CefInitialize(CefMainArgs(), settings, nullptr, nullptr);
+  }
+  // A small window of the test's class, on the calling thread.
+  static HWND MakeWindow() {
+    return CreateWindowExW(0, L"PumpTestWindow", L"", 0, 0, 0, 10, 10, nullptr, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+  }
+
   HWND hwnd_ = nullptr;
 };
 
@@ -109,17 +121,10 @@ TEST_F(EngineWin32PumpTest, RunMessageLoopServesMessagesTimersAndHooksBetweenTas
 // tasks: a window made there answers what another thread sends it and takes what is posted.
 TEST_F(EngineWin32PumpTest, DedicatedUiThreadTakesMessagesForItsWindows) {
   RUN_IN_FRESH_PROCESS();
-  CefSettings settings;
-  settings.multi_threaded_message_loop = true;
-  ASSERT_TRUE(CefInitialize(CefMainArgs(), settings, nullptr, nullptr));
+  ASSERT_TRUE(InitializeWithOwnUiThread());
   std::promise<HWND> made;
-  CefPostTask(TID_UI, base::BindOnce(
-                          [](std::promise<HWND>* made) {
-                            made->set_value(CreateWindowExW(0, L"PumpTestWindow", L"", 0, 0, 0, 10,
-                                                            10, nullptr, nullptr,
-                                                            GetModuleHandleW(nullptr), nullptr));
-                          },
-                          &made));
+  CefPostTask(TID_UI, base::BindOnce([](std::promise<HWND>* made) { made->set_value(MakeWindow()); },
+                                     &made));
   const HWND ui_window = made.get_future().get();
   ASSERT_NE(ui_window, nullptr);
   EXPECT_EQ(SendMessageW(ui_window, kPing, 1, 0), 0);  // returns only once the UI thread took it
@@ -154,15 +159,11 @@ LRESULT CALLBACK ChainProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
 
 TEST_F(EngineWin32PumpTest, DedicatedUiThreadRunsTasksWhileAChainOfMessagesGoesOn) {
   RUN_IN_FRESH_PROCESS();
-  CefSettings settings;
-  settings.multi_threaded_message_loop = true;
-  ASSERT_TRUE(CefInitialize(CefMainArgs(), settings, nullptr, nullptr));
+  ASSERT_TRUE(InitializeWithOwnUiThread());
   std::promise<WPARAM> ran_at;
   CefPostTask(TID_UI, base::BindOnce(
                           [](std::promise<WPARAM>* ran_at) {
-                            HWND window = CreateWindowExW(0, L"PumpTestWindow", L"", 0, 0, 0, 10,
-                                                          10, nullptr, nullptr,
-                                                          GetModuleHandleW(nullptr), nullptr);
+                            HWND window = MakeWindow();
                             SetWindowLongPtrW(window, GWLP_WNDPROC,
                                               reinterpret_cast<LONG_PTR>(&ChainProc));
                             PostMessageW(window, kChain, 1, 0);
