@@ -183,8 +183,9 @@ class FloodTest : public orvel_test::RunMainSiteTest,
     // The flood never stops before the step is done (the program's end).
     bool endless = false;
     // The step needs one of the program's own posts refused by a flooded queue (a wake, a close,
-    // a renewal): it must meet one.
+    // a renewal): it must meet one; one of this message, when set.
     bool needs_refusal = true;
+    UINT refused_message = 0;
     int acts = 1;  // the step's acts, for the bound on its WARNING lines
   };
 
@@ -210,11 +211,14 @@ class FloodTest : public orvel_test::RunMainSiteTest,
       ADD_FAILURE() << "the flood never filled every queue: the case would prove nothing";
       return false;
     }
+    const auto acted = std::chrono::steady_clock::now();
     if (step.act) step.act();
     std::string left;
     const bool done_under_flood = orvel_test::WaitUntil(
         [&] { return (left = step.missing()).empty(); },
         step.endless ? kEndUnderFlood : kFloodSpan);
+    const auto flood_ended = std::chrono::steady_clock::now();
+    const std::string left_at_end = left;
     const bool limit_passed = flood_->reached_limit();
     flood_->Stop();
     EXPECT_GT(flood_->Refused(), 0u);
@@ -229,8 +233,18 @@ class FloodTest : public orvel_test::RunMainSiteTest,
                     << flood_->Refused() << " times)";
       return false;
     }
-    CheckRefusals(step);
-    CheckWarnings(step);
+    const auto ms = [](auto span) {
+      return std::to_string(
+          std::chrono::duration_cast<std::chrono::milliseconds>(span).count());
+    };
+    const std::string when =
+        done_under_flood ? "done under the flood in " + ms(flood_ended - acted) + " ms"
+                         : "done " + ms(std::chrono::steady_clock::now() - flood_ended) +
+                               " ms after the flood's end (" + left_at_end + " at its end)";
+    const std::string refusals = CheckRefusals(step);
+    const std::string warnings = CheckWarnings(step);
+    std::fprintf(stderr, "FloodTest: %s: %s; %s; the program's own posts refused:%s\n",
+                 step.what.c_str(), when.c_str(), warnings.c_str(), refusals.c_str());
     return !::testing::Test::HasFailure();
   }
 
@@ -250,23 +264,28 @@ class FloodTest : public orvel_test::RunMainSiteTest,
     return refused;
   }
 
-  void CheckRefusals(const Step& step) {
+  // Checks that the step met the refusal it needs; the refusals, told.
+  std::string CheckRefusals(const Step& step) {
     const std::vector<win_sim::RefusedPost> refused = ProgramRefusals();
     std::string text;
     for (const win_sim::RefusedPost& post : refused) {
       text += "\n  " + std::to_string(post.count) + "x " + MessageName(post.message) + " from " +
               ThreadName(post.posting_thread) + " to " + ThreadName(post.target_thread);
     }
-    std::fprintf(stderr, "FloodTest: %s: the program's own posts refused:%s\n",
-                 step.what.c_str(), text.empty() ? " none" : text.c_str());
     if (step.needs_refusal) {
-      EXPECT_FALSE(refused.empty())
-          << "the step needs a post of the program's own refused, and met none";
+      const bool met = std::any_of(refused.begin(), refused.end(), [&](const auto& post) {
+        return step.refused_message == 0 || post.message == step.refused_message;
+      });
+      EXPECT_TRUE(met) << "the step needs a post of the program's own refused ("
+                       << (step.refused_message ? MessageName(step.refused_message) : "any")
+                       << "), and met none";
     }
+    return text.empty() ? " none" : text;
   }
 
   // The program's WARNING lines since the step began: a few, not one for each foreign message.
-  void CheckWarnings(const Step& step) {
+  // Their number, told.
+  std::string CheckWarnings(const Step& step) {
     const std::vector<cef_sim::LogRecord> records = log_->records();
     std::map<std::string, std::size_t> lines;
     std::size_t count = 0;
@@ -281,12 +300,13 @@ class FloodTest : public orvel_test::RunMainSiteTest,
                          1;
     const std::size_t bound = kWarningsPerStep + kWarningsPerAct * step.acts +
                               kWarningsPerSecond * static_cast<std::size_t>(seconds);
-    std::fprintf(stderr, "FloodTest: %s: %zu WARNING lines\n", step.what.c_str(), count);
-    if (count <= bound) return;
+    const std::string told = std::to_string(count) + " WARNING line(s)";
+    if (count <= bound) return told;
     std::string text;
     for (const auto& [message, times] : lines)
       text += "\n  " + std::to_string(times) + "x " + message.substr(0, 160);
     ADD_FAILURE() << count << " WARNING lines in the step, more than " << bound << ":" << text;
+    return told;
   }
 
   std::string ThreadName(DWORD thread) const {
@@ -363,8 +383,9 @@ class FloodTest : public orvel_test::RunMainSiteTest,
     return std::wstring(GetParam().switches).find(L"message") != std::wstring::npos;
   }
 
-  // The page's Finish under a flood of the main thread and the test's window's: the root window
-  // closes although the engine's WM_CLOSE is refused, and the program ends.
+  // The page's Finish under a flood of the main thread and the test's window's (and the keyboard
+  // filter's, without end): the root window closes although the engine's WM_CLOSE to it, once the
+  // page has agreed, is refused, and the program ends.
   Step Finish(bool endless) {
     std::vector<DWORD> threads = {main_thread_, window_thread_};
     if (endless) threads.push_back(filter_thread_);
@@ -373,7 +394,8 @@ class FloodTest : public orvel_test::RunMainSiteTest,
                 .threads = threads,
                 .act = [this] { Click({"quit"}); },
                 .missing = [this] { return EndMissing(); },
-                .endless = endless};
+                .endless = endless,
+                .refused_message = WM_CLOSE};
   }
 
   // The run with every act: the start-up under the flood the test began, a link, strict mode with
@@ -488,7 +510,8 @@ class FloodTest : public orvel_test::RunMainSiteTest,
     return UnderFlood(Step{.what = "the close of the test's window",
                            .threads = {main_thread_, window_thread_},
                            .act = [this] { SendMessageW(main_window_, WM_CLOSE, 0, 0); },
-                           .missing = [this] { return EndMissing(); }});
+                           .missing = [this] { return EndMissing(); },
+                           .refused_message = WM_CLOSE});
   }
 
   // After a failure: the flood ends and every window closes without asking its page; a program
