@@ -83,7 +83,10 @@ class MessageFlood {
   // safety limit afresh.
   void Start(const std::vector<DWORD>& threads) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!FloodingLocked()) deadline_ = std::chrono::steady_clock::now() + options_.limit;
+    if (!FloodingLocked()) {
+      JoinPostersLocked();  // those a safety limit stopped
+      deadline_ = std::chrono::steady_clock::now() + options_.limit;
+    }
     for (DWORD thread : threads) {
       if (thread == 0 || FloodsLocked(thread)) continue;
       if (options_.wins_every_race) win_sim::KeepQueueFull(thread, options_.message);
@@ -101,15 +104,9 @@ class MessageFlood {
   // Posts no more, and waits for every posting thread. What stays in the queues is taken by their
   // threads in turn, as the messages of any other program.
   void Stop() {
-    std::vector<std::unique_ptr<Poster>> posters;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      EndLocked();
-      posters.swap(posters_);
-    }
-    for (auto& poster : posters) poster->thread.join();
     std::lock_guard<std::mutex> lock(mutex_);
-    for (auto& poster : posters) poster_threads_.push_back(poster->thread_id);
+    EndLocked();
+    JoinPostersLocked();
     changed_.notify_all();
   }
 
@@ -213,6 +210,16 @@ class MessageFlood {
     return TargetsOfLocked();
   }
 
+  // Waits for the posting threads told to stop, and forgets them but for their thread ids. They
+  // never take the lock.
+  void JoinPostersLocked() {
+    for (auto& poster : posters_) {
+      poster->thread.join();
+      poster_threads_.push_back(poster->thread_id);
+    }
+    posters_.clear();
+  }
+
   // Tells every posting thread to stop; the queues are no longer kept full.
   void EndLocked() {
     for (auto& poster : posters_) {
@@ -274,7 +281,7 @@ class MessageFlood {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::unique_ptr<Poster>> posters_;
-  std::vector<DWORD> poster_threads_;  // of the posting threads that have ended
+  std::vector<DWORD> poster_threads_;  // of the posting threads joined
   std::optional<std::chrono::steady_clock::time_point> deadline_;
   bool gone_ = false;
   std::atomic<bool> reached_limit_{false};
