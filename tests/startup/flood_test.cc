@@ -358,15 +358,15 @@ class FloodTest : public orvel_test::RunMainSiteTest,
       CefRefPtr<client::RootWindow> window = orvel_test::Manager()->GetMainRootWindow();
       return window ? window->GetWindowHandle() : nullptr;
     });
-    const DWORD ui_thread = orvel_test::OnUi([] { return GetCurrentThreadId(); });
+    ui_thread_ = orvel_test::OnUi([] { return GetCurrentThreadId(); });
     const auto info = win_sim::GetWindowInfo(main_window_);
     EXPECT_TRUE(info) << "the test's window";
     if (!info) return false;
     window_thread_ = info->thread_id;
     const std::vector<win_sim::HookInfo> hooks = win_sim::Hooks();
     if (!hooks.empty()) filter_thread_ = hooks.front().thread_id;
-    if (ui_thread != main_thread_) thread_names_[ui_thread] = "the engine's UI thread";
-    if (window_thread_ != main_thread_ && window_thread_ != ui_thread)
+    if (ui_thread_ != main_thread_) thread_names_[ui_thread_] = "the engine's UI thread";
+    if (window_thread_ != main_thread_ && window_thread_ != ui_thread_)
       thread_names_[window_thread_] = "the test's window's thread";
     thread_names_[filter_thread_] = "the keyboard filter's thread";
     return true;
@@ -383,9 +383,15 @@ class FloodTest : public orvel_test::RunMainSiteTest,
     return std::wstring(GetParam().switches).find(L"message") != std::wstring::npos;
   }
 
+  // The engine's WM_CLOSE to the test's window once its page has agreed, when the step must meet
+  // it refused: the engine posts it on its UI thread right after DoClose, and where that is the
+  // window's own thread, the window's own close (a task of that thread) comes after it. With the
+  // multi-threaded loop the main thread may have closed the window first.
+  UINT EnginesCloseRefused() const { return ui_thread_ == window_thread_ ? WM_CLOSE : 0; }
+
   // The page's Finish under a flood of the main thread and the test's window's (and the keyboard
-  // filter's, without end): the root window closes although the engine's WM_CLOSE to it, once the
-  // page has agreed, is refused, and the program ends.
+  // filter's, without end): the root window closes although the engine's WM_CLOSE to it may be
+  // refused, and the program ends.
   Step Finish(bool endless) {
     std::vector<DWORD> threads = {main_thread_, window_thread_};
     if (endless) threads.push_back(filter_thread_);
@@ -395,7 +401,7 @@ class FloodTest : public orvel_test::RunMainSiteTest,
                 .act = [this] { Click({"quit"}); },
                 .missing = [this] { return EndMissing(); },
                 .endless = endless,
-                .refused_message = WM_CLOSE};
+                .refused_message = EnginesCloseRefused()};
   }
 
   // The run with every act: the start-up under the flood the test began, a link, strict mode with
@@ -511,7 +517,7 @@ class FloodTest : public orvel_test::RunMainSiteTest,
                            .threads = {main_thread_, window_thread_},
                            .act = [this] { SendMessageW(main_window_, WM_CLOSE, 0, 0); },
                            .missing = [this] { return EndMissing(); },
-                           .refused_message = WM_CLOSE});
+                           .refused_message = EnginesCloseRefused()});
   }
 
   // After a failure: the flood ends and every window closes without asking its page; a program
@@ -558,6 +564,7 @@ class FloodTest : public orvel_test::RunMainSiteTest,
   CefRefPtr<CefBrowser> browser_;  // the test's, read once the program has ended
   HWND main_window_ = nullptr;
   DWORD window_thread_ = 0;
+  DWORD ui_thread_ = 0;
   DWORD filter_thread_ = 0;
   std::map<DWORD, std::string> thread_names_;  // the driver's thread only
   std::vector<win_sim::RefusedPost> refused_before_;  // where the step began
