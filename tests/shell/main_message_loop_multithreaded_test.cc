@@ -445,44 +445,97 @@ TEST_F(MultithreadedLoopTest, TasksFromManyThreadsAllRunInEachThreadsOrder) {
 
 }  // namespace
 
-// Another program of the same user keeps the loop's message queue full, so that no wake message
-// can be posted, while tasks and the quit are posted from other threads. None is lost: they all
-// run, in order, during the flood (the loop runs its tasks between the messages it takes) or once
-// it has ended, and the full queue is logged once, not for each task.
-TEST_F(MultithreadedLoopTest, TasksAndQuitPostedWhileAnotherProgramFillsTheQueueAllRun) {
+// A burst of tasks and the quit, posted from another thread while a task holds the loop. Without
+// a flood the burst queues one wake message, not one for each task. While another program of the
+// same user keeps the loop's message queue full, so that no wake message can be posted, none is
+// lost either: they all run, in order, during the flood (the loop runs its tasks between the
+// messages it takes, a WM_QUIT it skips among them) or once it has ended, and the full queue is
+// logged once, not for each task. A refused wake is no wake in flight: once the flood is over and
+// the loop waits idle, a task posted then wakes it.
+TEST_F(MultithreadedLoopTest, TasksAndQuitPostedWhileTheLoopIsBusyAllRun) {
   constexpr size_t kQuota = 32;
   constexpr int kTasks = 100;
-  for (const bool flood_ends_first : {false, true}) {
-    SCOPED_TRACE(flood_ends_first ? "the flood ends before the loop takes a message"
-                                  : "the flood lasts until the loop has ended");
+  enum class Flood { kNone, kLasts, kEndsFirst, kEndsBeforeTheLastTask };
+  struct Case {
+    const char* name;
+    Flood flood;
+    UINT message;  // what the flood posts
+  };
+  const Case cases[] = {
+      {"no flood", Flood::kNone, WM_NULL},
+      {"the flood lasts until the loop has ended", Flood::kLasts, WM_NULL},
+      {"the flood ends before the loop takes a message", Flood::kEndsFirst, WM_NULL},
+      {"a flood of WM_QUIT lasts until the loop has ended", Flood::kLasts, WM_QUIT},
+      {"the last task is posted to the idle loop after the flood", Flood::kEndsBeforeTheLastTask,
+       WM_NULL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    win_sim::Reset();
     win_sim::SetPostQuota(kQuota);
+    client::ForeignMessageLog::FlushAll();
     client::MainMessageLoopMultithreadedWin loop;
     cef_sim::ScopedLogCapture capture;
     const DWORD loop_thread = GetCurrentThreadId();
+    const bool last_task_later = c.flood == Flood::kEndsBeforeTheLastTask;
     std::vector<int> seen;  // the loop's thread only
+    std::optional<size_t> wakes_after_burst;
     std::unique_ptr<orvel_test::QueueFlood> flood;
+    std::thread last_task_poster;
+    const auto post_quitting_task = [&](int i) {
+      loop.PostClosure(base::BindOnce([&seen, i] { seen.push_back(i); }));
+      loop.Quit();
+    };
     loop.PostClosure(base::BindOnce([&] {
-      // Should the loop not end, the test does once the flood is over.
-      flood = std::make_unique<orvel_test::QueueFlood>(loop_thread, [&] { loop.Quit(); });
-      ASSERT_TRUE(flood->WaitUntilFull());
-      // While this task holds the loop the queue stays full: every wake message is refused.
+      if (c.flood != Flood::kNone) {
+        // Should the loop not end, the test does once the flood is over; the message lets a loop
+        // that no wake reached take its tasks.
+        flood = std::make_unique<orvel_test::QueueFlood>(
+            loop_thread,
+            [&] {
+              loop.Quit();
+              PostThreadMessageW(loop_thread, WM_NULL, 0, 0);
+            },
+            c.message);
+        ASSERT_TRUE(flood->WaitUntilFull());
+      }
+      // While this task holds the loop, the loop takes no message: with the queue full, every
+      // wake message is refused.
       std::thread([&] {
-        for (int i = 0; i < kTasks; ++i)
+        for (int i = 0; i < kTasks - 1; ++i)
           loop.PostClosure(base::BindOnce([&seen, i] { seen.push_back(i); }));
-        loop.Quit();
+        if (!last_task_later) post_quitting_task(kTasks - 1);
       }).join();
-      if (flood_ends_first) flood->Stop();
+      wakes_after_burst = WakesQueued(loop_thread);
+      if (c.flood == Flood::kEndsFirst || last_task_later) flood->Stop();
+      if (last_task_later) {
+        last_task_poster = std::thread([&] {
+          EXPECT_TRUE(win_sim::WaitUntilIdle(loop_thread));
+          post_quitting_task(kTasks - 1);
+        });
+      }
     }));
 
     EXPECT_EQ(loop.Run(), 0);
-    if (!flood_ends_first) EXPECT_TRUE(flood->running()) << "the loop ended only after the flood";
-    flood->Stop();
-    EXPECT_FALSE(flood->reached_limit()) << "the loop did not end by itself";
+    if (last_task_poster.joinable()) last_task_poster.join();
     std::vector<int> posted(kTasks);
     std::iota(posted.begin(), posted.end(), 0);
     EXPECT_EQ(seen, posted);
+    ASSERT_TRUE(wakes_after_burst);
+    if (c.flood == Flood::kNone) {
+      EXPECT_EQ(*wakes_after_burst, 1u) << "the burst's wake messages were not one";
+      EXPECT_FALSE(capture.Contains("message queue is full"));
+      continue;
+    }
+    if (c.flood == Flood::kLasts) EXPECT_TRUE(flood->running()) << "the loop ended only after it";
+    flood->Stop();
+    EXPECT_FALSE(flood->reached_limit()) << "the loop did not end by itself";
+    EXPECT_EQ(*wakes_after_burst, 0u);
     EXPECT_EQ(capture.Count("message queue is full (error 1816)"), 1u);
-    win_sim::Reset();
+    if (c.message == WM_QUIT) {
+      EXPECT_EQ(capture.Count("ignored a WM_QUIT that it did not post"), 1u);
+    }
+    flood.reset();
   }
 }
 
