@@ -1,9 +1,9 @@
 // Another program of the same user that keeps one of the program's threads' message queues full:
-// from a thread of its own it posts WM_NULL (which no window gets) to that thread as fast as it
-// can, until it is stopped. Should the test go wrong and wait for what never comes, a watch ends
-// the flood after a safety limit (also after Stop, until the flood goes), waits until the thread
-// has taken what was posted, and runs `on_limit` (which lets the code under test end) on the
-// flood's thread.
+// from a thread of its own it posts `message` (by default WM_NULL, which no window gets) to that
+// thread as fast as it can, until it is stopped. Should the test go wrong and wait for what never
+// comes, a watch ends the flood after a safety limit (also after Stop, until the flood goes), waits
+// until the thread has taken what was posted, and runs `on_limit` (which lets the code under test
+// end) on the flood's thread.
 #pragma once
 
 #include <atomic>
@@ -22,9 +22,10 @@ class QueueFlood {
  public:
   static constexpr std::chrono::seconds kSafetyLimit{20};
 
-  explicit QueueFlood(DWORD thread_id, std::function<void()> on_limit = nullptr)
+  explicit QueueFlood(DWORD thread_id, std::function<void()> on_limit = nullptr,
+                      UINT message = WM_NULL)
       : thread_id_(thread_id) {
-    thread_ = std::thread([this, on_limit = std::move(on_limit)] {
+    thread_ = std::thread([this, on_limit = std::move(on_limit), message] {
       const auto deadline = std::chrono::steady_clock::now() + kSafetyLimit;
       while (!gone_) {
         if (std::chrono::steady_clock::now() >= deadline) {
@@ -35,7 +36,7 @@ class QueueFlood {
         }
         if (stopped_) {
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        } else if (!PostThreadMessageW(thread_id_, WM_NULL, 0, 0)) {
+        } else if (!PostThreadMessageW(thread_id_, message, 0, 0)) {
           std::this_thread::yield();
         }
       }
