@@ -6,6 +6,7 @@
 
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_logging.h"
+#include "shell/foreign_message_log.h"
 #include "shell/util_win.h"
 
 namespace client {
@@ -85,7 +86,7 @@ void MainMessageLoopMultithreadedWin::PostTask(CefRefPtr<CefTask> task) {
   std::optional<DWORD> refused;
   {
     std::lock_guard<std::mutex> guard(lock_);
-    queued_tasks_.push_back(std::move(task));
+    queued_tasks_.push_back({std::move(task), next_task_number_++});
     if (message_hwnd_) refused = PostWakeLocked();
   }
   if (refused) LogRefusedWake(*refused);
@@ -101,7 +102,7 @@ void MainMessageLoopMultithreadedWin::SetCurrentModelessDialog(HWND hwnd) {
 }
 
 void MainMessageLoopMultithreadedWin::ReleaseTasksLeft() {
-  std::deque<CefRefPtr<CefTask>> left;
+  std::deque<QueuedTask> left;
   {
     std::lock_guard<std::mutex> guard(lock_);
     left.swap(queued_tasks_);
@@ -109,7 +110,7 @@ void MainMessageLoopMultithreadedWin::ReleaseTasksLeft() {
   // Released outside the lock: a task's release may post again.
   if (!left.empty()) {
     LOG(WARNING) << "Main loop: released " << left.size()
-                 << " task(s) not run, posted after its last run";
+                 << " task(s) not run: no run of the loop took them";
   }
 }
 
@@ -130,19 +131,31 @@ std::optional<DWORD> MainMessageLoopMultithreadedWin::PostWakeLocked() {
 
 void MainMessageLoopMultithreadedWin::RunQueuedTasks() {
   REQUIRE_MAIN_THREAD();
-  size_t count;
+  uint64_t turn_end;
   {
     std::lock_guard<std::mutex> guard(lock_);
-    count = queued_tasks_.size();
+    turn_end = next_task_number_;
   }
-  for (; count > 0; --count) {
+  for (;;) {
     CefRefPtr<CefTask> task;
+    std::optional<DWORD> refused;
+    bool turn_done;
     {
       std::lock_guard<std::mutex> guard(lock_);
-      if (queued_tasks_.empty()) return;  // a nested loop ran them
-      task = std::move(queued_tasks_.front());
-      queued_tasks_.pop_front();
+      // Done with the turn's tasks, also when a turn inside a modal loop of one of them took the
+      // rest; what is left was posted after the turn began.
+      turn_done = queued_tasks_.empty() || queued_tasks_.front().number >= turn_end;
+      if (!turn_done) {
+        task = std::move(queued_tasks_.front().task);
+        queued_tasks_.pop_front();
+      }
+      // The tasks left get a wake: for a modal loop the task may open, which runs them only then;
+      // and, once the turn is done, for those whose wake a full queue refused: a modal loop of the
+      // turn may have taken the queue's messages, leaving the loop none to take.
+      if (!queued_tasks_.empty() && message_hwnd_) refused = PostWakeLocked();
     }
+    if (refused) LogRefusedWake(*refused);
+    if (turn_done) return;
     task->Execute();
   }
 }
@@ -160,6 +173,7 @@ void MainMessageLoopMultithreadedWin::OpenWindow() {
                               instance, nullptr);
   CHECK(hwnd);
   SetWindowUserData(hwnd, this);
+  // Tasks posted from now on wake the loop; those queued before wait for the run's first turn.
   std::lock_guard<std::mutex> guard(lock_);
   message_hwnd_ = hwnd;
 }
@@ -171,11 +185,9 @@ void MainMessageLoopMultithreadedWin::CloseWindow() {
     hwnd = std::exchange(message_hwnd_, nullptr);
     wake_in_flight_ = false;
   }
-  // The wake message still in flight goes with the window; the queued tasks stay, in order, for
-  // the next run.
-  MSG pending;
-  while (PeekMessageW(&pending, hwnd, task_message_id_, task_message_id_, PM_REMOVE)) {
-  }
+  // Destroying a window discards the messages posted to it: the wake still in flight, and those
+  // another program may be posting to it as fast as it likes, go with it. The queued tasks stay, in
+  // order, for the next run.
   DestroyOwnWindow(hwnd);
 }
 
@@ -188,7 +200,10 @@ LRESULT CALLBACK MainMessageLoopMultithreadedWin::MessageWndProc(HWND hwnd,
   auto* self = GetUserDataPtr<MainMessageLoopMultithreadedWin*>(hwnd);
   if (self && message == self->task_message_id_) {
     if (wparam != self->wake_token_) {
-      LOG(WARNING) << "Main loop message ignored: it was not posted by the loop";
+      // Any program can post it as fast as it likes.
+      static ForeignMessageLog* const log =
+          new ForeignMessageLog("Main loop message ignored: it was not posted by the loop");
+      log->Ignored();
       return 0;
     }
     {

@@ -1,13 +1,16 @@
 // The main loop of the "multi-threaded-message-loop" mode: the engine runs its UI thread apart,
 // and the main thread runs a Win32 message loop. Tasks wait in the loop's own queue, which never
 // loses one; the loop runs the tasks queued after every message it takes, and a registered window
-// message to a message-only window (at most one in flight) only wakes it when no other message
-// does. Any program on the desktop can fill the thread's queue, so that no wake message can be
-// posted: the loop then still takes messages, and runs its tasks between them. Any program can
-// post to the window too, so the message runs nothing by itself unless it bears the loop's own
+// message to a message-only window (at most one in the thread's queue at a time) only wakes it
+// when no other message does. A task with others behind it runs with that wake queued, so that a
+// modal loop it opens (a message box) dispatches the wake: the tasks behind run inside the modal
+// loop, in order. Any program on the desktop can fill the thread's queue, so that no wake message
+// can be posted: the loop then still takes messages, and runs its tasks between them. Any program
+// can post to the window too, so the message runs nothing by itself unless it bears the loop's own
 // wake token. The loop ends on a quit mark of its own: every WM_QUIT comes from another program.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -34,14 +37,21 @@ class MainMessageLoopMultithreadedWin : public MainMessageLoop {
 
  private:
   // Posts the wake message unless one is in flight. A refused post leaves the tasks queued (a
-  // full queue means the loop has messages to take, and runs them after the next); returns the
-  // error when it is worth a log line, which the caller writes outside the lock. Needs `lock_`.
+  // full queue means the loop has messages to take, and runs them after the next; each turn's end
+  // posts again, should a modal loop have taken them); returns the error when it is worth a log
+  // line, which the caller writes outside the lock. Needs `lock_`.
   std::optional<DWORD> PostWakeLocked();
-  // Runs the tasks queued now, oldest first; those they post wait for the next turn.
+  // One turn: runs the tasks queued now, oldest first; those posted meanwhile wait for a later
+  // turn, so that a task that keeps posting itself leaves the loop its messages. Each task that has
+  // others behind it runs with a wake queued, for a modal loop it may open: the turn the wake
+  // starts there takes the tasks behind, and the outer turn goes on with what is left of its own.
+  // Tasks left at its end have a wake queued too, unless the queue is full.
   void RunQueuedTasks();
-  // Makes the message-only window and wakes the loop for tasks queued meanwhile.
+  // Makes the message-only window. It posts no wake: the run takes the tasks queued before it
+  // first.
   void OpenWindow();
-  // Destroys the window; the queued tasks stay for the next run.
+  // Destroys the window, and with it the messages posted to it; the queued tasks stay for the
+  // next run.
   void CloseWindow();
 
   static LRESULT CALLBACK MessageWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
@@ -57,7 +67,13 @@ class MainMessageLoopMultithreadedWin : public MainMessageLoop {
   std::mutex lock_;
   // Guarded by `lock_`.
   HWND message_hwnd_ = nullptr;
-  std::deque<CefRefPtr<CefTask>> queued_tasks_;  // in posting order
+  struct QueuedTask {
+    CefRefPtr<CefTask> task;
+    uint64_t number;  // in posting order, from 0
+  };
+  std::deque<QueuedTask> queued_tasks_;
+  uint64_t next_task_number_ = 0;
+  // A wake message of the loop's waits in the thread's queue: at most one does.
   bool wake_in_flight_ = false;
   // A wake post was refused for a full queue since the last one that went through: logged once.
   bool queue_full_logged_ = false;

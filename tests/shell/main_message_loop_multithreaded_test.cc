@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -20,6 +24,7 @@
 #include "shell/foreign_message_log.h"
 #include "shell/main_message_loop_multithreaded_win.h"
 #include "tests/support/message_flood.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -38,6 +43,15 @@ class MultithreadedLoopTest : public MainMessageLoopTest {
   // The engine runs its UI thread apart.
   cef_sim::ScopedEngineThreads threads_{cef_sim::EngineThreadsOptions{.dedicated_ui_thread = true}};
 };
+
+constexpr wchar_t kTaskMessageName[] = L"Client_CustomTask";
+
+// The loop's wake messages waiting in its thread's queue (and those another program forged).
+size_t WakesQueued(DWORD loop_thread) {
+  const UINT task_message = RegisterWindowMessageW(kTaskMessageName);
+  const std::vector<UINT> queued = win_sim::QueuedMessages(loop_thread);
+  return static_cast<size_t>(std::count(queued.begin(), queued.end(), task_message));
+}
 
 TEST_F(MultithreadedLoopTest, TasksPostedBeforeRunComeFirstInOrder) {
   client::MainMessageLoopMultithreadedWin loop;
@@ -102,6 +116,19 @@ LRESULT CALLBACK ProbeWndProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
   return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
+// A message-only window of the calling thread whose WM_USER values go to `order`.
+HWND CreateProbeWindow(std::vector<int>* order) {
+  WNDCLASSEXW probe_class = {};
+  probe_class.cbSize = sizeof(probe_class);
+  probe_class.lpfnWndProc = ProbeWndProc;
+  probe_class.lpszClassName = L"ProbeWindow";
+  RegisterClassExW(&probe_class);  // fails harmlessly for a second window
+  HWND probe = CreateWindowExW(0, L"ProbeWindow", nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                               nullptr, nullptr);
+  if (probe) SetWindowLongPtrW(probe, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(order));
+  return probe;
+}
+
 // Another program finds the loop's message-only window and posts the task message with a value of
 // its choosing while tasks wait whose own wake-up is still behind it in the queue. Inside a modal
 // loop (a message box in a task), where only the window's messages run the loop's tasks, the
@@ -112,21 +139,14 @@ TEST_F(MultithreadedLoopTest, TaskMessagePostedByAnotherProgramRunsNothing) {
   client::MainMessageLoopMultithreadedWin loop;
   cef_sim::ScopedLogCapture capture;
   std::vector<int> order;  // the loop's thread only
-  WNDCLASSEXW probe_class = {};
-  probe_class.cbSize = sizeof(probe_class);
-  probe_class.lpfnWndProc = ProbeWndProc;
-  probe_class.lpszClassName = L"ProbeWindow";
-  ASSERT_TRUE(RegisterClassExW(&probe_class));
   HWND probe = nullptr;
   loop.PostClosure(base::BindOnce([&] {
     order.push_back(1);
     const auto windows = win_sim::WindowsOfClass(L"Client_MessageWindow");
     ASSERT_EQ(windows.size(), 1u);
-    probe = CreateWindowExW(0, L"ProbeWindow", nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                            nullptr, nullptr);
+    probe = CreateProbeWindow(&order);
     ASSERT_TRUE(probe);
-    SetWindowLongPtrW(probe, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&order));
-    const UINT task_message = RegisterWindowMessageW(L"Client_CustomTask");
+    const UINT task_message = RegisterWindowMessageW(kTaskMessageName);
     // From a thread of its own, as another program would, while this task holds the loop: the
     // queue then holds each forged message and a probe, and only after them the own wake-up.
     std::thread([&] {
@@ -150,7 +170,113 @@ TEST_F(MultithreadedLoopTest, TaskMessagePostedByAnotherProgramRunsNothing) {
 
   EXPECT_EQ(loop.Run(), 0);
   EXPECT_EQ(order, (std::vector<int>{1, 102, 103, 2, 3, 104, 4}));
-  EXPECT_EQ(capture.Count("not posted by the loop"), 2u) << "only the forged messages";
+  // One line for the two, and the count once they are over: only the forged messages.
+  EXPECT_EQ(capture.Count("not posted by the loop"), 1u);
+  client::ForeignMessageLog::FlushAll();
+  EXPECT_TRUE(capture.Contains("not posted by the loop: the flood ended after 2 message(s)",
+                               cef_logging::LOGGING_WARNING));
+  DestroyWindow(probe);
+}
+
+// A task that opens a modal loop (a message box) keeps its turn until the box is answered. The
+// tasks queued behind it run inside the box's loop, in order, as the wake the task leaves queued
+// is dispatched there; the turn outside then finds its tasks run and stops. Queued before the run
+// (its first turn, which no wake message started) or posted together while a task holds the loop
+// (the turn their one wake message starts). Posted while another program keeps the queue full,
+// their wake is refused and the box's loop takes the flood's messages: they run after the box,
+// with no message left for the loop to take.
+TEST_F(MultithreadedLoopTest, TasksBehindATaskThatOpensAMessageBoxRunInsideTheBox) {
+  enum class Behind { kQueuedBeforeTheRun, kPostedWhileATaskHoldsTheLoop, kPostedDuringAFlood };
+  struct Case {
+    const char* name;
+    Behind behind;
+    std::vector<int> order;  // 1 and 4 before and after the box, 2 and 3 behind it
+  };
+  const Case cases[] = {
+      {"queued before the run", Behind::kQueuedBeforeTheRun, {1, 2, 3, 4}},
+      {"posted while a task holds the loop", Behind::kPostedWhileATaskHoldsTheLoop, {1, 2, 3, 4}},
+      {"posted while another program fills the queue", Behind::kPostedDuringAFlood, {1, 4, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    win_sim::Reset();
+    win_sim::SetPostQuota(32);
+    client::MainMessageLoopMultithreadedWin loop;
+    const DWORD loop_thread = GetCurrentThreadId();
+    std::vector<int> order;  // the loop's thread only
+    size_t most_wakes = 0;
+    std::unique_ptr<orvel_test::MessageFlood> flood;
+    const auto post_behind = [&] {
+      for (int i : {2, 3}) {
+        loop.PostClosure(base::BindOnce([&, i] {
+          order.push_back(i);
+          most_wakes = std::max(most_wakes, WakesQueued(loop_thread));
+        }));
+      }
+    };
+    const auto post_tasks = [&] {
+      loop.PostClosure(base::BindOnce([&] {
+        if (c.behind == Behind::kPostedDuringAFlood) {
+          // Should the loop wait for a wake that never comes, the test ends it after the flood.
+          flood = std::make_unique<orvel_test::MessageFlood>(
+              loop_thread, orvel_test::FloodOptions{.on_limit = [&] {
+                loop.Quit();
+                PostThreadMessageW(loop_thread, WM_NULL, 0, 0);
+              }});
+          ASSERT_TRUE(flood->WaitUntilFull());
+          std::thread([&] {
+            post_behind();
+            loop.Quit();
+          }).join();
+          flood->Stop();
+        }
+        order.push_back(1);
+        MessageBoxW(nullptr, L"a modal loop", L"Test", MB_OK);
+        order.push_back(4);
+        if (c.behind != Behind::kPostedDuringAFlood) loop.Quit();
+      }));
+      if (c.behind != Behind::kPostedDuringAFlood) post_behind();
+    };
+    if (c.behind == Behind::kPostedWhileATaskHoldsTheLoop) {
+      loop.PostClosure(base::BindOnce([&] { std::thread(post_tasks).join(); }));
+    } else {
+      post_tasks();
+    }
+
+    EXPECT_EQ(loop.Run(), 0);
+    EXPECT_EQ(order, c.order);
+    EXPECT_EQ(win_sim::MessageBoxes().size(), 1u);
+    EXPECT_LE(most_wakes, 1u) << "more than one wake message queued at a time";
+    if (flood) EXPECT_FALSE(flood->reached_limit()) << "the loop did not end by itself";
+    flood.reset();
+  }
+}
+
+// A task that posts itself again runs once a turn, and the loop takes a message between two
+// turns: the window messages queued meanwhile are not kept waiting behind it.
+TEST_F(MultithreadedLoopTest, ATaskThatKeepsPostingItselfLeavesTheLoopItsMessages) {
+  client::MainMessageLoopMultithreadedWin loop;
+  std::vector<int> handled;  // the loop's thread only
+  HWND probe = nullptr;
+  constexpr int kLimit = 1000;
+  int runs = 0;
+  std::function<void()> again = [&] {
+    // Ends once the probe's message has been handled, or at the limit when it waits behind.
+    if (!handled.empty() || ++runs == kLimit) {
+      loop.Quit();
+      return;
+    }
+    loop.PostClosure(base::BindOnce(again));
+  };
+  loop.PostClosure(base::BindOnce([&] {
+    probe = CreateProbeWindow(&handled);
+    ASSERT_TRUE(probe);
+    EXPECT_TRUE(PostMessageW(probe, WM_USER, 1, 0));
+    loop.PostClosure(base::BindOnce(again));
+  }));
+  EXPECT_EQ(loop.Run(), 0);
+  EXPECT_EQ(handled, std::vector<int>{1});
+  EXPECT_LT(runs, kLimit) << "the window message waited behind the task";
   DestroyWindow(probe);
 }
 
@@ -204,8 +330,6 @@ TEST_F(MultithreadedLoopTest, RunEndedByATaskThatThrowsRunsAgain) {
   EXPECT_TRUE(ran);
 }
 
-// Another program posts WM_QUIT to the loop's thread, as any program can, with a code of its own:
-// the loop logs it and goes on; only its own Quit ends it, with 0.
 // Runs the loop while another program posts WM_QUIT to its thread, then a task queued behind it
 // quits: the run goes on to that task and ends with 0, the WM_QUIT logged.
 void ExpectForeignQuitIgnoredInARun(client::MainMessageLoopMultithreadedWin& loop) {
@@ -228,14 +352,13 @@ void ExpectForeignQuitIgnoredInARun(client::MainMessageLoopMultithreadedWin& loo
                                cef_logging::LOGGING_WARNING));
 }
 
+// Another program posts WM_QUIT to the loop's thread, as any program can, with a code of its own:
+// the loop logs it and goes on; only its own Quit ends it, with 0.
 TEST_F(MultithreadedLoopTest, WmQuitThatAnotherProgramPostsEndsNothing) {
   client::MainMessageLoopMultithreadedWin loop;
   ExpectForeignQuitIgnoredInARun(loop);
 }
 
-// Tasks no run will take are released without running, with a WARNING naming how many: those of
-// a loop that never ran, when it goes, and those posted after the last run, before the engine
-// shuts down (the shut-down releases them then, while the engine still exists).
 // A run that ends while its quit is marked (a task after Quit's throws) leaves no mark for the
 // next: the loop run again (as the shut-down does for windows left open) ignores another
 // program's WM_QUIT there too, and ends only on a quit of its own.
@@ -247,23 +370,42 @@ TEST_F(MultithreadedLoopTest, WmQuitThatAnotherProgramPostsEndsNoLaterRunEither)
   ExpectForeignQuitIgnoredInARun(loop);
 }
 
+// Tasks no run will take are released without running, with a WARNING naming how many: those of
+// a loop that never ran, when it goes, and those posted after the last run or left by its last
+// turn, before the engine shuts down (the shut-down releases them then, while the engine still
+// exists).
 TEST_F(MultithreadedLoopTest, TasksLeftWithoutARunAreReleased) {
-  for (const bool after_a_run : {false, true}) {
-    SCOPED_TRACE(after_a_run ? "posted after the last run" : "the loop never ran");
+  enum class Posted { kNoRun, kAfterTheLastRun, kDuringTheLastRun };
+  for (const Posted posted :
+       {Posted::kNoRun, Posted::kAfterTheLastRun, Posted::kDuringTheLastRun}) {
+    SCOPED_TRACE(posted == Posted::kNoRun             ? "the loop never ran"
+                 : posted == Posted::kAfterTheLastRun ? "posted after the last run"
+                                                      : "posted in the last turn of the last run");
     bool ran = false, released[2] = {false, false};
     cef_sim::ScopedLogCapture capture;
     {
       client::MainMessageLoopMultithreadedWin loop;
-      if (after_a_run) {
+      const auto post_markers = [&] {
+        for (bool& marker : released) {
+          loop.PostClosure(
+              base::BindOnce([&ran](ReleaseMarker) { ran = true; }, ReleaseMarker(&marker)));
+        }
+      };
+      if (posted == Posted::kDuringTheLastRun) {
+        // Quit's task and this one share the run's last turn; what this one posts waits for the
+        // next.
         loop.Quit();
+        loop.PostClosure(base::BindOnce(post_markers));
         EXPECT_EQ(loop.Run(), 0);
-      }
-      for (bool& marker : released) {
-        loop.PostClosure(
-            base::BindOnce([&ran](ReleaseMarker) { ran = true; }, ReleaseMarker(&marker)));
+      } else {
+        if (posted == Posted::kAfterTheLastRun) {
+          loop.Quit();
+          EXPECT_EQ(loop.Run(), 0);
+        }
+        post_markers();
       }
       EXPECT_FALSE(released[0] || released[1]);
-      if (after_a_run) {
+      if (posted != Posted::kNoRun) {
         loop.ReleaseTasksLeft();
         EXPECT_TRUE(released[0] && released[1]) << "released before the loop goes";
       }
@@ -305,44 +447,154 @@ TEST_F(MultithreadedLoopTest, TasksFromManyThreadsAllRunInEachThreadsOrder) {
 
 }  // namespace
 
-// Another program of the same user keeps the loop's message queue full, so that no wake message
-// can be posted, while tasks and the quit are posted from other threads. None is lost: they all
-// run, in order, during the flood (the loop runs its tasks between the messages it takes) or once
-// it has ended, and the full queue is logged once, not for each task.
-TEST_F(MultithreadedLoopTest, TasksAndQuitPostedWhileAnotherProgramFillsTheQueueAllRun) {
+// A burst of tasks and the quit, posted from another thread while a task holds the loop. Without
+// a flood the burst queues one wake message, not one for each task. While another program of the
+// same user keeps the loop's message queue full, so that no wake message can be posted, none is
+// lost either: they all run, in order, during the flood (the loop runs its tasks between the
+// messages it takes, a WM_QUIT it skips among them) or once it has ended, and the full queue is
+// logged once, not for each task. A refused wake is no wake in flight: once the flood is over and
+// the loop waits idle, a task posted then wakes it.
+TEST_F(MultithreadedLoopTest, TasksAndQuitPostedWhileTheLoopIsBusyAllRun) {
   constexpr size_t kQuota = 32;
   constexpr int kTasks = 100;
-  for (const bool flood_ends_first : {false, true}) {
-    SCOPED_TRACE(flood_ends_first ? "the flood ends before the loop takes a message"
-                                  : "the flood lasts until the loop has ended");
+  enum class Flood { kNone, kLasts, kEndsFirst, kEndsBeforeTheLastTask };
+  struct Case {
+    const char* name;
+    Flood flood;
+    UINT message;  // what the flood posts
+  };
+  const Case cases[] = {
+      {"no flood", Flood::kNone, WM_NULL},
+      {"the flood lasts until the loop has ended", Flood::kLasts, WM_NULL},
+      {"the flood ends before the loop takes a message", Flood::kEndsFirst, WM_NULL},
+      {"a flood of WM_QUIT lasts until the loop has ended", Flood::kLasts, WM_QUIT},
+      {"the last task is posted to the idle loop after the flood", Flood::kEndsBeforeTheLastTask,
+       WM_NULL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    win_sim::Reset();
     win_sim::SetPostQuota(kQuota);
+    client::ForeignMessageLog::FlushAll();
     client::MainMessageLoopMultithreadedWin loop;
     cef_sim::ScopedLogCapture capture;
     const DWORD loop_thread = GetCurrentThreadId();
+    const bool last_task_later = c.flood == Flood::kEndsBeforeTheLastTask;
     std::vector<int> seen;  // the loop's thread only
+    std::optional<size_t> wakes_after_burst;
     std::unique_ptr<orvel_test::MessageFlood> flood;
+    std::thread last_task_poster;
+    const auto post_quitting_task = [&](int i) {
+      loop.PostClosure(base::BindOnce([&seen, i] { seen.push_back(i); }));
+      loop.Quit();
+    };
     loop.PostClosure(base::BindOnce([&] {
-      // Should the loop not end, the test does once the flood is over.
-      flood = std::make_unique<orvel_test::MessageFlood>(
-          loop_thread, orvel_test::FloodOptions{.on_limit = [&] { loop.Quit(); }});
-      ASSERT_TRUE(flood->WaitUntilFull());
-      // While this task holds the loop the queue stays full: every wake message is refused.
+      if (c.flood != Flood::kNone) {
+        // Should the loop not end, the test does once the flood is over; the message lets a loop
+        // that no wake reached take its tasks.
+        flood = std::make_unique<orvel_test::MessageFlood>(
+            loop_thread, orvel_test::FloodOptions{.message = c.message, .on_limit = [&] {
+                                                    loop.Quit();
+                                                    PostThreadMessageW(loop_thread, WM_NULL, 0, 0);
+                                                  }});
+        ASSERT_TRUE(flood->WaitUntilFull());
+      }
+      // While this task holds the loop, the loop takes no message: with the queue full, every
+      // wake message is refused.
       std::thread([&] {
-        for (int i = 0; i < kTasks; ++i)
+        for (int i = 0; i < kTasks - 1; ++i)
           loop.PostClosure(base::BindOnce([&seen, i] { seen.push_back(i); }));
-        loop.Quit();
+        if (!last_task_later) post_quitting_task(kTasks - 1);
       }).join();
-      if (flood_ends_first) flood->Stop();
+      wakes_after_burst = WakesQueued(loop_thread);
+      if (c.flood == Flood::kEndsFirst || last_task_later) flood->Stop();
+      if (last_task_later) {
+        last_task_poster = std::thread([&] {
+          EXPECT_TRUE(win_sim::WaitUntilIdle(loop_thread));
+          post_quitting_task(kTasks - 1);
+        });
+      }
     }));
 
     EXPECT_EQ(loop.Run(), 0);
-    if (!flood_ends_first) EXPECT_TRUE(flood->running()) << "the loop ended only after the flood";
-    flood->Stop();
-    EXPECT_FALSE(flood->reached_limit()) << "the loop did not end by itself";
+    if (last_task_poster.joinable()) last_task_poster.join();
     std::vector<int> posted(kTasks);
     std::iota(posted.begin(), posted.end(), 0);
     EXPECT_EQ(seen, posted);
+    ASSERT_TRUE(wakes_after_burst);
+    if (c.flood == Flood::kNone) {
+      EXPECT_EQ(*wakes_after_burst, 1u) << "the burst's wake messages were not one";
+      EXPECT_FALSE(capture.Contains("message queue is full"));
+      continue;
+    }
+    if (c.flood == Flood::kLasts) EXPECT_TRUE(flood->running()) << "the loop ended only after it";
+    flood->Stop();
+    EXPECT_FALSE(flood->reached_limit()) << "the loop did not end by itself";
+    EXPECT_EQ(*wakes_after_burst, 0u);
     EXPECT_EQ(capture.Count("message queue is full (error 1816)"), 1u);
-    win_sim::Reset();
+    if (c.message == WM_QUIT) {
+      EXPECT_EQ(capture.Count("ignored a WM_QUIT that it did not post"), 1u);
+    }
+    flood.reset();
   }
+}
+
+// Another program finds the loop's message-only window and floods it with forged wake messages
+// that never stop while the loop works through a chain of tasks, one a turn, and ends. The forged
+// messages run nothing and write one line (the clock stands still, so no second passes); the end
+// is not held by them: the window goes, with the messages posted to it, whatever another program
+// keeps posting.
+TEST_F(MultithreadedLoopTest, ForgedWakeMessagesThatNeverStopHoldNeitherTheTasksNorTheEnd) {
+  constexpr size_t kQuota = 32;
+  constexpr int kLinks = 200;
+  constexpr int kFlooders = 2;
+  win_sim::SetPostQuota(kQuota);
+  client::MainMessageLoopMultithreadedWin loop;
+  cef_sim::ScopedLogCapture capture;
+  const DWORD loop_thread = GetCurrentThreadId();
+  std::atomic<bool> stop{false};
+  std::atomic<int> window_gone{0};  // flooders that stopped because the window had gone
+  std::vector<std::thread> flooders;
+  int links = 0;  // the loop's thread only
+  std::function<void()> link = [&] {
+    if (++links == kLinks) {
+      loop.Quit();
+    } else {
+      loop.PostClosure(base::BindOnce(link));
+    }
+  };
+  loop.PostClosure(base::BindOnce([&] {
+    const auto windows = win_sim::WindowsOfClass(L"Client_MessageWindow");
+    ASSERT_EQ(windows.size(), 1u);
+    const HWND window = windows.front();
+    const UINT task_message = RegisterWindowMessageW(kTaskMessageName);
+    for (int i = 0; i < kFlooders; ++i) {
+      flooders.emplace_back([&, window, task_message] {
+        const auto deadline =
+            std::chrono::steady_clock::now() + orvel_test::kSafetyLimit;
+        while (!stop && std::chrono::steady_clock::now() < deadline) {
+          if (PostMessageW(window, task_message, 0x41414140, 0)) continue;
+          if (GetLastError() == ERROR_INVALID_WINDOW_HANDLE) {
+            ++window_gone;
+            return;
+          }
+          std::this_thread::yield();
+        }
+      });
+    }
+    EXPECT_TRUE(
+        orvel_test::WaitUntil([&] { return WakesQueued(loop_thread) >= kQuota; }));
+    loop.PostClosure(base::BindOnce(link));
+  }));
+
+  EXPECT_EQ(loop.Run(), 0);
+  const bool all_flooders_saw_the_end = orvel_test::WaitUntil([&] {
+    return window_gone == kFlooders;
+  });
+  stop = true;
+  for (std::thread& flooder : flooders) flooder.join();
+  EXPECT_TRUE(all_flooders_saw_the_end) << "the run ended only after the flood";
+  EXPECT_EQ(links, kLinks);
+  EXPECT_TRUE(win_sim::WindowsOfClass(L"Client_MessageWindow").empty());
+  EXPECT_EQ(capture.Count("not posted by the loop"), 1u);
 }
