@@ -1,8 +1,8 @@
 // Another program keeps the program's message queues full, as any program of the same user can
 // (a low quota here, and threads of the test posting one message as fast as they can), while the
 // program works: nothing it does is lost. Through the whole program (RunMain with renderer
-// children) in every loop, on two monitors, with a harmless message and with WM_QUIT (a posted
-// message like any other, which GetMessageW answers with 0):
+// children) in every loop, on two monitors, with WM_NULL (which does nothing) and with WM_QUIT (a
+// posted message like any other, which GetMessageW answers with 0):
 // - one run floods the main thread from before the program starts, and its start-up still turns
 //   the keyboard filter on, starts capture and game-bar detection and covers the monitors; a
 //   Ctrl-clicked link's window under a flood is made, listed by the manager and locked; in strict
@@ -119,7 +119,7 @@ struct FloodCase {
   const char* name;
   const wchar_t* switches;
   Run run;
-  UINT message;  // what the flood posts; 0: a registered message no window of the program knows
+  UINT message;  // what the flood posts
 };
 
 void PrintTo(const FloodCase& c, std::ostream* out) { *out << c.name; }
@@ -620,14 +620,14 @@ constexpr wchar_t kViewsMultiThreaded[] = L"--use-views --multi-threaded-message
 
 INSTANTIATE_TEST_SUITE_P(
     Loops, FloodTest,
-    testing::Values(FloodCase{"StandardActs", kStandard, Run::kActs, 0},
-                    FloodCase{"StandardClose", kStandard, Run::kClose, 0},
-                    FloodCase{"MultiThreadedActs", kMultiThreaded, Run::kActs, 0},
-                    FloodCase{"MultiThreadedClose", kMultiThreaded, Run::kClose, 0},
-                    FloodCase{"ExternalPumpActs", kExternalPump, Run::kActs, 0},
-                    FloodCase{"ExternalPumpClose", kExternalPump, Run::kClose, 0},
-                    FloodCase{"ViewsMultiThreadedActs", kViewsMultiThreaded, Run::kActs, 0},
-                    FloodCase{"ViewsMultiThreadedClose", kViewsMultiThreaded, Run::kClose, 0},
+    testing::Values(FloodCase{"StandardActs", kStandard, Run::kActs, WM_NULL},
+                    FloodCase{"StandardClose", kStandard, Run::kClose, WM_NULL},
+                    FloodCase{"MultiThreadedActs", kMultiThreaded, Run::kActs, WM_NULL},
+                    FloodCase{"MultiThreadedClose", kMultiThreaded, Run::kClose, WM_NULL},
+                    FloodCase{"ExternalPumpActs", kExternalPump, Run::kActs, WM_NULL},
+                    FloodCase{"ExternalPumpClose", kExternalPump, Run::kClose, WM_NULL},
+                    FloodCase{"ViewsMultiThreadedActs", kViewsMultiThreaded, Run::kActs, WM_NULL},
+                    FloodCase{"ViewsMultiThreadedClose", kViewsMultiThreaded, Run::kClose, WM_NULL},
                     FloodCase{"StandardQuitActs", kStandard, Run::kActs, WM_QUIT},
                     FloodCase{"StandardQuitClose", kStandard, Run::kClose, WM_QUIT},
                     FloodCase{"StandardQuitEndless", kStandard, Run::kEndless, WM_QUIT},

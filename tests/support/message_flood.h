@@ -4,12 +4,11 @@
 // The refusals the flood met tell whether a queue really was full: a test that saw none proves
 // nothing.
 //
-// Its parameters: the message (a registered one that no window of the program knows, by default;
-// WM_QUIT is a posted message like any other), the posting threads per flooded thread, and a
-// safety limit. Should a test go wrong and wait for what never comes, the flood ends at the limit
-// (counted from the start of a flood, and also kept after Stop until the flood goes or starts
-// anew), waits until the flooded threads have taken what was posted, and runs `on_limit` (which
-// lets the code under test end) on its watch thread.
+// Its parameters: the message (WM_NULL by default; WM_QUIT is a posted message like any other),
+// the posting threads per flooded thread, and a safety limit. Should a test go wrong and wait for
+// what never comes, the flood ends at the limit (counted from the start of a flood, and also kept
+// after Stop until the flood goes or starts anew), waits until the flooded threads have taken what
+// was posted, and runs `on_limit` (which lets the code under test end) on its watch thread.
 #pragma once
 
 #include <algorithm>
@@ -32,8 +31,9 @@
 namespace orvel_test {
 
 struct FloodOptions {
-  // What the flood posts; 0: MessageFlood::HarmlessMessage().
-  UINT message = 0;
+  // What the flood posts: by default WM_NULL, which does nothing and, as a thread message, reaches
+  // no window.
+  UINT message = WM_NULL;
   // Posting threads for each flooded thread: the more there are, the sooner a place its owner
   // frees is taken again.
   int posters = 1;
@@ -51,7 +51,6 @@ struct FloodOptions {
 class MessageFlood {
  public:
   explicit MessageFlood(FloodOptions options = {}) : options_(std::move(options)) {
-    if (options_.message == 0) options_.message = HarmlessMessage();
     watch_ = std::thread([this] { Watch(); });
   }
   // Floods `thread` at once.
@@ -70,13 +69,6 @@ class MessageFlood {
   }
   MessageFlood(const MessageFlood&) = delete;
   MessageFlood& operator=(const MessageFlood&) = delete;
-
-  // Registered, so that no window of the program knows it; as a thread message it reaches no
-  // window.
-  static UINT HarmlessMessage() {
-    static const UINT message = RegisterWindowMessageW(L"OrvelTest_QueueFlood");
-    return message;
-  }
 
   // Starts flooding each of `threads` (each must have its queue already). Adds to a flood under
   // way; a thread flooded already is left as it is. A start while nothing floods starts the

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -78,8 +79,8 @@ struct ThreadQueue {
   bool idle = false;  // waiting in GetMessageW with nothing to do
   int answering = 0;  // sent messages and hook calls running on the thread
   // Set by win_sim::KeepQueueFull: the message that takes each place the thread frees in its full
-  // queue (0: none).
-  UINT kept_full_by = 0;
+  // queue.
+  std::optional<UINT> kept_full_by;
 };
 
 struct Timer {

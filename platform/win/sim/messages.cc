@@ -554,7 +554,7 @@ void KeepQueueFull(DWORD thread_id, UINT message) {
 
 void StopKeepingQueueFull(DWORD thread_id) {
   std::lock_guard<std::mutex> lock(GetDesktop().mutex);
-  QueueLocked(thread_id).kept_full_by = 0;
+  QueueLocked(thread_id).kept_full_by.reset();
 }
 
 namespace internal {
@@ -569,10 +569,10 @@ bool IsQueueFullLocked(const ThreadQueue& queue) {
 }
 
 void RefillKeptFullLocked(DWORD thread, ThreadQueue& queue) {
-  if (queue.kept_full_by == 0) return;
+  if (!queue.kept_full_by) return;
   bool refilled = false;
   while (!IsQueueFullLocked(queue)) {
-    queue.posted.push_back(MSG{nullptr, queue.kept_full_by, 0, 0, TickCountLocked(), {0, 0}});
+    queue.posted.push_back(MSG{nullptr, *queue.kept_full_by, 0, 0, TickCountLocked(), {0, 0}});
     refilled = true;
   }
   if (refilled) NotifyLocked(thread);
