@@ -241,7 +241,7 @@ TEST_F(MessageQueueTest, AQueueKeptFullGivesEveryFreedPlaceToTheFlood) {
   win_sim::SetPostQuota(3);
   const DWORD self = GetCurrentThreadId();
   HWND hwnd = Create();
-  constexpr UINT kFlood = WM_USER + 50;
+  constexpr UINT kFlood = WM_NULL;  // any message, this one too
   win_sim::KeepQueueFull(self, kFlood);
   ASSERT_TRUE(PostMessageW(hwnd, WM_USER, 0, 0));
   MSG msg;
