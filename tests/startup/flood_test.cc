@@ -29,7 +29,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -109,6 +108,12 @@ constexpr char kApplicationPage[] = R"(<html><head><title>Test</title></head><bo
 </script></body></html>)";
 constexpr char kReadingPage[] = "<html><head><title>Reading</title></head><body><p>Text</p></body></html>";
 
+// The loops' switches.
+constexpr wchar_t kStandard[] = L"";
+constexpr wchar_t kMultiThreaded[] = L"--multi-threaded-message-loop";
+constexpr wchar_t kExternalPump[] = L"--external-message-pump";
+constexpr wchar_t kViewsMultiThreaded[] = L"--use-views --multi-threaded-message-loop";
+
 enum class Run {
   kActs,     // the flood from the start; the link's window, strict mode, the page's Finish
   kClose,    // WM_CLOSE to the test's window under a flood
@@ -185,7 +190,7 @@ class FloodTest : public orvel_test::RunMainSiteTest,
     // The step needs one of the program's own posts refused by a flooded queue (a wake, a close,
     // a renewal): it must meet one; one of this message, when set.
     bool needs_refusal = true;
-    UINT refused_message = 0;
+    std::optional<UINT> refused_message;
     int acts = 1;  // the step's acts, for the bound on its WARNING lines
   };
 
@@ -274,10 +279,10 @@ class FloodTest : public orvel_test::RunMainSiteTest,
     }
     if (step.needs_refusal) {
       const bool met = std::any_of(refused.begin(), refused.end(), [&](const auto& post) {
-        return step.refused_message == 0 || post.message == step.refused_message;
+        return !step.refused_message || post.message == *step.refused_message;
       });
       EXPECT_TRUE(met) << "the step needs a post of the program's own refused ("
-                       << (step.refused_message ? MessageName(step.refused_message) : "any")
+                       << (step.refused_message ? MessageName(*step.refused_message) : "any")
                        << "), and met none";
     }
     return text.empty() ? " none" : text;
@@ -364,7 +369,9 @@ class FloodTest : public orvel_test::RunMainSiteTest,
     if (!info) return false;
     window_thread_ = info->thread_id;
     const std::vector<win_sim::HookInfo> hooks = win_sim::Hooks();
-    if (!hooks.empty()) filter_thread_ = hooks.front().thread_id;
+    EXPECT_EQ(hooks.size(), 1u) << "the keyboard filter's hook";
+    if (hooks.empty()) return false;
+    filter_thread_ = hooks.front().thread_id;
     if (ui_thread_ != main_thread_) thread_names_[ui_thread_] = "the engine's UI thread";
     if (window_thread_ != main_thread_ && window_thread_ != ui_thread_)
       thread_names_[window_thread_] = "the test's window's thread";
@@ -378,16 +385,19 @@ class FloodTest : public orvel_test::RunMainSiteTest,
     });
   }
 
-  // The loop takes its tasks through the main thread's own queue (not the engine's pump).
-  bool MainLoopPostsToItself() const {
-    return std::wstring(GetParam().switches).find(L"message") != std::wstring::npos;
-  }
+  // Every loop but the standard one has its own work brought by posts to the main thread (a
+  // wake, a request for the engine's work); the standard loop takes the engine's tasks from the
+  // engine's own queue, which posts nothing.
+  bool MainLoopWorkIsPosted() const { return std::wstring(GetParam().switches) != kStandard; }
 
   // The engine's WM_CLOSE to the test's window once its page has agreed, when the step must meet
   // it refused: the engine posts it on its UI thread right after DoClose, and where that is the
   // window's own thread, the window's own close (a task of that thread) comes after it. With the
   // multi-threaded loop the main thread may have closed the window first.
-  UINT EnginesCloseRefused() const { return ui_thread_ == window_thread_ ? WM_CLOSE : 0; }
+  std::optional<UINT> EnginesCloseRefused() const {
+    if (ui_thread_ == window_thread_) return WM_CLOSE;
+    return std::nullopt;
+  }
 
   // The page's Finish under a flood of the main thread and the test's window's (and the keyboard
   // filter's, without end): the root window closes although the engine's WM_CLOSE to it may be
@@ -410,7 +420,7 @@ class FloodTest : public orvel_test::RunMainSiteTest,
     if (!UnderFlood(Step{.what = "the start-up",
                          .threads = {main_thread_},
                          .missing = [this] { return StartupMissing(); },
-                         .needs_refusal = MainLoopPostsToItself()}))
+                         .needs_refusal = MainLoopWorkIsPosted()}))
       return false;
     if (!TakeTestWindow()) return false;
     orvel_test::OnUi([] { orvel_test::ExpectEveryRootWindowLockedDown(false); });
@@ -448,7 +458,7 @@ class FloodTest : public orvel_test::RunMainSiteTest,
               });
               return std::string(shown ? "" : "its window listed by the manager, shown top-most");
             },
-        .needs_refusal = MainLoopPostsToItself()});
+        .needs_refusal = MainLoopWorkIsPosted()});
     if (!link_done) return false;
     orvel_test::OnUi([] {
       EXPECT_EQ(orvel_test::Manager()->GetRootWindows().size(), 2u);
@@ -612,11 +622,6 @@ TEST_P(FloodTest, NothingTheProgramDoesIsLost) {
   orvel_test::ExpectDesktopGivenBack();
   orvel_test::ExpectNoWindowOfTheProgram();
 }
-
-constexpr wchar_t kStandard[] = L"";
-constexpr wchar_t kMultiThreaded[] = L"--multi-threaded-message-loop";
-constexpr wchar_t kExternalPump[] = L"--external-message-pump";
-constexpr wchar_t kViewsMultiThreaded[] = L"--use-views --multi-threaded-message-loop";
 
 INSTANTIATE_TEST_SUITE_P(
     Loops, FloodTest,
