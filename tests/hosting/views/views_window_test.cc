@@ -17,6 +17,7 @@
 #include "platform/cef/sim/created_browsers.h"
 #include "platform/cef/sim/engine_threads.h"
 #include "platform/cef/sim/image_sim.h"
+#include "platform/cef/sim/log_sink.h"
 #include "platform/cef/sim/site_map.h"
 #include "platform/cef/sim/sim_browser.h"
 #include "platform/cef/sim/views_sim.h"
@@ -25,6 +26,7 @@
 #include "platform/win/sim/windows_sim.h"
 #include "platform/win/windows.h"
 #include "shell/browser_process_app.h"
+#include "shell/foreign_message_log.h"
 #include "shell/window_restore_prefs.h"
 #include "startup/program_shell_delegate.h"
 #include "tests/client/client_test_support.h"
@@ -252,6 +254,34 @@ TEST_F(ViewsWindowTest, OutsideSingleWindowModeAMinimisedWindowStaysMinimised) {
   ASSERT_TRUE(client::LoadWindowRestorePrefs(show_state, bounds));
   EXPECT_EQ(show_state, client::kShowStateMinimized);
   EXPECT_EQ(bounds, shown);
+}
+
+// In single-window mode another program minimises the window over and over: it comes back each
+// time, and the flood writes its first line, then counts, not a line each (the clock standing
+// still here: the first line, and the total once the program's end ends the flood).
+TEST_F(ViewsWindowTest, InSingleWindowModeAWindowMinimisedOverAndOverComesBackWithBoundedLines) {
+  RUN_IN_FRESH_PROCESS();
+  constexpr int kFlood = 1000;
+  const std::string restoring =
+      "ViewsWindow: minimised or maximised where it may not stay so; restoring";
+  class SingleWindowShell : public client::ProgramShellDelegate {
+   public:
+    bool IsSingleWindowMode() override { return true; }
+  } shell;
+  CefRefPtr<client::RootWindow> root = OpenWithControls();
+  orvel_test::ScopedShellDelegate single_window(&shell);
+  const HWND hwnd = root->GetWindowHandle();
+  client::ForeignMessageLog::FlushAll();
+  cef_sim::ScopedLogCapture log;
+  for (int i = 0; i < kFlood; ++i) {
+    SendMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    cef_sim::RunUntilIdle();
+    ASSERT_FALSE(IsIconic(hwnd)) << "minimised " << i + 1 << " time(s)";
+  }
+  EXPECT_EQ(log.Count(restoring), 1u);
+  client::ForeignMessageLog::FlushAll();
+  EXPECT_TRUE(log.Contains(restoring + ": the flood ended after " + std::to_string(kFlood) +
+                           " message(s)"));
 }
 
 // The test runner's dialog window over a window with controls: a fixed-size
