@@ -271,7 +271,8 @@ TEST_F(RootWindowWinTest, AForeignFindMessageIsIgnoredAndLogged) {
   EXPECT_EQ(SendMessageW(window->GetWindowHandle(), find_message, 0,
                          reinterpret_cast<LPARAM>(&forged)),
             0);
-  EXPECT_TRUE(log.Contains("does not carry this window's find state", cef_logging::LOGGING_WARNING));
+  EXPECT_TRUE(
+      log.Contains("does not carry this window's find state", cef_logging::LOGGING_WARNING));
   EXPECT_TRUE(window->GetWindowHandle());  // the program goes on
 }
 
@@ -625,7 +626,8 @@ TEST_F(RootWindowWinTest, AForgedFindMessageDoesNotSearchWhileTheDialogIsOpen) {
   SendMessageW(window->GetWindowHandle(), RegisterWindowMessageW(L"commdlg_FindReplace"), 0,
                reinterpret_cast<LPARAM>(&forged));
   EXPECT_TRUE(HostCalls().empty());
-  EXPECT_TRUE(log.Contains("does not carry this window's find state", cef_logging::LOGGING_WARNING));
+  EXPECT_TRUE(
+      log.Contains("does not carry this window's find state", cef_logging::LOGGING_WARNING));
 }
 
 TEST_F(RootWindowWinTest, DraggableRegionsMakeTheCaptionAndAnEmptyListUndoesTheSubclassing) {
