@@ -9,6 +9,7 @@
 #include "config/permissive_mode.h"
 #include "lockdown/orvel_key_rules.h"
 #include "platform/cef/cef_logging.h"
+#include "shell/foreign_message_log.h"
 #include "shell/main_message_loop.h"
 #include "shell/root_window_manager.h"
 
@@ -145,9 +146,14 @@ void RunHookThread(HINSTANCE instance, std::shared_ptr<KeyHookMailbox> mailbox) 
   HHOOK hook = SetWindowsHookExA(WH_KEYBOARD_LL, LowLevelKeyboardProc, instance, 0);
   mailbox->Reply({hook, false, hook ? 0 : GetLastError(), GetCurrentThreadId()});
   if (!hook) return;
+  // Any program can list this thread and post it WM_QUIT as fast as it likes: bounded lines.
+  static client::ForeignMessageLog* const foreign_quits =
+      new client::ForeignMessageLog("Keyboard filter: ignored a WM_QUIT that it did not post");
   for (;;) {
     if (GetMessageW(&msg, nullptr, 0, 0) == 0) {
-      LOG(WARNING) << "Keyboard filter: ignored a WM_QUIT that it did not post";
+      foreign_quits->Ignored(" (code " + std::to_string(msg.wParam) + ")");
+    } else {
+      foreign_quits->Tick();
     }
     const Request request = mailbox->Take();
     if (request == Request::kStop) return;  // the system removes the thread's hook as it ends

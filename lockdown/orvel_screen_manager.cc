@@ -1,10 +1,12 @@
 #include "lockdown/orvel_screen_manager.h"
 
 #include <memory>
+#include <sstream>
 
 #include "lockdown/orvel_window_forms.h"
 #include "lockdown/root_window_lockdown.h"
 #include "platform/cef/cef_logging.h"
+#include "shell/foreign_message_log.h"
 #include "shell/main_message_loop.h"
 #include "shell/root_window_manager.h"
 #include "shell/util_win.h"
@@ -73,10 +75,16 @@ LRESULT CALLBACK CoverWndProc(HWND window, UINT message, WPARAM wparam, LPARAM l
     case WM_COMMAND:
       if (LOWORD(wparam) == 0) return 0;
       break;
-    case WM_SYSCOMMAND:
-      // A disabled cover takes no system command: none may minimise, move or close it.
-      LOG(WARNING) << "Cover window [" << window << "]: ignoring system command " << wparam;
+    case WM_SYSCOMMAND: {
+      // A disabled cover takes no system command: none may minimise, move or close it. Any
+      // program can send them as often as it likes: bounded lines.
+      static client::ForeignMessageLog* const log =
+          new client::ForeignMessageLog("Cover windows: ignoring system command");
+      std::ostringstream details;
+      details << " 0x" << std::hex << wparam << " to window [" << window << "]";
+      log->Ignored(details.str());
       return 0;
+    }
   }
   return DefWindowProcW(window, message, wparam, lparam);
 }

@@ -8,6 +8,8 @@
 #include <ios>
 #include <iterator>
 #include <optional>
+#include <sstream>
+#include <string>
 
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_browser_host.h"
@@ -19,6 +21,7 @@
 #include "platform/cef/wrapper/cef_helpers.h"
 #include "shell/about_dialog_win.h"
 #include "shell/draggable_region_win.h"
+#include "shell/foreign_message_log.h"
 #include "shell/geometry_util.h"
 #include "shell/main_context.h"
 #include "shell/main_message_loop.h"
@@ -73,6 +76,44 @@ CefRect ToCefRect(const RECT& rect) {
 bool IsControlsCommand(UINT id) {
   return id == kIdAbout || id == kIdExit || (id >= kIdTestFirst && id <= kIdTestLast) ||
          id == kIdFind || (id >= kIdBack && id <= kIdStop);
+}
+
+// What the window ignores or blocks of the messages that any program can send or post it as often
+// as it likes: each kind has its own bounded lines (ForeignMessageLog).
+enum class Ignored {
+  kAltSpaceKey,
+  kAltSpaceChar,
+  kKeyMenu,
+  kSystemCommand,
+  kCommand,
+  kFindMessage,
+  kScaleChange,
+  kSizingHint,
+  kMinimised,
+  kCount,
+};
+
+void LogIgnored(Ignored kind, const std::string& details = std::string()) {
+  static ForeignMessageLog* const logs[] = {
+      new ForeignMessageLog("RootWndProc: Blocking WM_SYSKEYDOWN Alt-Space"),
+      new ForeignMessageLog("RootWndProc: Blocking WM_SYSCHAR Alt-Space"),
+      new ForeignMessageLog("RootWndProc: Blocking SC_KEYMENU"),
+      new ForeignMessageLog("RootWndProc: ignoring system command"),
+      new ForeignMessageLog("RootWndProc: ignoring command"),
+      new ForeignMessageLog(
+          "RootWndProc: ignoring a find message that does not carry this window's find state"),
+      new ForeignMessageLog("RootWndProc: Received non-square scaling factors; ignored"),
+      new ForeignMessageLog("RootWndProc: could not hand a sizing message to the browser's window"),
+      new ForeignMessageLog("RootWindowWin: minimised in single-window mode; restoring"),
+  };
+  static_assert(std::size(logs) == static_cast<size_t>(Ignored::kCount));
+  logs[static_cast<size_t>(kind)]->Ignored(details);
+}
+
+std::string Hex(UINT_PTR value) {
+  std::ostringstream text;
+  text << "0x" << std::hex << value;
+  return text.str();
 }
 
 // Single-window mode keeps every root window full-screen: none may be minimised.
@@ -466,8 +507,7 @@ LRESULT CALLBACK RootWindowWin::RootWndProc(HWND hwnd, UINT message, WPARAM wpar
   if (self->find_message_id_ && message == self->find_message_id_) {
     // Any program can send a registered message: only this window's own find record is read.
     if (reinterpret_cast<const FINDREPLACEW*>(lparam) != &self->find_state_) {
-      LOG(ERROR) << "RootWndProc: ignoring a find message that does not carry this window's "
-                    "find state";
+      LogIgnored(Ignored::kFindMessage);
       return 0;
     }
     self->OnFindEvent();
@@ -530,24 +570,23 @@ LRESULT CALLBACK RootWindowWin::RootWndProc(HWND hwnd, UINT message, WPARAM wpar
       break;
     case WM_SYSKEYDOWN:
       if (wparam == VK_SPACE) {
-        LOG(INFO) << "RootWndProc: Blocking WM_SYSKEYDOWN Alt-Space";
+        LogIgnored(Ignored::kAltSpaceKey);
         return 0;
       }
       break;
     case WM_SYSCHAR:
       if (wparam == 0x20) {
-        LOG(INFO) << "RootWndProc: Blocking WM_SYSCHAR Alt-Space";
+        LogIgnored(Ignored::kAltSpaceChar);
         return 0;
       }
       break;
     case WM_SYSCOMMAND:
       if ((wparam & 0xFFF0) == SC_KEYMENU) {
-        LOG(INFO) << "RootWndProc: Blocking SC_KEYMENU";
+        LogIgnored(Ignored::kKeyMenu);
         return 0;
       }
       if (MovesOrSizes(wparam) && IsSingleWindowMode()) {
-        LOG(WARNING) << "RootWndProc: ignoring system command 0x" << std::hex << (wparam & 0xFFF0)
-                     << " in single-window mode";
+        LogIgnored(Ignored::kSystemCommand, " " + Hex(wparam & 0xFFF0) + " in single-window mode");
         return 0;
       }
       if (((wparam & 0xFFF0) == SC_SIZE || (wparam & 0xFFF0) == SC_MOVE) &&
@@ -577,13 +616,14 @@ LRESULT CALLBACK RootWindowWin::RootWndProc(HWND hwnd, UINT message, WPARAM wpar
           !PostMessageW(self->browser_window_->GetWindowHandle(), message, wparam, lparam)) {
         // Only the browser's own sizing hint is lost: the sizes themselves still reach it.
         const DWORD error = GetLastError();
-        LOG(WARNING) << "RootWndProc: could not hand message 0x" << std::hex << message
-                     << " to the browser's window (error " << std::dec << error << ")";
+        LogIgnored(Ignored::kSizingHint,
+                   " (" + Hex(message) + ", error " + std::to_string(error) + ")");
       }
       break;
     case WM_DPICHANGED:
       if (LOWORD(wparam) != HIWORD(wparam)) {
-        LOG(ERROR) << "NOT IMPLEMENTED" << "Received non-square scaling factors";
+        LogIgnored(Ignored::kScaleChange, " (" + std::to_string(LOWORD(wparam)) + " by " +
+                                              std::to_string(HIWORD(wparam)) + " dpi)");
         break;
       }
       if (self->hwnd_) {
@@ -754,7 +794,7 @@ void RootWindowWin::MaybeNotifyScreenInfoChanged() {
 
 void RootWindowWin::RestoreIfSingleWindow() {
   if (!IsSingleWindowMode()) return;
-  LOG(WARNING) << "RootWindowWin: minimised in single-window mode; restoring";
+  LogIgnored(Ignored::kMinimised);
   // Restored once the minimising call is over, not inside it.
   auto restore = [](CefRefPtr<RootWindowWin> self) {
     if (self->hwnd_ && IsIconic(self->hwnd_) && IsSingleWindowMode()) {
@@ -808,7 +848,7 @@ bool RootWindowWin::OnCommand(UINT id) {
   // Another program must not open test windows or the find dialog, move through the history or
   // end the program by sending WM_COMMAND to the main window.
   if (IsControlsCommand(id) && !with_controls_) {
-    LOG(WARNING) << "RootWndProc: ignoring command " << id << " of a window without controls";
+    LogIgnored(Ignored::kCommand, " " + std::to_string(id) + " of a window without controls");
     return false;
   }
   if (id == kIdAbout) {

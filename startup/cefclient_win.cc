@@ -24,6 +24,7 @@
 #include "platform/win/processenv.h"
 #include "platform/win/windows.h"
 #include "shell/browser_process_app.h"
+#include "shell/foreign_message_log.h"
 #include "shell/main_context_impl.h"
 #include "shell/main_message_loop_external_pump_win.h"
 #include "shell/main_message_loop_multithreaded_win.h"
@@ -249,6 +250,9 @@ int RunMain(HINSTANCE instance, void* sandbox_info, cef_version_info_t* version_
       context->CloseWindowsLeftOpen(*message_loop);
       message_loop->ReleaseTasksLeft();
       desktop_release.Release();
+      // No loop ticks the logs of other programs' messages any more: a flood under way writes
+      // its last line now, while the engine's log still takes it.
+      ForeignMessageLog::FlushAll();
       context->Shutdown();
     };
     try {

@@ -12,6 +12,7 @@
 #include "platform/cef/cef_task.h"
 #include "platform/cef/views/cef_layout.h"
 #include "platform/cef/wrapper/cef_helpers.h"
+#include "shell/foreign_message_log.h"
 #include "shell/geometry_util.h"
 
 namespace client {
@@ -462,7 +463,10 @@ bool ViewsWindow::MayNotStay(CefRefPtr<CefWindow> window) {
 
 void ViewsWindow::RestoreIfItMayNotStay(CefRefPtr<CefWindow> window) {
   if (!MayNotStay(window)) return;
-  LOG(WARNING) << "ViewsWindow: minimised or maximised where it may not stay so; restoring";
+  // Another program's system commands can come as often as it likes: bounded lines.
+  static ForeignMessageLog* const log = new ForeignMessageLog(
+      "ViewsWindow: minimised or maximised where it may not stay so; restoring");
+  log->Ignored();
   // Restored once the call that changed it is over, not inside it: back to the place and size it
   // had before.
   CefPostTask(TID_UI, base::BindOnce(

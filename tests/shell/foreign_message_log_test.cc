@@ -17,7 +17,12 @@ namespace {
 
 class ForeignMessageLogTest : public ::testing::Test {
  protected:
-  void SetUp() override { win_sim::Reset(); }
+  void SetUp() override {
+    win_sim::Reset();
+    // The program's own logs may be in a flood that another test began: it ends here, unread.
+    client::ForeignMessageLog::FlushAll();
+    capture_.Clear();
+  }
   void TearDown() override { win_sim::Reset(); }
 
   std::vector<std::string> Lines() const {

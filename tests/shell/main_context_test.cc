@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -322,12 +323,26 @@ class WindowsLeftOpenTest : public MainContextTest {
   client::MainContextImpl context_{CommandLine(""), true};
 };
 
-// A window that never goes holds the program until the engine's clock has moved on by the limit,
-// then an ERROR ends the wait. The window, which the engine may still call, is not freed at the
-// engine's shut-down: it stays, with its manager, and a WARNING says so.
-TEST_F(WindowsLeftOpenTest, AWindowThatNeverGoesIsGivenUpAtTheLimitAndKeptPastTheShutDown) {
+// What never goes once the main loop has ended.
+struct NeverGoes {
+  const char* name;
+  int windows;   // root windows whose page never answers
+  int browsers;  // browsers without a root window that never close
+};
+void PrintTo(const NeverGoes& c, std::ostream* os) { *os << c.name; }
+
+class NeverGoesTest : public WindowsLeftOpenTest, public testing::WithParamInterface<NeverGoes> {};
+
+// What never goes holds the program until the engine's clock has moved on by the limit, then an
+// ERROR ends the wait. Neither it nor its manager, which may still be called (a window's
+// procedure, the handlers of a browser and their delegates), is freed at the engine's shut-down:
+// they stay, and a WARNING says so.
+TEST_P(NeverGoesTest, IsGivenUpAtTheLimitAndKeptWithItsManagerPastTheShutDown) {
   RUN_IN_FRESH_PROCESS();
-  CefRefPtr<LeftOpenWindow> window = Open(Answer::kNeverGoes);
+  const NeverGoes& c = GetParam();
+  std::vector<CefRefPtr<LeftOpenWindow>> windows;
+  for (int i = 0; i < c.windows; ++i) windows.push_back(Open(Answer::kNeverGoes));
+  for (int i = 0; i < c.browsers; ++i) manager().AddUnownedBrowser(10 + i, 0);
   loop_.on_run = [this](int) {
     ASSERT_TRUE(cef_sim::AdvanceClock(client::MainContextImpl::kWindowsLeftOpenLimitMs - 1));
     EXPECT_EQ(loop_.quit_count, 0) << "given up before the limit";
@@ -336,17 +351,28 @@ TEST_F(WindowsLeftOpenTest, AWindowThatNeverGoesIsGivenUpAtTheLimitAndKeptPastTh
   };
   context_.CloseWindowsLeftOpen(loop_);
   EXPECT_EQ(loop_.runs, 1);
-  EXPECT_EQ(window->closes, std::vector<bool>{true});
+  for (const CefRefPtr<LeftOpenWindow>& window : windows)
+    EXPECT_EQ(window->closes, std::vector<bool>{true});
   EXPECT_TRUE(log_.Contains("Windows still open 10000 ms after the main loop ended",
                             cef_logging::LOGGING_ERROR));
 
-  window = nullptr;
+  windows.clear();
+  client::RootWindowManager* const kept = &manager();
   context_.Shutdown();
   EXPECT_FALSE(cef_sim::EngineInitialized());
-  EXPECT_EQ(orvel_test::FakeRootWindow::live_count, 1) << "the window was freed";
-  EXPECT_TRUE(log_.Contains("Keeping 1 root window(s) and 0 other browser(s) that never went",
+  EXPECT_EQ(orvel_test::FakeRootWindow::live_count, c.windows) << "a window was freed";
+  EXPECT_TRUE(log_.Contains("Keeping " + std::to_string(c.windows) + " root window(s) and " +
+                                std::to_string(c.browsers) + " other browser(s) that never went",
                             cef_logging::LOGGING_WARNING));
+  // The manager still holds them (freed, it would be a use after free here).
+  EXPECT_EQ(kept->GetRootWindows().size(), static_cast<size_t>(c.windows));
+  EXPECT_EQ(kept->unowned_browser_count(), c.browsers);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    WhatNeverGoes, NeverGoesTest,
+    testing::Values(NeverGoes{"ARootWindow", 1, 0}, NeverGoes{"ABrowserWithoutARootWindow", 0, 1}),
+    [](const testing::TestParamInfo<NeverGoes>& info) { return std::string(info.param.name); });
 
 // A window made while the wait runs, once the windows left open have gone and the manager has
 // told the loop to end, is closed too (its page never answers: by force), and the wait runs

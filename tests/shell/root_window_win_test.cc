@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cwctype>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/cef/cef_logging.h"
@@ -20,6 +23,7 @@
 #include "platform/win/sim/windows_sim.h"
 #include "platform/win/windows.h"
 #include "shell/browser_window.h"
+#include "shell/foreign_message_log.h"
 #include "shell/image_cache.h"
 #include "shell/root_window_win.h"
 #include "startup/program_shell_delegate.h"
@@ -105,6 +109,8 @@ class RootWindowWinTest : public ::testing::Test {
  protected:
   void SetUp() override {
     win_sim::Reset();
+    // The lines of a flood of ignored messages begin afresh in each test.
+    client::ForeignMessageLog::FlushAll();
     win_sim::AddStringResource(GetModuleHandleW(L"OrvelCorvane.dll"), 101, L"ORVELCORVANE");
     win_sim::AddStringResource(GetModuleHandleW(L"OrvelCorvane.dll"), 103, L"orvelcorvane");
     threads_ = std::make_unique<cef_sim::ScopedEngineThreads>();
@@ -207,6 +213,7 @@ TEST_F(RootWindowWinTest, AltSpaceAndTheKeyboardMenuNeverReachTheDefaultProcedur
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.message << " " << c.wparam);
+    client::ForeignMessageLog::FlushAll();  // each case's message is the first of its kind
     cef_sim::ScopedLogCapture log;
     win_sim::ClearMessageLog();
     EXPECT_EQ(SendMessageW(hwnd, c.message, c.wparam, 0), 0);
@@ -247,8 +254,12 @@ TEST_F(RootWindowWinTest, ToolBarAndFindCommandsNeedAWindowWithControls) {
   for (WPARAM id : {200, 201, 202, 203, 32501}) SendMessageW(hwnd, WM_COMMAND, id, 0);
   EXPECT_EQ(win_sim::OpenFindDialog(hwnd), nullptr);
   EXPECT_TRUE(HostCalls().empty());
-  EXPECT_TRUE(log.Contains("ignoring command 32501 of a window without controls",
+  // Any program can send them: the first with its number, then how many.
+  EXPECT_TRUE(log.Contains("ignoring command 200 of a window without controls",
                            cef_logging::LOGGING_WARNING));
+  client::ForeignMessageLog::FlushAll();
+  EXPECT_TRUE(log.Contains("ignoring command: the flood ended after 5 message(s)"));
+  EXPECT_EQ(log.Count("ignoring command"), 2u);
 }
 
 TEST_F(RootWindowWinTest, AForeignFindMessageIsIgnoredAndLogged) {
@@ -260,7 +271,8 @@ TEST_F(RootWindowWinTest, AForeignFindMessageIsIgnoredAndLogged) {
   EXPECT_EQ(SendMessageW(window->GetWindowHandle(), find_message, 0,
                          reinterpret_cast<LPARAM>(&forged)),
             0);
-  EXPECT_TRUE(log.Contains("does not carry this window's find state", cef_logging::LOGGING_ERROR));
+  EXPECT_TRUE(
+      log.Contains("does not carry this window's find state", cef_logging::LOGGING_WARNING));
   EXPECT_TRUE(window->GetWindowHandle());  // the program goes on
 }
 
@@ -614,7 +626,8 @@ TEST_F(RootWindowWinTest, AForgedFindMessageDoesNotSearchWhileTheDialogIsOpen) {
   SendMessageW(window->GetWindowHandle(), RegisterWindowMessageW(L"commdlg_FindReplace"), 0,
                reinterpret_cast<LPARAM>(&forged));
   EXPECT_TRUE(HostCalls().empty());
-  EXPECT_TRUE(log.Contains("does not carry this window's find state", cef_logging::LOGGING_ERROR));
+  EXPECT_TRUE(
+      log.Contains("does not carry this window's find state", cef_logging::LOGGING_WARNING));
 }
 
 TEST_F(RootWindowWinTest, DraggableRegionsMakeTheCaptionAndAnEmptyListUndoesTheSubclassing) {
@@ -696,15 +709,27 @@ TEST_F(RootWindowWinTest, EngineTasksMayNestOnlyWhileTheSystemSizesOrMovesTheWin
   ShowWindow(hwnd, SW_RESTORE);
 }
 
+// The program's answers, with single-window mode as the test sets it.
+class SingleWindowShell : public client::ProgramShellDelegate {
+ public:
+  bool IsSingleWindowMode() override { return single; }
+  bool single = false;
+};
+
+// Whether a WM_SYSCOMMAND to the window reached the default procedure since the message log was
+// cleared.
+bool SystemCommandReachedDefault(HWND hwnd) {
+  for (const auto& call : win_sim::DefWindowProcCalls()) {
+    if (call.hwnd == hwnd && call.message == WM_SYSCOMMAND) return true;
+  }
+  return false;
+}
+
 // Single-window mode keeps every root window where it is: no system command from its caption
 // (dragging it, its system menu) or from another program moves, sizes, minimises, maximises or
 // restores it. Out of that mode each reaches the default procedure.
 TEST_F(RootWindowWinTest, InSingleWindowModeNoSystemCommandMovesOrSizesTheWindow) {
-  class SingleWindowShell : public client::ProgramShellDelegate {
-   public:
-    bool IsSingleWindowMode() override { return single; }
-    bool single = false;
-  } shell;
+  SingleWindowShell shell;
   orvel_test::ScopedShellDelegate scoped(&shell);
   CefRefPtr<RootWindowWin> window = Make(true);
   HWND hwnd = window->GetWindowHandle();
@@ -714,17 +739,51 @@ TEST_F(RootWindowWinTest, InSingleWindowModeNoSystemCommandMovesOrSizesTheWindow
       SCOPED_TRACE(::testing::Message() << "single " << single << ", command " << command);
       win_sim::ClearMessageLog();
       SendMessageW(hwnd, WM_SYSCOMMAND, command, 0);
-      bool reached_default = false;
-      for (const auto& call : win_sim::DefWindowProcCalls()) {
-        reached_default |= call.hwnd == hwnd && call.message == WM_SYSCOMMAND;
-      }
-      EXPECT_EQ(reached_default, !single);
+      EXPECT_EQ(SystemCommandReachedDefault(hwnd), !single);
       if (single) {
         EXPECT_FALSE(IsIconic(hwnd) || IsZoomed(hwnd));
       }
     }
     ShowWindow(hwnd, SW_RESTORE);
   }
+}
+
+// Another program posts the window such system commands as fast as it can: each is refused all the
+// same, and the flood writes its first command, then counts, not a line each (here, the clock
+// standing still, its total once a quiet second has ended it).
+TEST_F(RootWindowWinTest, AFloodOfSystemCommandsIsRefusedEachTimeWithBoundedLines) {
+  constexpr int kFlood = 1000;
+  SingleWindowShell shell;
+  shell.single = true;
+  orvel_test::ScopedShellDelegate scoped(&shell);
+  CefRefPtr<RootWindowWin> window = Make(true);
+  HWND hwnd = window->GetWindowHandle();
+  RECT before = {};
+  GetWindowRect(hwnd, &before);
+  const WPARAM commands[] = {SC_MINIMIZE, SC_MAXIMIZE, SC_SIZE | 0x8, SC_MOVE | 0x2, SC_RESTORE};
+  cef_sim::ScopedLogCapture log;
+  win_sim::ClearMessageLog();
+  std::thread([hwnd, &commands] {
+    for (int i = 0; i < kFlood; ++i) {
+      EXPECT_TRUE(PostMessageW(hwnd, WM_SYSCOMMAND, commands[i % std::size(commands)], 0));
+    }
+  }).join();
+  DispatchPosted(hwnd);
+
+  EXPECT_FALSE(SystemCommandReachedDefault(hwnd));
+  EXPECT_FALSE(IsIconic(hwnd) || IsZoomed(hwnd));
+  RECT after = {};
+  GetWindowRect(hwnd, &after);
+  EXPECT_EQ(std::tie(before.left, before.top, before.right, before.bottom),
+            std::tie(after.left, after.top, after.right, after.bottom));
+  EXPECT_TRUE(log.Contains("RootWndProc: ignoring system command 0xf020 in single-window mode",
+                           cef_logging::LOGGING_WARNING));
+  EXPECT_EQ(log.Count("RootWndProc: ignoring system command"), 1u);
+  win_sim::AdvanceClock(1000);
+  client::ForeignMessageLog::TickAll();
+  EXPECT_TRUE(log.Contains("RootWndProc: ignoring system command: the flood ended after " +
+                           std::to_string(kFlood) + " message(s)"));
+  EXPECT_EQ(log.Count("RootWndProc: ignoring system command"), 2u);
 }
 
 // The child's view of WM_SIZING: the rectangle it was handed, read while it handles the message.
@@ -832,7 +891,7 @@ TEST_F(RootWindowWinTest, ADpiChangeTakesTheSuggestedRectangleUnlessTheScalesDif
     EXPECT_EQ(info->rect.top, c.expected.top);
     EXPECT_EQ(info->rect.right, c.expected.right);
     EXPECT_EQ(info->rect.bottom, c.expected.bottom);
-    EXPECT_EQ(log.Contains("Received non-square scaling factors", cef_logging::LOGGING_ERROR),
+    EXPECT_EQ(log.Contains("Received non-square scaling factors", cef_logging::LOGGING_WARNING),
               c.logged);
   }
 }

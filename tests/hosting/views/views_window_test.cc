@@ -6,17 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "client/windowed_client_handler.h"
 #include "hosting/views/root_window_views.h"
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_browser_host.h"
 #include "platform/cef/sim/created_browsers.h"
 #include "platform/cef/sim/engine_threads.h"
 #include "platform/cef/sim/image_sim.h"
+#include "platform/cef/sim/log_sink.h"
 #include "platform/cef/sim/site_map.h"
 #include "platform/cef/sim/sim_browser.h"
 #include "platform/cef/sim/views_sim.h"
@@ -25,6 +29,7 @@
 #include "platform/win/sim/windows_sim.h"
 #include "platform/win/windows.h"
 #include "shell/browser_process_app.h"
+#include "shell/foreign_message_log.h"
 #include "shell/window_restore_prefs.h"
 #include "startup/program_shell_delegate.h"
 #include "tests/client/client_test_support.h"
@@ -56,6 +61,46 @@ CefRect RectOf(HWND hwnd) {
   GetWindowRect(hwnd, &rect);
   return CefRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
 }
+
+// The main loop on a thread apart from the engine's UI thread (the multi-threaded loop's), busy
+// for a while: what is posted to it meanwhile waits, in order, until Release hands it on; then it
+// runs as the main loop's on this thread.
+class BusyMainLoop : public orvel_test::FakeMainMessageLoop {
+ public:
+  void PostTask(CefRefPtr<CefTask> task) override {
+    {
+      std::lock_guard<std::mutex> lock(lock_);
+      if (busy_) {
+        held_.push_back(std::move(task));
+        return;
+      }
+    }
+    FakeMainMessageLoop::PostTask(std::move(task));
+  }
+  bool RunsTasksOnCurrentThread() const override {
+    std::lock_guard<std::mutex> lock(lock_);
+    return !busy_ && FakeMainMessageLoop::RunsTasksOnCurrentThread();
+  }
+
+  void Hold() {
+    std::lock_guard<std::mutex> lock(lock_);
+    busy_ = true;
+  }
+  void Release() {
+    std::deque<CefRefPtr<CefTask>> held;
+    {
+      std::lock_guard<std::mutex> lock(lock_);
+      busy_ = false;
+      held.swap(held_);
+    }
+    for (CefRefPtr<CefTask>& task : held) FakeMainMessageLoop::PostTask(std::move(task));
+  }
+
+ private:
+  mutable std::mutex lock_;
+  bool busy_ = false;                       // guarded by lock_
+  std::deque<CefRefPtr<CefTask>> held_;  // guarded by lock_
+};
 
 class ViewsWindowTest : public WinSimTest {
  protected:
@@ -255,6 +300,34 @@ TEST_F(ViewsWindowTest, OutsideSingleWindowModeAMinimisedWindowStaysMinimised) {
   EXPECT_EQ(bounds, shown);
 }
 
+// In single-window mode another program minimises the window over and over: it comes back each
+// time, and the flood writes its first line, then counts, not a line each (the clock standing
+// still here: the first line, and the total once the program's end ends the flood).
+TEST_F(ViewsWindowTest, InSingleWindowModeAWindowMinimisedOverAndOverComesBackWithBoundedLines) {
+  RUN_IN_FRESH_PROCESS();
+  constexpr int kFlood = 1000;
+  const std::string restoring =
+      "ViewsWindow: minimised or maximised where it may not stay so; restoring";
+  class SingleWindowShell : public client::ProgramShellDelegate {
+   public:
+    bool IsSingleWindowMode() override { return true; }
+  } shell;
+  CefRefPtr<client::RootWindow> root = OpenWithControls();
+  orvel_test::ScopedShellDelegate single_window(&shell);
+  const HWND hwnd = root->GetWindowHandle();
+  client::ForeignMessageLog::FlushAll();
+  cef_sim::ScopedLogCapture log;
+  for (int i = 0; i < kFlood; ++i) {
+    SendMessageW(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    cef_sim::RunUntilIdle();
+    ASSERT_FALSE(IsIconic(hwnd)) << "minimised " << i + 1 << " time(s)";
+  }
+  EXPECT_EQ(log.Count(restoring), 1u);
+  client::ForeignMessageLog::FlushAll();
+  EXPECT_TRUE(log.Contains(restoring + ": the flood ended after " + std::to_string(kFlood) +
+                           " message(s)"));
+}
+
 // The test runner's dialog window over a window with controls: a fixed-size
 // 800 x 600 window owned by its parent, which it disables unless "use-window-modal-dialog" asks
 // for an ordinary window that the engine treats as window-modal.
@@ -409,6 +482,45 @@ TEST_F(ViewsWindowTest, ACloseAskedBeforeTheWindowExistsIsCarriedOutOnceItDoes) 
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.front(), c.forced);
   }
+}
+
+// A notice the engine gave a Views window's client handler is still queued for the main loop's
+// thread (busy meanwhile, as the multi-threaded loop's can be) when the window goes: here a
+// pop-up's window, which its opener's end aborts before the pop-up's Views window exists. The
+// handler forgets the window as the window goes, so the notice finds no window.
+TEST_F(ViewsWindowTest, ANoticeStillQueuedForAViewsWindowThatHasGoneFindsNoWindow) {
+  RUN_IN_FRESH_PROCESS();
+  loop_.reset();
+  auto* loop = new BusyMainLoop();
+  loop_.reset(loop);
+  CefRefPtr<client::RootWindow> opener =
+      Open(client::RootWindowConfigPtr(new client::RootWindowConfig()));
+  const int opener_id = opener->GetBrowser()->GetIdentifier();
+  constexpr int kPopupId = 1;
+
+  // The engine's OnBeforePopup asks for the pop-up's root window and its client.
+  client::RootWindowManager& manager = *context_->GetRootWindowManager();
+  CefWindowInfo window_info;
+  CefRefPtr<CefClient> client;
+  CefBrowserSettings settings;
+  CefRefPtr<client::RootWindow> popup =
+      manager.CreateRootWindowAsPopup(true, true, false, false, opener_id, kPopupId, false,
+                                      CefPopupFeatures(), window_info, client, settings);
+  ASSERT_TRUE(popup && popup->IsViewsHosted());
+  CefRefPtr<client::WindowedClientHandler> handler =
+      client::WindowedClientHandler::GetForClient(client);
+  ASSERT_TRUE(handler);
+  EXPECT_EQ(handler->delegate(), HandlerDelegate(popup));
+  cef_sim::RunUntilIdle();
+  popup = nullptr;
+
+  loop->Hold();
+  manager.AbortOrClosePopup(opener_id, kPopupId);  // the opener's end
+  handler->OnTitleChange(nullptr, "A title");      // the engine, on the UI thread
+  loop->Release();
+  cef_sim::RunUntilIdle();
+  EXPECT_EQ(handler->delegate(), nullptr) << "the handler still points at the gone window";
+  EXPECT_EQ(manager.GetRootWindows(), std::vector<CefRefPtr<client::RootWindow>>{opener});
 }
 
 // Another program of the same user keeps the UI thread's queue full (this thread runs only the

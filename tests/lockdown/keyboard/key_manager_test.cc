@@ -5,6 +5,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/win/sim/win_sim.h"
 #include "platform/win/sim/windows_sim.h"
 #include "platform/win/windows.h"
+#include "shell/foreign_message_log.h"
 #include "tests/shell/root_window_fakes.h"
 #include "tests/support/host_threads.h"
 #include "tests/support/message_flood.h"
@@ -48,6 +50,9 @@ class KeyManagerTest : public testing::Test {
  protected:
   void SetUp() override {
     win_sim::Reset();
+    // A flood of ignored messages that an earlier test began ends here, so that its lines do not
+    // count for this test's.
+    client::ForeignMessageLog::FlushAll();
     SetPolicy(false);
   }
   void TearDown() override {
@@ -261,24 +266,35 @@ TEST_F(KeyManagerTest, FilterSurvivesABusyThreadThatInstalledIt) {
   EXPECT_TRUE(DownPassed(win_sim::TypeChord({VK_MENU, VK_TAB}), VK_TAB)) << "filter off";
 }
 
-// Any program can list the filter's thread and post it WM_QUIT. The filter stays on, on the same
-// thread, until it is switched off itself.
+// Any program can list the filter's thread and post it WM_QUIT, as often as it likes. The filter
+// stays on, on the same thread, until it is switched off itself; the flood writes its first
+// message and its total, not a line each.
 TEST_F(KeyManagerTest, QuitPostedByAnotherProgramLeavesTheFilterOn) {
+  constexpr int kQuits = 1000;
   cef_sim::ScopedLogCapture log;
   OrvelKeyManager keys(instance_);
   ASSERT_TRUE(keys.CheckKeys(true));
   ASSERT_EQ(win_sim::Hooks().size(), 1u);
   const DWORD hook_thread = win_sim::Hooks()[0].thread_id;
   std::thread([hook_thread] {
-    EXPECT_TRUE(PostThreadMessageW(hook_thread, WM_QUIT, 0, 0));
+    for (int i = 0; i < kQuits; ++i) EXPECT_TRUE(PostThreadMessageW(hook_thread, WM_QUIT, 7, 0));
     EXPECT_TRUE(PostThreadMessageW(hook_thread, WM_APP, 0, 0)) << "the filter's own wake-up too";
   }).join();
 
-  // The next check reaches the thread after both messages: it answers from the same thread, and
-  // finds its hook still in place.
+  // The next check is answered by the same thread, which reads its mailbox at every message it
+  // takes (a quit included), and finds its hook still in place.
   EXPECT_TRUE(keys.CheckKeys(true));
-  EXPECT_TRUE(log.Contains("Keyboard filter: ignored a WM_QUIT that it did not post"));
+  EXPECT_TRUE(log.Contains("Keyboard filter: ignored a WM_QUIT that it did not post (code 7)",
+                           cef_logging::LOGGING_WARNING));
   EXPECT_TRUE(log.Contains("CheckKeys: Already set to [True]"));
+  // It may have answered with quits still queued. Once it has taken them all, the flood is still
+  // under way (the clock stood still) until the program's end ends it.
+  ASSERT_TRUE(win_sim::WaitUntilIdle(hook_thread));
+  EXPECT_EQ(log.Count("Keyboard filter: ignored a WM_QUIT"), 1u);
+  client::ForeignMessageLog::FlushAll();
+  EXPECT_TRUE(log.Contains("Keyboard filter: ignored a WM_QUIT that it did not post: the flood "
+                           "ended after " + std::to_string(kQuits) + " message(s)"));
+  EXPECT_EQ(log.Count("Keyboard filter: ignored a WM_QUIT"), 2u);
   ASSERT_EQ(win_sim::Hooks().size(), 1u);
   EXPECT_EQ(win_sim::Hooks()[0].thread_id, hook_thread);
   EXPECT_FALSE(DownPassed(win_sim::TypeChord({VK_MENU, VK_TAB}), VK_TAB));

@@ -12,6 +12,7 @@
 #include "platform/cef/cef_logging.h"
 #include "platform/cef/sim/log_sink.h"
 #include "platform/win/sim/machine_sim.h"
+#include "shell/foreign_message_log.h"
 #include "tests/lockdown/screen/desktop_fixture.h"
 
 namespace {
@@ -458,6 +459,61 @@ TEST_F(ScreenManagerTest, MessageWindowEndsOnlyWithItsTimer) {
   PumpMessages();
   EXPECT_FALSE(IsWindow(message));
   EXPECT_TRUE(win_sim::Fonts().back().deleted);
+}
+
+// Another program posts the windows the program keeps for itself (a cover, the update message)
+// what would close, minimise or move them, as fast as it can: each stays as it was, and each kind
+// of message writes its first with its details, then counts, not a line each (the clock stands
+// still here: the first line, and the total once the program's end ends the flood).
+TEST_F(ScreenManagerTest, AFloodToTheWindowsTheProgramKeepsIsRefusedEachTimeWithBoundedLines) {
+  constexpr int kFlood = 1000;
+  CreateMainWindow();
+  win_sim::AddMonitor({1920, 0, 3840, 1080}, {1920, 0, 3840, 1040});
+  auto screen = MakeManager();
+  screen->CreateCoverWindows();
+  ASSERT_EQ(screen->GetCoverWindows().size(), 1u);
+  screen->ShowMessage(L"Update started");
+  ASSERT_EQ(win_sim::WindowsOfClass(L"OC_MESSAGE_WIN").size(), 1u);
+  const HWND cover = screen->GetCoverWindows()[0];
+  const HWND message = win_sim::WindowsOfClass(L"OC_MESSAGE_WIN")[0];
+  constexpr char kClosed[] = "Ignored WM_CLOSE to a window the program ends itself";
+  constexpr char kCommanded[] = "Cover windows: ignoring system command";
+  const struct {
+    const char* name;
+    HWND window;
+    UINT message;
+    WPARAM wparam;
+    const char* kind;     // how each line of the flood begins
+    const char* details;  // what only its first line adds
+  } cases[] = {
+      {"a cover minimised", cover, WM_SYSCOMMAND, SC_MINIMIZE, kCommanded, " 0xf020 to window ["},
+      {"a cover moved", cover, WM_SYSCOMMAND, SC_MOVE | 0x2, kCommanded, " 0xf012 to window ["},
+      {"a cover closed", cover, WM_CLOSE, 0, kClosed, ": window ["},
+      {"the message closed from its menu", message, WM_SYSCOMMAND, SC_CLOSE, kClosed,
+       ": window ["},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    client::ForeignMessageLog::FlushAll();
+    const win_sim::WindowInfo before = Info(c.window);
+    cef_sim::ScopedLogCapture log;
+    std::thread([&c] {
+      for (int i = 0; i < kFlood; ++i) EXPECT_TRUE(PostMessageW(c.window, c.message, c.wparam, 0));
+    }).join();
+    PumpMessages();
+
+    ASSERT_TRUE(IsWindow(c.window));
+    const win_sim::WindowInfo after = Info(c.window);
+    EXPECT_EQ(after.style, before.style);
+    EXPECT_TRUE(SameRect(after.rect, before.rect));
+    EXPECT_EQ(after.visible, before.visible);
+    EXPECT_TRUE(log.Contains(std::string(c.kind) + c.details, cef_logging::LOGGING_WARNING));
+    EXPECT_EQ(log.Count(c.kind), 1u);
+    client::ForeignMessageLog::FlushAll();
+    EXPECT_TRUE(log.Contains(std::string(c.kind) + ": the flood ended after " +
+                             std::to_string(kFlood) + " message(s)"));
+    EXPECT_EQ(log.Count(c.kind), 2u);
+  }
 }
 
 TEST_F(ScreenManagerTest, MessageWindowThatCannotBeMadeIsLoggedAndLeavesNothing) {
