@@ -29,6 +29,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -84,7 +85,9 @@ constexpr int kPosters = 2;
 constexpr int kSettingsChanges = 5;
 // The program's WARNING lines one step may write: a few of its own (a full queue, a refused
 // post), a few for each of its acts, and for each second of the step one from each place that
-// counts the foreign messages of a flood; never one for each message of the flood.
+// counts the foreign messages of a flood (a second of the Windows clock, which may run ahead of
+// real time: it leaps to a timer when the threads are idle); never one for each message of the
+// flood.
 constexpr std::size_t kWarningsPerStep = 12;
 constexpr std::size_t kWarningsPerAct = 2;
 constexpr std::size_t kWarningsPerSecond = 3;
@@ -199,6 +202,7 @@ class FloodTest : public orvel_test::RunMainSiteTest,
     refused_before_ = win_sim::RefusedPostCounts();
     log_before_ = log_->records().size();
     step_began_ = std::chrono::steady_clock::now();
+    step_began_on_clock_ = win_sim::ClockMs();
   }
 
   // Floods the step's threads (adding to a flood under way, whose start began the step), waits
@@ -299,12 +303,13 @@ class FloodTest : public orvel_test::RunMainSiteTest,
       ++lines[records[i].message];
       ++count;
     }
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                             std::chrono::steady_clock::now() - step_began_)
-                             .count() +
-                         1;
+    const std::uint64_t real_seconds = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() -
+                                                         step_began_)
+            .count());
+    const std::uint64_t clock_seconds = (win_sim::ClockMs() - step_began_on_clock_) / 1000;
     const std::size_t bound = kWarningsPerStep + kWarningsPerAct * step.acts +
-                              kWarningsPerSecond * static_cast<std::size_t>(seconds);
+                              kWarningsPerSecond * (std::max(real_seconds, clock_seconds) + 1);
     const std::string told = std::to_string(count) + " WARNING line(s)";
     if (count <= bound) return told;
     std::string text;
@@ -580,6 +585,7 @@ class FloodTest : public orvel_test::RunMainSiteTest,
   std::vector<win_sim::RefusedPost> refused_before_;  // where the step began
   std::size_t log_before_ = 0;
   std::chrono::steady_clock::time_point step_began_;
+  std::uint64_t step_began_on_clock_ = 0;  // the Windows clock's
 
  private:
   std::mutex pages_lock_;
