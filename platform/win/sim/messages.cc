@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <set>
 #include <utility>
 
 #include "platform/win/sim/desktop.h"
@@ -169,10 +170,17 @@ std::size_t QuotaFromEnvironment() {
 
 const std::size_t g_environment_quota = QuotaFromEnvironment();
 std::size_t g_post_quota = g_environment_quota;  // under the desktop's mutex
+// Threads whose next post is refused (RefuseNextPost), under the desktop's mutex. Lives for the
+// whole process: threads may post while it ends.
+std::set<DWORD>& RefusedNextPosts() {
+  static auto* threads = new std::set<DWORD>;
+  return *threads;
+}
 
 bool PostLocked(DWORD thread, const MSG& msg) {
   ThreadQueue& queue = QueueLocked(thread);
-  if (g_post_quota != 0 && queue.posted.size() >= g_post_quota) {
+  if (RefusedNextPosts().erase(thread) > 0 ||
+      (g_post_quota != 0 && queue.posted.size() >= g_post_quota)) {
     SetLastError(ERROR_NOT_ENOUGH_QUOTA);
     return false;
   }
@@ -514,9 +522,17 @@ std::size_t PostQuota() {
   return g_post_quota;
 }
 
+void RefuseNextPost(DWORD thread_id) {
+  std::lock_guard<std::mutex> lock(GetDesktop().mutex);
+  RefusedNextPosts().insert(thread_id);
+}
+
 namespace internal {
 
-void ResetPostQuotaLocked() { g_post_quota = g_environment_quota; }
+void ResetPostQuotaLocked() {
+  g_post_quota = g_environment_quota;
+  RefusedNextPosts().clear();
+}
 
 }  // namespace internal
 
