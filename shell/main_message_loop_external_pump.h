@@ -33,7 +33,7 @@ class MainMessageLoopExternalPump : public MainMessageLoopStd {
 
   // Main thread: a scheduling request arrived.
   void OnScheduleWork(int64_t delay_ms);
-  // Main thread: the timer fired.
+  // Main thread: the timer's time came (its WM_TIMER, or the loop found it due).
   void OnTimerTimeout();
   // Main thread: one slice of engine work, then the next request.
   void DoWork();

@@ -1,16 +1,18 @@
 #include "shell/main_message_loop_external_pump_win.h"
 
+#include <string>
 #include <utility>
 
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_logging.h"
+#include "shell/foreign_message_log.h"
 #include "shell/util_win.h"
 
 namespace client {
 
 namespace {
 
-// Carries a scheduling request; the delay is in the LPARAM.
+// Carries a scheduling request: the loop's token in the WPARAM, the delay in the LPARAM.
 constexpr UINT kMsgHaveWork = WM_USER + 1;
 constexpr UINT_PTR kTimerId = 1;
 constexpr wchar_t kWindowClassName[] = L"CEFMainTargetHWND";
@@ -21,7 +23,8 @@ std::unique_ptr<MainMessageLoopExternalPumpWin> MainMessageLoopExternalPumpWin::
   return std::unique_ptr<MainMessageLoopExternalPumpWin>(new MainMessageLoopExternalPumpWin());
 }
 
-MainMessageLoopExternalPumpWin::MainMessageLoopExternalPumpWin() {
+MainMessageLoopExternalPumpWin::MainMessageLoopExternalPumpWin()
+    : request_token_(RandomMessageToken()) {
   HINSTANCE instance = GetCodeModuleHandle();
   WNDCLASSEXW wcex = {};
   wcex.cbSize = sizeof(wcex);
@@ -53,8 +56,10 @@ int MainMessageLoopExternalPumpWin::Run() {
   } quit_spender{quit_};
 
   for (;;) {
-    // A request no message carries (its post was refused), between every two messages.
+    // Between every two messages: a request no message carries (its post was refused), and the
+    // work whose time has come, for which a flood of posted messages would hold WM_TIMER back.
     ServeKeptRequest();
+    if (IsTimerDue()) OnTimerTimeout();
     if (quit_) break;
     MSG msg;
     // A WM_QUIT of another program counts as a message taken: the kept request comes first.
@@ -80,10 +85,7 @@ void MainMessageLoopExternalPumpWin::Quit() {
 }
 
 void MainMessageLoopExternalPumpWin::OnScheduleMessagePumpWork(int64_t delay_ms) {
-  if (PostMessageW(main_thread_target_, kMsgHaveWork, 0, static_cast<LPARAM>(delay_ms))) {
-    queue_full_logged_.store(false);
-    return;
-  }
+  if (PostRequest(delay_ms)) return;
   const DWORD error = GetLastError();
   // Kept aside, for the loop to take after its next message.
   int64_t earliest = requested_delay_.load();
@@ -96,11 +98,18 @@ void MainMessageLoopExternalPumpWin::OnScheduleMessagePumpWork(int64_t delay_ms)
   }
   // Posted again now that it is kept: refused again, the queue is still full, so the loop has a
   // message to take after the request was kept; posted, the message wakes the loop.
-  if (PostMessageW(main_thread_target_, kMsgHaveWork, 0, static_cast<LPARAM>(delay_ms))) return;
-  if (!queue_full_logged_.exchange(true)) {
-    LOG(WARNING) << "External pump: the main thread's message queue is full (error " << error
-                 << "); the engine's work runs between the messages the loop takes";
-  }
+  if (PostRequest(delay_ms)) return;
+  // While another program keeps the queue full, requests are refused as often as the engine asks,
+  // and one may get through between two of its messages: bounded as a flood of its own messages.
+  static ForeignMessageLog* const log =
+      new ForeignMessageLog("External pump: the main thread's message queue is full");
+  log->Ignored(" (error " + std::to_string(error) +
+               "); the engine's work runs between the messages the loop takes");
+}
+
+bool MainMessageLoopExternalPumpWin::PostRequest(int64_t delay_ms) {
+  return PostMessageW(main_thread_target_, kMsgHaveWork, request_token_,
+                      static_cast<LPARAM>(delay_ms)) != FALSE;
 }
 
 void MainMessageLoopExternalPumpWin::ServeKeptRequest() {
@@ -109,8 +118,15 @@ void MainMessageLoopExternalPumpWin::ServeKeptRequest() {
   if (delay_ms != kNoRequest) OnScheduleWork(delay_ms);
 }
 
+bool MainMessageLoopExternalPumpWin::IsTimerDue() const {
+  // Unsigned differences stay right when the tick count wraps.
+  return timer_pending_ && GetTickCount() - timer_set_ms_ >= timer_delay_ms_;
+}
+
 void MainMessageLoopExternalPumpWin::SetTimer(int64_t delay_ms) {
   timer_pending_ = true;
+  timer_set_ms_ = GetTickCount();
+  timer_delay_ms_ = static_cast<DWORD>(delay_ms);
   ::SetTimer(main_thread_target_, kTimerId, static_cast<UINT>(delay_ms), nullptr);
 }
 
@@ -130,10 +146,15 @@ LRESULT CALLBACK MainMessageLoopExternalPumpWin::WndProc(HWND hwnd,
   if (msg == WM_TIMER || msg == kMsgHaveWork) {
     auto* self = GetUserDataPtr<MainMessageLoopExternalPumpWin*>(hwnd);
     if (self) {
-      if (msg == kMsgHaveWork) {
+      if (msg == WM_TIMER) {
+        self->OnTimerTimeout();
+      } else if (wparam == self->request_token_) {
         self->OnScheduleWork(static_cast<int64_t>(lparam));
       } else {
-        self->OnTimerTimeout();
+        static ForeignMessageLog* const log =
+            new ForeignMessageLog("External pump: ignored a work request that it did not post");
+        log->Ignored();
+        return 0;
       }
     }
   }

@@ -1,7 +1,6 @@
 #include "shell/main_message_loop_multithreaded_win.h"
 
 #include <optional>
-#include <random>
 #include <utility>
 
 #include "platform/cef/cef_app.h"
@@ -19,11 +18,6 @@ constexpr int kAcceleratorTableId = 101;
 // The exit code of the program's own quit.
 constexpr int kQuitCode = 0;
 
-WPARAM RandomWakeToken() {
-  std::random_device random;
-  return std::uniform_int_distribution<WPARAM>()(random);
-}
-
 void LogRefusedWake(DWORD error) {
   if (error == ERROR_NOT_ENOUGH_QUOTA) {
     LOG(WARNING) << "Main loop: its thread's message queue is full (error " << error
@@ -39,7 +33,7 @@ void LogRefusedWake(DWORD error) {
 MainMessageLoopMultithreadedWin::MainMessageLoopMultithreadedWin()
     : thread_id_(static_cast<DWORD>(cef_get_current_platform_thread_id())),
       task_message_id_(RegisterWindowMessageW(kTaskMessageName)),
-      wake_token_(RandomWakeToken()) {
+      wake_token_(RandomMessageToken()) {
   CHECK(task_message_id_);
 }
 

@@ -1,5 +1,6 @@
 #include "shell/util_win.h"
 
+#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -264,6 +265,11 @@ int GetMouseEventFlags(WPARAM wparam) {
   if (IsKeyToggled(VK_NUMLOCK)) modifiers |= kNumLockOn;
   if (IsKeyToggled(VK_CAPITAL)) modifiers |= kCapsLockOn;
   return modifiers;
+}
+
+WPARAM RandomMessageToken() {
+  std::random_device random;
+  return std::uniform_int_distribution<WPARAM>()(random);
 }
 
 bool GetMessageOrForeignQuit(MSG* msg) {

@@ -51,6 +51,10 @@ bool KeptWindowRefuses(HWND hwnd, UINT message);
 // can post WM_QUIT as fast as any other message. Ticks every ForeignMessageLog.
 bool GetMessageOrForeignQuit(MSG* msg);
 
+// A random value for a loop's own messages to carry, which another program posting the same
+// message cannot guess: a message without it is not the loop's.
+WPARAM RandomMessageToken();
+
 // Installs a new window procedure and returns the old one.
 WNDPROC ReplaceWindowProc(HWND hwnd, WNDPROC wndproc);
 

@@ -42,7 +42,9 @@ class CefBrowserProcessHandler : public virtual CefBaseRefCounted {
     return false;
   }
   // With the external message pump: CefDoMessageLoopWork should be called after `delay_ms`
-  // (0 or less: now). Called on any thread.
+  // (0 or less: now); a later call replaces a pending one. Called on any thread: with 0 when work
+  // is queued, with the delay of delayed work when it is posted and after each slice of work, and
+  // never when delayed work falls due, which the application's own scheduling must see.
   virtual void OnScheduleMessagePumpWork(int64_t delay_ms) { (void)delay_ms; }
   virtual CefRefPtr<CefClient> GetDefaultClient() { return nullptr; }
   virtual CefRefPtr<CefRequestContextHandler> GetDefaultRequestContextHandler();
@@ -116,7 +118,9 @@ void CefShutdown();
 // The engine's standard loop: runs UI-thread tasks on this thread until CefQuitMessageLoop.
 void CefRunMessageLoop();
 void CefQuitMessageLoop();
-// One slice of the engine's work, for an external message pump.
+// One slice of the engine's work, for an external message pump. When it ends the engine asks for
+// its next work (OnScheduleMessagePumpWork): 0 when work is left, the delay until its earliest
+// delayed work otherwise, nothing when it has none.
 void CefDoMessageLoopWork();
 // Tells the engine that a modal loop runs (does nothing here).
 void CefSetOSModalLoop(bool os_modal_loop);

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -22,6 +26,7 @@
 
 #include "tests/support/fresh_process.h"
 #include "tests/support/message_flood.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -121,22 +126,43 @@ TEST(MainMessageLoopDeathTest, OneLoopPerProcess) {
   EXPECT_EQ(client::MainMessageLoop::Get(), &first);
 }
 
+// The engine's scheduling hook, handed to the pump as the browser application hands it.
+void AskPumpForWork(CefThreadId thread_id, int64_t delay_ms, void* pump) {
+  if (thread_id == TID_UI) {
+    static_cast<client::MainMessageLoopExternalPump*>(pump)->OnScheduleMessagePumpWork(delay_ms);
+  }
+}
+
 class ExternalPumpTest : public MainMessageLoopTest {
  protected:
+  // The engine tells the pump nothing unless a test hands it the pump (EngineAsksThePump).
   void SetUp() override {
     MainMessageLoopTest::SetUp();
+    cef_sim::SetQueueWakeHook(nullptr, nullptr);
     pump_ = client::MainMessageLoopExternalPumpWin::Create();
     hwnd_ = PumpWindow();
     ASSERT_NE(hwnd_, nullptr);
   }
   void TearDown() override {
+    cef_sim::SetQueueWakeHook(nullptr, nullptr);
     pump_.reset();
     MainMessageLoopTest::TearDown();
+  }
+
+  void EngineAsksThePump() { cef_sim::SetQueueWakeHook(&AskPumpForWork, pump_.get()); }
+
+  // Time passes while the pump waits for its timer: the Windows clock moves on to the timer's due
+  // time, if it is later.
+  void LetThePumpsTimeCome() const {
+    const auto timers = TimersOf(hwnd_);
+    const uint64_t now = win_sim::ClockMs();
+    if (timers.size() == 1 && timers[0].due_ms > now) win_sim::AdvanceClock(timers[0].due_ms - now);
   }
 
   cef_sim::ScopedEngineThreads threads_;  // this thread is the UI thread
   std::unique_ptr<client::MainMessageLoopExternalPumpWin> pump_;
   HWND hwnd_ = nullptr;
+  const DWORD pump_thread_ = GetCurrentThreadId();
 };
 
 TEST_F(ExternalPumpTest, MessageOnlyWindowCarriesTheLoop) {
@@ -212,10 +238,12 @@ TEST_F(ExternalPumpTest, LongDelayIsCappedAndPlaceholderKeepsThePendingTimer) {
 TEST_F(ExternalPumpTest, RequestDuringAWorkSliceLeadsToOneMoreImmediateSlice) {
   SliceCounter counter;
   int nested_requests = 0;
-  // A task of the first slice asks for work synchronously, as a nested modal loop would.
+  // A task of the first slice asks for work, and a nested loop (a modal one's) takes the request
+  // at once.
   CefPostTask(TID_UI, base::BindOnce([&] {
                 ++nested_requests;
-                SendMessageW(hwnd_, kMsgHaveWork, 0, 0);
+                pump_->OnScheduleMessagePumpWork(0);
+                DispatchPending();
               }));
   pump_->OnScheduleMessagePumpWork(0);
   DispatchPending();
@@ -275,40 +303,229 @@ TEST_F(ExternalPumpTest, WmQuitThatAnotherProgramPostsEndsNothing) {
   }
 }
 
+// The pump under floods of each message another program may choose.
+class ExternalPumpFloodTest : public ExternalPumpTest, public testing::WithParamInterface<UINT> {};
+
+// Another program's threads posting to the loop's thread, together faster than the loop takes
+// messages, so that the queue stays full.
+constexpr int kFloodPosters = 3;
+
 // Another program of the same user keeps the main thread's queue full, so that the engine's
 // requests for work cannot be posted (from its own threads, or the pump's own after a slice), nor
 // a WM_QUIT: the engine's work and the quit still run during the flood, between the messages the
-// loop takes, and the full queue is logged.
-TEST_F(ExternalPumpTest, EnginesWorkAndQuitRunWhileAnotherProgramFillsTheQueue) {
+// loop takes, also when the flood is of WM_QUIT, which the loop skips. The full queue and the
+// foreign WM_QUIT are logged once each while the Windows clock stands still (a flood's first
+// line; counts come once a second).
+TEST_P(ExternalPumpFloodTest, EnginesWorkAndQuitRunWhileAnotherProgramFillsTheQueue) {
+  constexpr UINT kFloodTaken = WM_USER + 50;
   win_sim::SetPostQuota(32);
   cef_sim::ScopedLogCapture capture;
   const DWORD loop_thread = GetCurrentThreadId();
   std::unique_ptr<orvel_test::MessageFlood> flood;
+  std::thread engine;
   bool ran = false;
   CefPostTask(TID_UI, base::BindOnce([&] {
+                // The flood's first messages, then a mark whose going shows the loop took them.
+                for (int i = 0; i < 3; ++i) PostThreadMessageW(loop_thread, GetParam(), 0, 0);
+                PostThreadMessageW(loop_thread, kFloodTaken, 0, 0);
                 // Should the loop not go on, the test does once the flood is over.
                 flood = std::make_unique<orvel_test::MessageFlood>(
-                    loop_thread, orvel_test::FloodOptions{.on_limit = [&] {
-                      pump_->OnScheduleMessagePumpWork(0);
-                      PostThreadMessageW(loop_thread, WM_QUIT, 0, 0);
-                    }});
+                    loop_thread, orvel_test::FloodOptions{.message = GetParam(),
+                                                          .posters = kFloodPosters,
+                                                          .on_limit = [&] {
+                                                            pump_->OnScheduleMessagePumpWork(0);
+                                                            PostThreadMessageW(loop_thread,
+                                                                               WM_QUIT, 0, 0);
+                                                          }});
                 ASSERT_TRUE(flood->WaitUntilFull());
                 CefPostTask(TID_UI, base::BindOnce([&] {
                               ran = true;
                               if (flood->running()) EXPECT_TRUE(flood->WaitUntilFull());
                               pump_->Quit();
                             }));
-                // The engine asks from one of its threads while this slice holds the loop.
-                std::thread([&] { pump_->OnScheduleMessagePumpWork(0); }).join();
+                // The engine asks from one of its threads once the loop takes the flood's
+                // messages (the pump's own request after this slice is refused too). A loop that
+                // skipped WM_QUIT inside itself would not come back for the request.
+                engine = std::thread([&] {
+                  EXPECT_TRUE(orvel_test::WaitUntil([&] {
+                    for (UINT message : win_sim::QueuedMessages(loop_thread)) {
+                      if (message == kFloodTaken) return false;
+                    }
+                    return true;
+                  }));
+                  pump_->OnScheduleMessagePumpWork(0);
+                });
               }));
   pump_->OnScheduleMessagePumpWork(0);
 
   EXPECT_EQ(pump_->Run(), 0);
+  engine.join();
   EXPECT_TRUE(flood->running()) << "the loop ended only after the flood";
   flood->Stop();
   EXPECT_FALSE(flood->reached_limit()) << "the loop did not go on by itself";
   EXPECT_TRUE(ran);
-  EXPECT_TRUE(capture.Contains("message queue is full (error 1816)", cef_logging::LOGGING_WARNING));
+  EXPECT_EQ(capture.Count("External pump: the main thread's message queue is full (error 1816)"),
+            1u);
+  EXPECT_EQ(capture.Count("Main loop: ignored a WM_QUIT that it did not post (code 0)"),
+            GetParam() == WM_QUIT ? 1u : 0u);
+  EXPECT_EQ(capture.Count("flood"), 0u) << "no count and no end while the clock stands still";
+}
+
+// A delayed task of the engine's that posts itself again, kTickMs later, each time it runs, until
+// it is switched off.
+struct Ticks {
+  static constexpr int64_t kTickMs = 50;
+  std::atomic<int> runs{0};
+  std::atomic<bool> on{true};
+};
+
+void PostTick(std::shared_ptr<Ticks> ticks) {
+  CefPostDelayedTask(TID_UI, base::BindOnce(
+                                 [](std::shared_ptr<Ticks> ticks) {
+                                   if (!ticks->on) return;
+                                   PostTick(ticks);  // before the run counts: on its time
+                                   ++ticks->runs;
+                                 },
+                                 std::move(ticks)),
+                     Ticks::kTickMs);
+}
+
+// The engine announces delayed work once, when it is posted, and the pump's only Windows way back
+// to it is WM_TIMER, which never comes while posted messages wait. Under a flood that does not
+// stop, the delayed work still runs when due: the loop checks its timer between messages. A
+// thread moves the engine's clock on in steps, a task falling due each time (which announces
+// nothing), and lets the Windows clock follow as far as the pump's timer until the task ran.
+// (The Windows clock must not run first: the pump would find nothing due yet, and set its timer
+// for a whole period more.)
+TEST_P(ExternalPumpFloodTest, EnginesDelayedWorkRunsWhenDueWhileAFloodLasts) {
+  constexpr int kSteps = 10;
+  // The flood fills the queue before the loop runs and keeps it filled: the loop does not catch
+  // up with it, so WM_TIMER does not come.
+  win_sim::SetPostQuota(1000);
+  EngineAsksThePump();
+  auto runs_over_the_span = [&](std::optional<UINT> flood_message) {
+    auto ticks = std::make_shared<Ticks>();
+    PostTick(ticks);
+    std::unique_ptr<orvel_test::MessageFlood> flood;
+    if (flood_message) {
+      flood = std::make_unique<orvel_test::MessageFlood>(
+          pump_thread_,
+          orvel_test::FloodOptions{.message = *flood_message, .posters = kFloodPosters});
+      EXPECT_TRUE(flood->WaitUntilFull());
+    }
+    std::thread time([&] {
+      for (int step = 1; step <= kSteps; ++step) {
+        if (!cef_sim::AdvanceClockWithoutRunning(Ticks::kTickMs)) {
+          ADD_FAILURE() << "the engine's clock did not move";
+          break;
+        }
+        const bool ran = orvel_test::WaitUntil([&] {
+          if (ticks->runs >= step) return true;
+          LetThePumpsTimeCome();
+          return false;
+        });
+        if (!ran) break;
+      }
+      if (flood) flood->Stop();
+      // Asked from this thread: a request kept aside, should the flood refuse its post.
+      CefPostTask(TID_UI, base::BindOnce([&] { pump_->Quit(); }));
+    });
+    EXPECT_EQ(pump_->Run(), 0);
+    time.join();
+    ticks->on = false;
+    if (flood) EXPECT_FALSE(flood->reached_limit());
+    return ticks->runs.load();
+  };
+  const int without_flood = runs_over_the_span(std::nullopt);
+  const int during_flood = runs_over_the_span(GetParam());
+  EXPECT_EQ(without_flood, kSteps);
+  EXPECT_GE(3 * during_flood, without_flood) << "runs during the flood: " << during_flood;
+}
+
+INSTANTIATE_TEST_SUITE_P(FloodMessages, ExternalPumpFloodTest, testing::Values(WM_NULL, WM_QUIT),
+                         [](const testing::TestParamInfo<UINT>& info) {
+                           return info.param == WM_QUIT ? std::string("WmQuit")
+                                                        : std::string("WmNull");
+                         });
+
+// The loop serves a request kept aside once, then takes the messages queued before the next
+// request: here 7 messages of another program, then a request that got into the queue before it
+// filled.
+TEST_F(ExternalPumpTest, KeptRequestIsServedOnceNotAfterEveryMessage) {
+  win_sim::SetPostQuota(8);
+  MSG msg;
+  PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // makes the thread's queue
+  for (int i = 0; i < 7; ++i) ASSERT_TRUE(PostThreadMessageW(pump_thread_, WM_NULL, 0, 0));
+  pump_->OnScheduleMessagePumpWork(0);  // the queue's last place
+  pump_->OnScheduleMessagePumpWork(0);  // kept aside
+  ASSERT_EQ(win_sim::QueuedMessages(pump_thread_).size(), 8u);
+  struct Slices {
+    client::MainMessageLoopExternalPumpWin* pump;
+    int count = 0;
+    size_t messages_left_at_second = 0;
+    void Post() {
+      CefPostTask(TID_UI, base::BindOnce(
+                              [](Slices* self) {
+                                if (++self->count < 2) return self->Post();
+                                self->messages_left_at_second =
+                                    win_sim::QueuedMessages(GetCurrentThreadId()).size();
+                                self->pump->Quit();
+                              },
+                              this));
+    }
+  } slices{pump_.get()};
+  slices.Post();
+  EXPECT_EQ(pump_->Run(), 0);
+  EXPECT_EQ(slices.count, 2);
+  EXPECT_EQ(slices.messages_left_at_second, 0u) << "a slice ran after another program's message";
+}
+
+// The engine's request is refused as the queue is full, and before it is kept aside the loop
+// takes the flood's last messages and waits: the request's second post, which the queue now
+// takes, wakes the loop.
+TEST_F(ExternalPumpTest, RequestRefusedJustBeforeTheLoopWaitsStillWakesIt) {
+  std::atomic<bool> ran{false};
+  CefPostTask(TID_UI, base::BindOnce([&] {
+                ran = true;
+                pump_->Quit();
+              }));
+  bool woken_by_the_request = false;
+  std::thread engine([&] {
+    ASSERT_TRUE(win_sim::WaitUntilIdle(pump_thread_));
+    win_sim::RefuseNextPost(pump_thread_);
+    pump_->OnScheduleMessagePumpWork(0);
+    woken_by_the_request = orvel_test::WaitUntil([&] { return ran.load(); });
+    // Should the loop sleep on, a message of the test's wakes it, and the kept request runs.
+    if (!woken_by_the_request) PostThreadMessageW(pump_thread_, WM_NULL, 0, 0);
+  });
+  EXPECT_EQ(pump_->Run(), 0);
+  engine.join();
+  EXPECT_TRUE(woken_by_the_request);
+}
+
+// Another program can find the loop's window and post it requests: they neither run the
+// engine's work nor put off its timer, and a flood of them writes a line, not one for each.
+TEST_F(ExternalPumpTest, RequestsThatAnotherProgramPostsAreIgnored) {
+  SliceCounter counter;
+  pump_->OnScheduleMessagePumpWork(20);
+  DispatchPending();
+  ASSERT_EQ(TimersOf(hwnd_).size(), 1u);
+  const auto due = TimersOf(hwnd_)[0].due_ms;
+  cef_sim::ScopedLogCapture capture;
+  std::thread([this] {
+    for (int i = 0; i < 1000; ++i) {
+      PostMessageW(hwnd_, kMsgHaveWork, static_cast<WPARAM>(i % 7), i % 2 ? 0 : 33);
+    }
+  }).join();
+  win_sim::AdvanceClock(19);
+  DispatchPending();
+  EXPECT_EQ(counter.slices(), 0);
+  ASSERT_EQ(TimersOf(hwnd_).size(), 1u);
+  EXPECT_EQ(TimersOf(hwnd_)[0].due_ms, due);
+  EXPECT_EQ(capture.Count("External pump: ignored a work request that it did not post"), 1u);
+  win_sim::AdvanceClock(1);
+  DispatchPending();
+  EXPECT_EQ(counter.slices(), 1);
 }
 
 // A task that throws leaves the pump working: later requests still run the engine's work.

@@ -128,7 +128,7 @@ void DefaultEnginePreferences(EngineState& e) {
   }
 }
 
-// Calls the external pump's scheduling callback when UI work is queued.
+// The external pump's scheduling callback, for the UI thread's work (engine_threads.h says when).
 void ScheduleWork(CefThreadId thread_id, int64_t delay_ms, void*) {
   if (thread_id != TID_UI) return;
   CefRefPtr<CefBrowserProcessHandler> handler;
@@ -333,7 +333,8 @@ void CefDoMessageLoopWork() {
     return;
   }
   // One slice: the tasks and the Win32 messages queued when it starts, in turn. A WM_QUIT stops
-  // the messages: it belongs to the application's loop.
+  // the messages: it belongs to the application's loop. Its end announces the next work.
+  cef_sim::UiWorkSlice slice;
   int tasks = cef_sim::PendingTaskCountOnCurrentThread();
   size_t messages = cef_sim::QueuedWin32MessageCount();
   while (tasks > 0 || messages > 0) {

@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -72,6 +73,7 @@ struct State {
   std::thread timer_thread;
   cef_sim::QueueWakeHook wake_hook = nullptr;
   void* wake_context = nullptr;
+  int ui_slice_depth = 0;  // UiWorkSlice scopes open on the UI thread
 };
 
 State& S() {
@@ -98,22 +100,19 @@ void MoveDueTasksLocked(State& s, int64_t now, std::vector<CefThreadId>& woken) 
   s.changed.notify_all();
 }
 
-void CallWakeHooks(const std::vector<CefThreadId>& woken) {
+// Wakes a calling thread's wait for its tasks (the standard loop's). A task falling due is not
+// announced to the external pump: the engine does not call OnScheduleMessagePumpWork then.
+void WakeCallingThreads(const std::vector<CefThreadId>& woken) {
+  if (woken.empty()) return;
   State& s = S();
-  cef_sim::QueueWakeHook hook;
-  void* context;
-  {
-    std::lock_guard<std::mutex> lock(s.mutex);
-    hook = s.wake_hook;
-    context = s.wake_context;
-    if (!woken.empty()) {
-      s.calling_wake = true;
-      s.calling_cv.notify_all();
-    }
-  }
-  if (hook) {
-    for (CefThreadId id : woken) hook(id, 0, context);
-  }
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.calling_wake = true;
+  s.calling_cv.notify_all();
+}
+
+// Whether work queued for `thread_id` waits for the end of the UI slice under way to be announced.
+bool AnnouncementHeldLocked(const State& s, CefThreadId thread_id) {
+  return thread_id == TID_UI && s.ui_slice_depth > 0;
 }
 
 void WorkerLoop(int id) {
@@ -178,7 +177,7 @@ void TimerLoop() {
     std::vector<CefThreadId> woken;
     MoveDueTasksLocked(s, now, woken);
     lock.unlock();
-    CallWakeHooks(woken);
+    WakeCallingThreads(woken);
     lock.lock();
   }
 }
@@ -207,6 +206,7 @@ bool Post(CefThreadId thread_id, CefRefPtr<CefTask> task, int64_t delay_ms) {
   if (!task || thread_id < 0 || thread_id >= kThreadCount) return false;
   State& s = S();
   bool wake = false;
+  std::optional<int64_t> announce;
   cef_sim::QueueWakeHook hook = nullptr;
   void* context = nullptr;
   {
@@ -219,22 +219,22 @@ bool Post(CefThreadId thread_id, CefRefPtr<CefTask> task, int64_t delay_ms) {
       q.cv.notify_one();
       s.changed.notify_all();
       wake = q.on_calling_thread;
+      if (wake && !AnnouncementHeldLocked(s, thread_id)) announce = 0;
     } else {
       s.delayed.emplace(std::make_pair(NowLocked(s) + delay_ms, s.next_seq++),
                         DelayedTask{thread_id, std::move(task)});
       s.timer_cv.notify_all();
-      if (q.on_calling_thread) {
-        hook = s.wake_hook;
-        context = s.wake_context;
-      }
+      if (q.on_calling_thread && !AnnouncementHeldLocked(s, thread_id)) announce = delay_ms;
     }
+    hook = s.wake_hook;
+    context = s.wake_context;
   }
   if (task) {
     task = nullptr;
     return false;
   }
-  if (wake) CallWakeHooks({thread_id});
-  if (hook) hook(thread_id, delay_ms, context);
+  if (wake) WakeCallingThreads({thread_id});
+  if (hook && announce) hook(thread_id, *announce, context);
   return true;
 }
 
@@ -468,10 +468,27 @@ bool AdvanceClock(int64_t delta_ms) {
       s.virtual_now = std::max(s.virtual_now, s.delayed.begin()->first.first);
       MoveDueTasksLocked(s, s.virtual_now, woken);
     }
-    CallWakeHooks(woken);
+    WakeCallingThreads(woken);
     if (!RunUntilIdle()) return false;
   }
   return RunUntilIdle();
+}
+
+bool AdvanceClockWithoutRunning(int64_t delta_ms) {
+  State& s = S();
+  std::vector<CefThreadId> woken;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.running) return false;
+    if (!s.virtual_clock) {
+      LOG(WARNING) << "AdvanceClockWithoutRunning: the engine runs on the real clock";
+      return false;
+    }
+    s.virtual_now += std::max<int64_t>(delta_ms, 0);
+    MoveDueTasksLocked(s, s.virtual_now, woken);
+  }
+  WakeCallingThreads(woken);
+  return true;
 }
 
 size_t PendingDelayedTaskCount() {
@@ -485,6 +502,40 @@ void SetQueueWakeHook(QueueWakeHook hook, void* context) {
   std::lock_guard<std::mutex> lock(s.mutex);
   s.wake_hook = hook;
   s.wake_context = context;
+}
+
+UiWorkSlice::UiWorkSlice() {
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  ++s.ui_slice_depth;
+}
+
+UiWorkSlice::~UiWorkSlice() {
+  State& s = S();
+  std::vector<CefThreadId> woken;
+  std::optional<int64_t> next;
+  QueueWakeHook hook;
+  void* context;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (--s.ui_slice_depth > 0 || !s.running) return;
+    // The real clock may have passed a due time that its timer thread has not acted on yet.
+    const int64_t now = NowLocked(s);
+    MoveDueTasksLocked(s, now, woken);
+    if (!s.queues[TID_UI].tasks.empty()) {
+      next = 0;
+    } else {
+      for (const auto& [due, delayed] : s.delayed) {  // in due order
+        if (delayed.thread_id != TID_UI) continue;
+        next = due.first - now;
+        break;
+      }
+    }
+    hook = s.wake_hook;
+    context = s.wake_context;
+  }
+  WakeCallingThreads(woken);
+  if (hook && next) hook(TID_UI, *next, context);
 }
 
 }  // namespace cef_sim

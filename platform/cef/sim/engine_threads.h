@@ -62,14 +62,36 @@ int64_t NowMs();
 // order, and the threads are run until idle after each step. Call it where RunUntilIdle would be
 // called. False when the threads did not become idle.
 bool AdvanceClock(int64_t delta_ms);
+// Advances the virtual clock by `delta_ms` and queues the delayed tasks that fall due, as time
+// passing does, but runs none and waits for none: for a test whose UI thread runs a loop of its
+// own (the external pump), which nothing tells of a task falling due. False when the threads do
+// not run or the engine runs on the real clock.
+bool AdvanceClockWithoutRunning(int64_t delta_ms);
 // Delayed tasks that have not fallen due yet.
 size_t PendingDelayedTaskCount();
 
-// Called whenever work is queued for a calling-thread queue (UI or renderer), on the posting
-// thread: with delay 0 when a task is queued or falls due, with the delay when a delayed task is
-// posted. The external message pump's scheduling hook. Null to remove.
+// The external message pump's scheduling hook: the engine's OnScheduleMessagePumpWork for a
+// calling-thread queue (UI or renderer), called on the posting thread. With delay 0 when a task is
+// queued; with its delay when a delayed task is posted ("scheduled to happen after the specified
+// delay"; a later call replaces a pending one); and nothing when a delayed task falls due: the
+// application's own scheduling must do the work then. (The standard loop, which waits on its
+// queue, still wakes for it.) While a slice of the UI thread's work runs (UiWorkSlice), work
+// queued for the UI thread is not announced task by task: the slice's end announces the next work
+// once. Null to remove.
 using QueueWakeHook = void (*)(CefThreadId thread_id, int64_t delay_ms, void* context);
 void SetQueueWakeHook(QueueWakeHook hook, void* context);
+
+// One slice of the UI thread's work for the external pump (CefDoMessageLoopWork), on the UI
+// thread. When the outermost slice ends, also by an exception, the UI thread's next work is
+// announced through the wake hook, as the engine's pump does after each slice: 0 when a task is
+// queued, the time until its earliest delayed task otherwise, nothing when it has none.
+class UiWorkSlice {
+ public:
+  UiWorkSlice();
+  ~UiWorkSlice();
+  UiWorkSlice(const UiWorkSlice&) = delete;
+  UiWorkSlice& operator=(const UiWorkSlice&) = delete;
+};
 
 // Starts the threads in its constructor and stops them in its destructor.
 class ScopedEngineThreads {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <tuple>
 #include <utility>
 
@@ -118,13 +119,19 @@ std::size_t QuotaFromEnvironment() {
 const std::size_t g_environment_quota = QuotaFromEnvironment();
 std::size_t g_post_quota = g_environment_quota;  // under the desktop's mutex
 
+// Threads whose next post is refused (RefuseNextPost), under the desktop's mutex. Lives for the
+// whole process: threads may post while it ends.
+std::set<DWORD>& RefusedNextPosts() {
+  static auto* threads = new std::set<DWORD>;
+  return *threads;
+}
 // Posts refused for the quota, by posting thread, target thread and message; under the desktop's
 // mutex.
 std::map<std::tuple<DWORD, DWORD, UINT>, std::uint64_t> g_refused_posts;
 
 bool PostLocked(DWORD thread, const MSG& msg) {
   ThreadQueue& queue = QueueLocked(thread);
-  if (IsQueueFullLocked(queue)) {
+  if (RefusedNextPosts().erase(thread) > 0 || IsQueueFullLocked(queue)) {
     ++g_refused_posts[{GetCurrentThreadId(), thread, msg.message}];
     SetLastError(ERROR_NOT_ENOUGH_QUOTA);
     return false;
@@ -557,10 +564,16 @@ void StopKeepingQueueFull(DWORD thread_id) {
   QueueLocked(thread_id).kept_full_by.reset();
 }
 
+void RefuseNextPost(DWORD thread_id) {
+  std::lock_guard<std::mutex> lock(GetDesktop().mutex);
+  RefusedNextPosts().insert(thread_id);
+}
+
 namespace internal {
 
 void ResetPostQuotaLocked() {
   g_post_quota = g_environment_quota;
+  RefusedNextPosts().clear();
   g_refused_posts.clear();
 }
 

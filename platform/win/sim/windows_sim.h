@@ -81,13 +81,17 @@ std::vector<DestroyedWindow> DestroyedWindows();
 // to a full queue fails with ERROR_NOT_ENOUGH_QUOTA. Reset puts the process's own number back.
 void SetPostQuota(std::size_t quota);
 std::size_t PostQuota();
+// The next post to the thread's queue is refused as though the queue were full
+// (ERROR_NOT_ENOUGH_QUOTA), and later ones go in: the moment of a flood whose last messages the
+// thread takes at once. Reset forgets it.
+void RefuseNextPost(DWORD thread_id);
 
 // Messages waiting in a thread's queue (posted, not yet retrieved).
 std::vector<UINT> QueuedMessages(DWORD thread_id);
 
-// Posts refused because the target's queue was full, counted by the thread that made them, the
-// thread they went to and the message, since the last Reset: which of a program's own posts a
-// flood refused.
+// Posts refused because the target's queue was full (or as though it were: RefuseNextPost),
+// counted by the thread that made them, the thread they went to and the message, since the last
+// Reset: which of a program's own posts a flood refused.
 struct RefusedPost {
   DWORD posting_thread;
   DWORD target_thread;

@@ -3,8 +3,11 @@
 #include <boost/filesystem.hpp>
 
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/cef/cef_app.h"
@@ -40,16 +43,21 @@ class TestApp : public CefApp, public CefBrowserProcessHandler {
   }
   void OnContextInitialized() override { context_initialized_on_ui = CefCurrentlyOn(TID_UI); }
   void OnScheduleMessagePumpWork(int64_t delay_ms) override {
-    ++schedule_requests;
-    last_delay = delay_ms;
+    std::lock_guard<std::mutex> lock(mutex_);
+    schedule_requests_.push_back(delay_ms);
+  }
+  // The delays OnScheduleMessagePumpWork was called with since the last call.
+  std::vector<int64_t> TakeScheduleRequests() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(schedule_requests_, {});
   }
 
   std::vector<std::string> seen_types;
   std::atomic<int> context_initialized_on_ui{-1};
-  std::atomic<int> schedule_requests{0};
-  std::atomic<int64_t> last_delay{-5};
 
  private:
+  std::mutex mutex_;
+  std::vector<int64_t> schedule_requests_;
   IMPLEMENT_REFCOUNTING(TestApp);
 };
 
@@ -188,34 +196,80 @@ TEST_F(EngineTest, ShutdownRunsTheUiAndIoTasksStillPending) {
   EXPECT_FALSE(cef_sim::EngineInitialized());
 }
 
-TEST_F(EngineTest, ExternalPumpIsAskedForWorkAndDoesOneSlice) {
+// The external pump hears of the engine's work as the engine tells it: 0 when a task is queued,
+// a delayed task's delay once when it is posted, nothing when it falls due, and after each slice
+// the next work (0 when some is left, the time until the earliest delayed task, or nothing).
+struct ScheduleRow {
+  const char* name;
+  std::function<void()> before;  // its requests are not counted
+  std::function<void()> act;
+  std::vector<int64_t> requests;
+};
+
+TEST_F(EngineTest, ExternalPumpIsAskedForWorkAsTheEnginesPumpAsks) {
   RUN_IN_FRESH_PROCESS();
   CefSettings settings;
   settings.external_message_pump = 1;
   ASSERT_TRUE(Initialize(settings));
   EXPECT_EQ(app_->context_initialized_on_ui, 1);  // ran inside CefInitialize
-  const int before = app_->schedule_requests;
   std::vector<int> ran;
-  CefPostTask(TID_UI, base::BindOnce([&ran] {
-    ran.push_back(1);
-    CefPostTask(TID_UI, base::BindOnce([&ran] { ran.push_back(2); }));
-  }));
-  EXPECT_EQ(app_->schedule_requests, before + 1);
-  EXPECT_EQ(app_->last_delay, 0);
-  CefDoMessageLoopWork();  // the first task
-  EXPECT_EQ(ran, std::vector<int>{1});
-  EXPECT_EQ(app_->schedule_requests, before + 2);  // the re-post asked again
-  CefDoMessageLoopWork();
-  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
-
-  // A delayed task asks for work at its time, and again when it falls due.
-  CefPostDelayedTask(TID_UI, base::BindOnce([&ran] { ran.push_back(3); }), 500);
-  EXPECT_EQ(app_->last_delay, 500);
-  const int requests = app_->schedule_requests;
-  ASSERT_TRUE(cef_sim::AdvanceClock(500));  // runs until idle on this thread as well
-  EXPECT_EQ(app_->schedule_requests, requests + 1);
-  EXPECT_EQ(app_->last_delay, 0);
-  EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+  auto record = [&ran](int n) { return base::BindOnce([&ran, n] { ran.push_back(n); }); };
+  auto post_chain = [&] {
+    CefPostTask(TID_UI, base::BindOnce([&] {
+                  ran.push_back(1);
+                  CefPostTask(TID_UI, record(2));
+                }));
+  };
+  const ScheduleRow rows[] = {
+      {"a task is queued", nullptr, [&] { CefPostTask(TID_UI, record(1)); }, {0}},
+      {"a task is queued from another thread", nullptr,
+       [&] { std::thread([&] { CefPostTask(TID_UI, record(1)); }).join(); }, {0}},
+      {"a delayed task is posted", nullptr,
+       [&] { CefPostDelayedTask(TID_UI, record(1), 500); }, {500}},
+      {"a delayed task falls due", [&] { CefPostDelayedTask(TID_UI, record(1), 500); },
+       [&] {
+         ASSERT_TRUE(cef_sim::AdvanceClockWithoutRunning(500));
+         EXPECT_EQ(cef_sim::PendingTaskCountOnCurrentThread(), 1);
+       },
+       {}},
+      // Only the tasks queued when a slice starts run in it: the task posted during it waits, and
+      // the slice's end asks for it once.
+      {"a slice leaves a task", post_chain,
+       [&] {
+         CefDoMessageLoopWork();
+         EXPECT_EQ(ran, std::vector<int>{1});
+       },
+       {0}},
+      {"a slice leaves a delayed task",
+       [&] {
+         CefPostTask(TID_UI, record(1));
+         CefPostDelayedTask(TID_UI, record(2), 500);
+         ASSERT_TRUE(cef_sim::AdvanceClockWithoutRunning(200));
+       },
+       [&] { CefDoMessageLoopWork(); }, {300}},
+      {"a slice's task posts a delayed task",
+       [&] {
+         CefPostTask(TID_UI, base::BindOnce([&] { CefPostDelayedTask(TID_UI, record(2), 40); }));
+       },
+       [&] { CefDoMessageLoopWork(); }, {40}},
+      {"a slice leaves nothing", [&] { CefPostTask(TID_UI, record(1)); },
+       [&] {
+         CefDoMessageLoopWork();
+         EXPECT_EQ(ran, std::vector<int>{1});
+       },
+       {}},
+  };
+  for (const ScheduleRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.before) row.before();
+    ran.clear();
+    app_->TakeScheduleRequests();
+    row.act();
+    EXPECT_EQ(app_->TakeScheduleRequests(), row.requests);
+    // Nothing of the row is left for the next.
+    ASSERT_TRUE(cef_sim::AdvanceClock(10000));
+    EXPECT_EQ(cef_sim::PendingDelayedTaskCount(), 0u);
+  }
 }
 
 TEST_F(EngineTest, MultiThreadedLoopHasItsOwnUiThread) {

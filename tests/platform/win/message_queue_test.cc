@@ -227,7 +227,14 @@ TEST_F(MessageQueueTest, AFullQueueRefusesPostsButNotSentMessagesTimersOrTheQuit
   EXPECT_EQ(Pump(), (std::vector<UINT>{WM_USER, WM_USER + 1, WM_USER + 2, WM_QUIT, WM_TIMER}));
   // Room again.
   EXPECT_TRUE(PostMessageW(hwnd, WM_USER + 3, 0, 0));
+  // Refused once, as by a full queue whose messages were taken at once.
+  win_sim::RefuseNextPost(self);
+  SetLastError(0);
+  EXPECT_FALSE(PostMessageW(hwnd, WM_USER + 4, 0, 0));
+  EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_QUOTA);
+  EXPECT_TRUE(PostMessageW(hwnd, WM_USER + 4, 0, 0));
 
+  win_sim::RefuseNextPost(self);  // forgotten by the reset
   win_sim::Reset();
   EXPECT_EQ(win_sim::PostQuota(), 10000u);
   EXPECT_TRUE(win_sim::RefusedPostCounts().empty());
