@@ -23,7 +23,8 @@
 #include "platform/win/windows.h"
 #include "shell/foreign_message_log.h"
 #include "shell/main_message_loop_multithreaded_win.h"
-#include "tests/support/queue_flood.h"
+#include "tests/support/message_flood.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -204,7 +205,7 @@ TEST_F(MultithreadedLoopTest, TasksBehindATaskThatOpensAMessageBoxRunInsideTheBo
     const DWORD loop_thread = GetCurrentThreadId();
     std::vector<int> order;  // the loop's thread only
     size_t most_wakes = 0;
-    std::unique_ptr<orvel_test::QueueFlood> flood;
+    std::unique_ptr<orvel_test::MessageFlood> flood;
     const auto post_behind = [&] {
       for (int i : {2, 3}) {
         loop.PostClosure(base::BindOnce([&, i] {
@@ -217,10 +218,11 @@ TEST_F(MultithreadedLoopTest, TasksBehindATaskThatOpensAMessageBoxRunInsideTheBo
       loop.PostClosure(base::BindOnce([&] {
         if (c.behind == Behind::kPostedDuringAFlood) {
           // Should the loop wait for a wake that never comes, the test ends it after the flood.
-          flood = std::make_unique<orvel_test::QueueFlood>(loop_thread, [&] {
-            loop.Quit();
-            PostThreadMessageW(loop_thread, WM_NULL, 0, 0);
-          });
+          flood = std::make_unique<orvel_test::MessageFlood>(
+              loop_thread, orvel_test::FloodOptions{.on_limit = [&] {
+                loop.Quit();
+                PostThreadMessageW(loop_thread, WM_NULL, 0, 0);
+              }});
           ASSERT_TRUE(flood->WaitUntilFull());
           std::thread([&] {
             post_behind();
@@ -480,7 +482,7 @@ TEST_F(MultithreadedLoopTest, TasksAndQuitPostedWhileTheLoopIsBusyAllRun) {
     const bool last_task_later = c.flood == Flood::kEndsBeforeTheLastTask;
     std::vector<int> seen;  // the loop's thread only
     std::optional<size_t> wakes_after_burst;
-    std::unique_ptr<orvel_test::QueueFlood> flood;
+    std::unique_ptr<orvel_test::MessageFlood> flood;
     std::thread last_task_poster;
     const auto post_quitting_task = [&](int i) {
       loop.PostClosure(base::BindOnce([&seen, i] { seen.push_back(i); }));
@@ -490,13 +492,11 @@ TEST_F(MultithreadedLoopTest, TasksAndQuitPostedWhileTheLoopIsBusyAllRun) {
       if (c.flood != Flood::kNone) {
         // Should the loop not end, the test does once the flood is over; the message lets a loop
         // that no wake reached take its tasks.
-        flood = std::make_unique<orvel_test::QueueFlood>(
-            loop_thread,
-            [&] {
-              loop.Quit();
-              PostThreadMessageW(loop_thread, WM_NULL, 0, 0);
-            },
-            c.message);
+        flood = std::make_unique<orvel_test::MessageFlood>(
+            loop_thread, orvel_test::FloodOptions{.message = c.message, .on_limit = [&] {
+                                                    loop.Quit();
+                                                    PostThreadMessageW(loop_thread, WM_NULL, 0, 0);
+                                                  }});
         ASSERT_TRUE(flood->WaitUntilFull());
       }
       // While this task holds the loop, the loop takes no message: with the queue full, every
@@ -571,7 +571,7 @@ TEST_F(MultithreadedLoopTest, ForgedWakeMessagesThatNeverStopHoldNeitherTheTasks
     for (int i = 0; i < kFlooders; ++i) {
       flooders.emplace_back([&, window, task_message] {
         const auto deadline =
-            std::chrono::steady_clock::now() + orvel_test::QueueFlood::kSafetyLimit;
+            std::chrono::steady_clock::now() + orvel_test::kSafetyLimit;
         while (!stop && std::chrono::steady_clock::now() < deadline) {
           if (PostMessageW(window, task_message, 0x41414140, 0)) continue;
           if (GetLastError() == ERROR_INVALID_WINDOW_HANDLE) {
@@ -583,12 +583,12 @@ TEST_F(MultithreadedLoopTest, ForgedWakeMessagesThatNeverStopHoldNeitherTheTasks
       });
     }
     EXPECT_TRUE(
-        orvel_test::QueueFlood::WaitFor([&] { return WakesQueued(loop_thread) >= kQuota; }));
+        orvel_test::WaitUntil([&] { return WakesQueued(loop_thread) >= kQuota; }));
     loop.PostClosure(base::BindOnce(link));
   }));
 
   EXPECT_EQ(loop.Run(), 0);
-  const bool all_flooders_saw_the_end = orvel_test::QueueFlood::WaitFor([&] {
+  const bool all_flooders_saw_the_end = orvel_test::WaitUntil([&] {
     return window_gone == kFlooders;
   });
   stop = true;

@@ -25,7 +25,7 @@
 #include "shell/main_message_loop_std.h"
 
 #include "tests/support/fresh_process.h"
-#include "tests/support/queue_flood.h"
+#include "tests/support/message_flood.h"
 
 namespace {
 
@@ -305,32 +305,14 @@ TEST_F(ExternalPumpTest, WmQuitThatAnotherProgramPostsEndsNothing) {
 // The pump under floods of each message another program may choose.
 class ExternalPumpFloodTest : public ExternalPumpTest, public testing::WithParamInterface<UINT> {};
 
-// Another program floods the loop's thread with `message` from threads of its own (a QueueFlood
-// each), together faster than the loop takes messages, so that the queue stays full.
-class Flood {
- public:
-  Flood(DWORD thread_id, UINT message, std::function<void()> on_limit = nullptr) {
-    for (int i = 0; i < kThreads; ++i) {
-      floods_.push_back(std::make_unique<orvel_test::QueueFlood>(
-          thread_id, i == 0 ? std::move(on_limit) : nullptr, message));
-    }
-  }
-  bool WaitUntilFull() const { return floods_.front()->WaitUntilFull(); }
-  void Stop() {
-    for (auto& flood : floods_) flood->Stop();
-  }
-  bool running() const { return floods_.front()->running(); }
-  bool reached_limit() const {
-    for (const auto& flood : floods_) {
-      if (flood->reached_limit()) return true;
-    }
-    return false;
-  }
-
- private:
-  static constexpr int kThreads = 3;
-  std::vector<std::unique_ptr<orvel_test::QueueFlood>> floods_;
-};
+// Another program floods the loop's thread with `message` from threads of its own, together
+// faster than the loop takes messages, so that the queue stays full.
+std::unique_ptr<orvel_test::MessageFlood> StartFlood(DWORD thread_id, UINT message,
+                                                     std::function<void()> on_limit = nullptr) {
+  return std::make_unique<orvel_test::MessageFlood>(
+      thread_id,
+      orvel_test::FloodOptions{.message = message, .posters = 3, .on_limit = std::move(on_limit)});
+}
 
 // Another program of the same user keeps the main thread's queue full, so that the engine's
 // requests for work cannot be posted (from its own threads, or the pump's own after a slice), nor
@@ -343,7 +325,7 @@ TEST_P(ExternalPumpFloodTest, EnginesWorkAndQuitRunWhileAnotherProgramFillsTheQu
   win_sim::SetPostQuota(32);
   cef_sim::ScopedLogCapture capture;
   const DWORD loop_thread = GetCurrentThreadId();
-  std::unique_ptr<Flood> flood;
+  std::unique_ptr<orvel_test::MessageFlood> flood;
   std::thread engine;
   bool ran = false;
   CefPostTask(TID_UI, base::BindOnce([&] {
@@ -351,7 +333,7 @@ TEST_P(ExternalPumpFloodTest, EnginesWorkAndQuitRunWhileAnotherProgramFillsTheQu
                 for (int i = 0; i < 3; ++i) PostThreadMessageW(loop_thread, GetParam(), 0, 0);
                 PostThreadMessageW(loop_thread, kFloodTaken, 0, 0);
                 // Should the loop not go on, the test does once the flood is over.
-                flood = std::make_unique<Flood>(loop_thread, GetParam(), [&] {
+                flood = StartFlood(loop_thread, GetParam(), [&] {
                   pump_->OnScheduleMessagePumpWork(0);
                   PostThreadMessageW(loop_thread, WM_QUIT, 0, 0);
                 });
@@ -365,7 +347,7 @@ TEST_P(ExternalPumpFloodTest, EnginesWorkAndQuitRunWhileAnotherProgramFillsTheQu
                 // messages (the pump's own request after this slice is refused too). A loop that
                 // skipped WM_QUIT inside itself would not come back for the request.
                 engine = std::thread([&] {
-                  EXPECT_TRUE(orvel_test::QueueFlood::WaitFor([&] {
+                  EXPECT_TRUE(orvel_test::WaitUntil([&] {
                     for (UINT message : win_sim::QueuedMessages(loop_thread)) {
                       if (message == kFloodTaken) return false;
                     }
@@ -424,9 +406,9 @@ TEST_P(ExternalPumpFloodTest, EnginesDelayedWorkRunsWhenDueWhileAFloodLasts) {
   auto runs_over_the_span = [&](std::optional<UINT> flood_message) {
     auto ticks = std::make_shared<Ticks>();
     PostTick(ticks);
-    std::unique_ptr<Flood> flood;
+    std::unique_ptr<orvel_test::MessageFlood> flood;
     if (flood_message) {
-      flood = std::make_unique<Flood>(pump_thread_, *flood_message);
+      flood = StartFlood(pump_thread_, *flood_message);
       EXPECT_TRUE(flood->WaitUntilFull());
     }
     std::thread time([&] {
@@ -435,7 +417,7 @@ TEST_P(ExternalPumpFloodTest, EnginesDelayedWorkRunsWhenDueWhileAFloodLasts) {
           ADD_FAILURE() << "the engine's clock did not move";
           break;
         }
-        const bool ran = orvel_test::QueueFlood::WaitFor([&] {
+        const bool ran = orvel_test::WaitUntil([&] {
           if (ticks->runs >= step) return true;
           LetThePumpsTimeCome();
           return false;
@@ -510,7 +492,7 @@ TEST_F(ExternalPumpTest, RequestRefusedJustBeforeTheLoopWaitsStillWakesIt) {
     ASSERT_TRUE(win_sim::WaitUntilIdle(pump_thread_));
     win_sim::RefuseNextPost(pump_thread_);
     pump_->OnScheduleMessagePumpWork(0);
-    woken_by_the_request = orvel_test::QueueFlood::WaitFor([&] { return ran.load(); });
+    woken_by_the_request = orvel_test::WaitUntil([&] { return ran.load(); });
     // Should the loop sleep on, a message of the test's wakes it, and the kept request runs.
     if (!woken_by_the_request) PostThreadMessageW(pump_thread_, WM_NULL, 0, 0);
   });

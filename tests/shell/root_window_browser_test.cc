@@ -23,8 +23,9 @@
 #include "shell/root_window_win.h"
 #include "tests/client/client_test_support.h"
 #include "tests/shell/root_window_fakes.h"
+#include "tests/support/engine_tasks.h"
 #include "tests/support/fresh_process.h"
-#include "tests/support/queue_flood.h"
+#include "tests/support/message_flood.h"
 #include "tests/support/win_sim_fixture.h"
 
 namespace {
@@ -171,7 +172,7 @@ TEST_F(RootWindowBrowserTest, ACloseCompletesWhileAnotherProgramFillsTheQueue) {
     const HWND hwnd = window_->GetWindowHandle();
     const int browser_id = window_->GetBrowser()->GetIdentifier();
     const int destroyed = delegate_.destroyed;
-    orvel_test::QueueFlood flood(GetCurrentThreadId());
+    orvel_test::MessageFlood flood(GetCurrentThreadId());
     ASSERT_TRUE(flood.WaitUntilFull());
     way.ask(window_.get());
     EXPECT_TRUE(orvel_test::RunTasksUntil([&] { return delegate_.destroyed > destroyed; }));

@@ -29,7 +29,7 @@
 #include "startup/program_shell_delegate.h"
 #include "tests/shell/root_window_fakes.h"
 #include "tests/support/fresh_process.h"
-#include "tests/support/queue_flood.h"
+#include "tests/support/message_flood.h"
 #include "tests/support/send_from_another_thread.h"
 
 namespace {
@@ -359,7 +359,7 @@ TEST_F(RootWindowWinTest, ACloseCompletesWhileAnotherProgramFillsTheQueue) {
   win_sim::SetPostQuota(32);
   CefRefPtr<RootWindowWin> window = MakeWithBrowser(false);
   HWND hwnd = window->GetWindowHandle();
-  orvel_test::QueueFlood flood(GetCurrentThreadId());
+  orvel_test::MessageFlood flood(GetCurrentThreadId());
   ASSERT_TRUE(flood.WaitUntilFull());
 
   cef_sim::ScopedLogCapture log;

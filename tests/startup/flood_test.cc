@@ -1,28 +1,39 @@
 // Another program keeps the program's message queues full, as any program of the same user can
-// (a low quota here, and threads of the test posting a harmless message as fast as they can), while
-// the program works: nothing it does is lost. Through the whole program (RunMain with renderer
-// children) in every loop, on two monitors:
+// (a low quota here, and threads of the test posting one message as fast as they can), while the
+// program works: nothing it does is lost. Through the whole program (RunMain with renderer
+// children) in every loop, on two monitors, with WM_NULL (which does nothing) and with WM_QUIT (a
+// posted message like any other, which GetMessageW answers with 0):
 // - one run floods the main thread from before the program starts, and its start-up still turns
 //   the keyboard filter on, starts capture and game-bar detection and covers the monitors; a
 //   Ctrl-clicked link's window under a flood is made, listed by the manager and locked; in strict
 //   mode, with the filter's thread flooded, each change of the page's settings brings back the
 //   hook the system had just removed (as it does a hook that answered late), and the Windows key
 //   is swallowed; the page's Finish under a flood ends the program;
-// - the other sends WM_CLOSE to the test's window under a flood: its page is asked, and the
-//   program ends.
-// A flood lasts until the program has done what it was asked, at most kFloodSpan; what it was
-// asked must be done within kAfterFlood of the flood's end, or it was lost. The program ends with
-// 0, the desktop given back and no window of it left. A case that fails ends the program by
-// force, and its process when even that does not end it.
+// - another sends WM_CLOSE to the test's window under a flood: its page is asked, and the program
+//   ends;
+// - a third floods the main thread, the test's window's and the filter's without end: the page's
+//   Finish ends the program while the flood lasts.
+// The flood's threads win every race for a place the flooded thread frees, as they may on Windows,
+// so that each post the program makes to a flooded thread is refused, on a busy machine too; each
+// step tells which of the program's own posts were refused, and a step that needs one refused
+// (a wake, a close, a renewal) checks that it met one. While a flood lasts the desktop's clock
+// follows real time, as Windows' does. A flood lasts until the program has done what it was
+// asked, at most kFloodSpan (the endless one until the program has ended); what it was asked must
+// be done within kAfterFlood of the flood's end, or it was lost. The program's WARNING lines of a
+// step stay few however many messages the flood posts. The program ends with 0, the desktop given
+// back and no window of it left. A case that fails ends the program by force, and its process
+// when even that does not end it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -48,7 +59,7 @@
 #include "tests/support/entry_point.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/lockdown_expectations.h"
-#include "tests/support/threads_flood.h"
+#include "tests/support/message_flood.h"
 #include "tests/support/run_main_site.h"
 
 namespace {
@@ -65,10 +76,21 @@ constexpr std::chrono::milliseconds kFloodSpan{2000};
 // What the program was asked is done within this of the flood's end, or it was lost: a few
 // seconds, with room for a busy machine.
 constexpr std::chrono::milliseconds kAfterFlood{10000};
+// A flood that never stops: the program ends while it lasts, within this (a few seconds, with
+// room for a busy machine). Past it, the flood stops and the case has failed.
+constexpr std::chrono::milliseconds kEndUnderFlood{10000};
 // The other program's threads posting to each flooded thread.
-constexpr int kPosters = 3;
+constexpr int kPosters = 2;
 // The changes of the settings (each renews the keyboard filter's hook) under one flood.
-constexpr int kSettingsChanges = 20;
+constexpr int kSettingsChanges = 5;
+// The program's WARNING lines one step may write: a few of its own (a full queue, a refused
+// post), a few for each of its acts, and for each second of the step one from each place that
+// counts the foreign messages of a flood (a second of the Windows clock, which may run ahead of
+// real time: it leaps to a timer when the threads are idle); never one for each message of the
+// flood.
+constexpr std::size_t kWarningsPerStep = 12;
+constexpr std::size_t kWarningsPerAct = 2;
+constexpr std::size_t kWarningsPerSecond = 3;
 
 // The testing application: a link, its next page, strict mode, a change of its settings that
 // reaches the keyboard filter, and its Finish.
@@ -89,15 +111,23 @@ constexpr char kApplicationPage[] = R"(<html><head><title>Test</title></head><bo
 </script></body></html>)";
 constexpr char kReadingPage[] = "<html><head><title>Reading</title></head><body><p>Text</p></body></html>";
 
+// The loops' switches.
+constexpr wchar_t kStandard[] = L"";
+constexpr wchar_t kMultiThreaded[] = L"--multi-threaded-message-loop";
+constexpr wchar_t kExternalPump[] = L"--external-message-pump";
+constexpr wchar_t kViewsMultiThreaded[] = L"--use-views --multi-threaded-message-loop";
+
 enum class Run {
-  kActs,   // the flood from the start; the link's window, strict mode, the page's Finish
-  kClose,  // WM_CLOSE to the test's window under a flood
+  kActs,     // the flood from the start; the link's window, strict mode, the page's Finish
+  kClose,    // WM_CLOSE to the test's window under a flood
+  kEndless,  // the page's Finish under a flood that never stops
 };
 
 struct FloodCase {
   const char* name;
   const wchar_t* switches;
   Run run;
+  UINT message;  // what the flood posts
 };
 
 void PrintTo(const FloodCase& c, std::ostream* out) { *out << c.name; }
@@ -125,10 +155,14 @@ class FloodTest : public orvel_test::RunMainSiteTest,
       std::lock_guard<std::mutex> lock(pages_lock_);
       pages_.push_back(page);
     });
+    flood_.emplace(orvel_test::FloodOptions{.message = GetParam().message,
+                                            .posters = kPosters,
+                                            .wins_every_race = true,
+                                            .clock_follows_real_time = true});
   }
   void TearDown() override {
     if (driver_.joinable()) driver_.join();
-    flood_.Stop();
+    flood_.reset();
     browser_ = nullptr;
     log_.reset();
     RunMainSiteTest::TearDown();
@@ -147,31 +181,160 @@ class FloodTest : public orvel_test::RunMainSiteTest,
     return found;
   }
 
-  // Floods `threads` (adding to a flood under way), waits until each queue is full, then runs
-  // `act`.
-  // The flood ends when `missing` finds nothing missing, at most after kFloodSpan; then nothing
-  // may be missing within kAfterFlood. False, with the failure recorded, when something is.
-  bool UnderFlood(const std::string& what, const std::vector<DWORD>& threads,
-                  const std::function<void()>& act,
-                  const std::function<std::string()>& missing) {
-    SCOPED_TRACE(what);
-    flood_.ResetCounts();
-    flood_.Start(threads, kPosters);
-    if (!orvel_test::WaitUntil([this] { return flood_.EveryQueueFull(); })) {
-      flood_.Stop();
+  // One step under a flood.
+  struct Step {
+    std::string what;
+    std::vector<DWORD> threads;  // flooded, in addition to a flood under way
+    std::function<void()> act;
+    // What the step has yet to do; empty once it is done.
+    std::function<std::string()> missing;
+    // The flood never stops before the step is done (the program's end).
+    bool endless = false;
+    // The step needs one of the program's own posts refused by a flooded queue (a wake, a close,
+    // a renewal): it must meet one; one of this message, when set.
+    bool needs_refusal = true;
+    std::optional<UINT> refused_message;
+    int acts = 1;  // the step's acts, for the bound on its WARNING lines
+  };
+
+  // Where a step began: the posts refused so far and the program's log.
+  void BeginStep() {
+    refused_before_ = win_sim::RefusedPostCounts();
+    log_before_ = log_->records().size();
+    step_began_ = std::chrono::steady_clock::now();
+    step_began_on_clock_ = win_sim::ClockMs();
+  }
+
+  // Floods the step's threads (adding to a flood under way, whose start began the step), waits
+  // until each queue is full, then runs the act. The flood ends when nothing is missing, at most
+  // after kFloodSpan; then nothing may be missing within kAfterFlood. An endless flood lasts until
+  // nothing is missing, which must come within kEndUnderFlood. False, with the failure recorded,
+  // when something is missing.
+  bool UnderFlood(const Step& step) {
+    SCOPED_TRACE(step.what);
+    if (!flood_->running()) BeginStep();
+    flood_->ResetCounts();
+    flood_->Start(step.threads);
+    if (!orvel_test::WaitUntil([this] { return flood_->EveryQueueFull(); })) {
+      flood_->Stop();
       ADD_FAILURE() << "the flood never filled every queue: the case would prove nothing";
       return false;
     }
-    if (act) act();
-    orvel_test::WaitUntil([&] { return missing().empty(); }, kFloodSpan);
-    flood_.Stop();
-    EXPECT_GT(flood_.Refused(), 0u);
+    const auto acted = std::chrono::steady_clock::now();
+    if (step.act) step.act();
     std::string left;
-    if (orvel_test::WaitUntil([&] { return (left = missing()).empty(); }, kAfterFlood)) return true;
-    ADD_FAILURE() << "still missing " << kAfterFlood.count() << " ms after the flood's end: "
-                  << left << " (the flood posted " << flood_.Posted() << ", was refused "
-                  << flood_.Refused() << " times)";
-    return false;
+    const bool done_under_flood = orvel_test::WaitUntil(
+        [&] { return (left = step.missing()).empty(); },
+        step.endless ? kEndUnderFlood : kFloodSpan);
+    const auto flood_ended = std::chrono::steady_clock::now();
+    const std::string left_at_end = left;
+    const bool limit_passed = flood_->reached_limit();
+    flood_->Stop();
+    EXPECT_GT(flood_->Refused(), 0u);
+    if (step.endless && (!done_under_flood || limit_passed)) {
+      ADD_FAILURE() << "not done while the flood lasted: " << left << " (the flood posted "
+                    << flood_->Posted() << ", was refused " << flood_->Refused() << " times)";
+      return false;
+    }
+    if (!orvel_test::WaitUntil([&] { return (left = step.missing()).empty(); }, kAfterFlood)) {
+      ADD_FAILURE() << "still missing " << kAfterFlood.count() << " ms after the flood's end: "
+                    << left << " (the flood posted " << flood_->Posted() << ", was refused "
+                    << flood_->Refused() << " times)";
+      return false;
+    }
+    const auto ms = [](auto span) {
+      return std::to_string(
+          std::chrono::duration_cast<std::chrono::milliseconds>(span).count());
+    };
+    const std::string when =
+        done_under_flood ? "done under the flood in " + ms(flood_ended - acted) + " ms"
+                         : "done " + ms(std::chrono::steady_clock::now() - flood_ended) +
+                               " ms after the flood's end (" + left_at_end + " at its end)";
+    const std::string refusals = CheckRefusals(step);
+    const std::string warnings = CheckWarnings(step);
+    std::fprintf(stderr, "FloodTest: %s: %s; %s; the program's own posts refused:%s\n",
+                 step.what.c_str(), when.c_str(), warnings.c_str(), refusals.c_str());
+    return !::testing::Test::HasFailure();
+  }
+
+  // The program's own posts refused since the step began: the flood's posts left out.
+  std::vector<win_sim::RefusedPost> ProgramRefusals() const {
+    const std::vector<DWORD> flood = flood_->PosterThreads();
+    std::vector<win_sim::RefusedPost> refused;
+    for (win_sim::RefusedPost now : win_sim::RefusedPostCounts()) {
+      if (std::find(flood.begin(), flood.end(), now.posting_thread) != flood.end()) continue;
+      for (const win_sim::RefusedPost& before : refused_before_) {
+        if (before.posting_thread == now.posting_thread &&
+            before.target_thread == now.target_thread && before.message == now.message)
+          now.count -= before.count;
+      }
+      if (now.count > 0) refused.push_back(now);
+    }
+    return refused;
+  }
+
+  // Checks that the step met the refusal it needs; the refusals, told.
+  std::string CheckRefusals(const Step& step) {
+    const std::vector<win_sim::RefusedPost> refused = ProgramRefusals();
+    std::string text;
+    for (const win_sim::RefusedPost& post : refused) {
+      text += "\n  " + std::to_string(post.count) + "x " + MessageName(post.message) + " from " +
+              ThreadName(post.posting_thread) + " to " + ThreadName(post.target_thread);
+    }
+    if (step.needs_refusal) {
+      const bool met = std::any_of(refused.begin(), refused.end(), [&](const auto& post) {
+        return !step.refused_message || post.message == *step.refused_message;
+      });
+      EXPECT_TRUE(met) << "the step needs a post of the program's own refused ("
+                       << (step.refused_message ? MessageName(*step.refused_message) : "any")
+                       << "), and met none";
+    }
+    return text.empty() ? " none" : text;
+  }
+
+  // The program's WARNING lines since the step began: a few, not one for each foreign message.
+  // Their number, told.
+  std::string CheckWarnings(const Step& step) {
+    const std::vector<cef_sim::LogRecord> records = log_->records();
+    std::map<std::string, std::size_t> lines;
+    std::size_t count = 0;
+    for (std::size_t i = log_before_; i < records.size(); ++i) {
+      if (records[i].severity != cef_logging::LOGGING_WARNING) continue;
+      ++lines[records[i].message];
+      ++count;
+    }
+    const std::uint64_t real_seconds = static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() -
+                                                         step_began_)
+            .count());
+    const std::uint64_t clock_seconds = (win_sim::ClockMs() - step_began_on_clock_) / 1000;
+    const std::size_t bound = kWarningsPerStep + kWarningsPerAct * step.acts +
+                              kWarningsPerSecond * (std::max(real_seconds, clock_seconds) + 1);
+    const std::string told = std::to_string(count) + " WARNING line(s)";
+    if (count <= bound) return told;
+    std::string text;
+    for (const auto& [message, times] : lines)
+      text += "\n  " + std::to_string(times) + "x " + message.substr(0, 160);
+    ADD_FAILURE() << count << " WARNING lines in the step, more than " << bound << ":" << text;
+    return told;
+  }
+
+  std::string ThreadName(DWORD thread) const {
+    auto known = thread_names_.find(thread);
+    return known != thread_names_.end() ? known->second : "thread " + std::to_string(thread);
+  }
+  static std::string MessageName(UINT message) {
+    if (message == WM_CLOSE) return "WM_CLOSE";
+    if (message == WM_QUIT) return "WM_QUIT";
+    if (message >= WM_USER) {
+      const bool app = message >= WM_APP;
+      if (message < 0xC000)
+        return (app ? "WM_APP+" : "WM_USER+") + std::to_string(message - (app ? WM_APP : WM_USER));
+    }
+    if (message == RegisterWindowMessageW(L"Client_CustomTask")) return "the loop's wake";
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%04X", message);
+    return text;
   }
 
   // The start-up's work: the test's page, the keyboard filter, capture and game-bar detection,
@@ -205,10 +368,19 @@ class FloodTest : public orvel_test::RunMainSiteTest,
       CefRefPtr<client::RootWindow> window = orvel_test::Manager()->GetMainRootWindow();
       return window ? window->GetWindowHandle() : nullptr;
     });
+    ui_thread_ = orvel_test::OnUi([] { return GetCurrentThreadId(); });
     const auto info = win_sim::GetWindowInfo(main_window_);
     EXPECT_TRUE(info) << "the test's window";
     if (!info) return false;
     window_thread_ = info->thread_id;
+    const std::vector<win_sim::HookInfo> hooks = win_sim::Hooks();
+    EXPECT_EQ(hooks.size(), 1u) << "the keyboard filter's hook";
+    if (hooks.empty()) return false;
+    filter_thread_ = hooks.front().thread_id;
+    if (ui_thread_ != main_thread_) thread_names_[ui_thread_] = "the engine's UI thread";
+    if (window_thread_ != main_thread_ && window_thread_ != ui_thread_)
+      thread_names_[window_thread_] = "the test's window's thread";
+    thread_names_[filter_thread_] = "the keyboard filter's thread";
     return true;
   }
 
@@ -218,42 +390,80 @@ class FloodTest : public orvel_test::RunMainSiteTest,
     });
   }
 
+  // Every loop but the standard one has its own work brought by posts to the main thread (a
+  // wake, a request for the engine's work); the standard loop takes the engine's tasks from the
+  // engine's own queue, which posts nothing.
+  bool MainLoopWorkIsPosted() const { return std::wstring(GetParam().switches) != kStandard; }
+
+  // The engine's WM_CLOSE to the test's window once its page has agreed, when the step must meet
+  // it refused: the engine posts it on its UI thread right after DoClose, and where that is the
+  // window's own thread, the window's own close (a task of that thread) comes after it. With the
+  // multi-threaded loop the main thread may have closed the window first.
+  std::optional<UINT> EnginesCloseRefused() const {
+    if (ui_thread_ == window_thread_) return WM_CLOSE;
+    return std::nullopt;
+  }
+
+  // The page's Finish under a flood of the main thread and the test's window's (and the keyboard
+  // filter's, without end): the root window closes although the engine's WM_CLOSE to it may be
+  // refused, and the program ends.
+  Step Finish(bool endless) {
+    std::vector<DWORD> threads = {main_thread_, window_thread_};
+    if (endless) threads.push_back(filter_thread_);
+    return Step{.what = endless ? "the page's Finish under a flood that never stops"
+                                : "the page's Finish",
+                .threads = threads,
+                .act = [this] { Click({"quit"}); },
+                .missing = [this] { return EndMissing(); },
+                .endless = endless,
+                .refused_message = EnginesCloseRefused()};
+  }
+
   // The run with every act: the start-up under the flood the test began, a link, strict mode with
   // the filter's thread flooded, the page's Finish.
   bool DriveActs() {
-    if (!UnderFlood("the start-up", {main_thread_}, nullptr, [this] { return StartupMissing(); }))
+    if (!UnderFlood(Step{.what = "the start-up",
+                         .threads = {main_thread_},
+                         .missing = [this] { return StartupMissing(); },
+                         .needs_refusal = MainLoopWorkIsPosted()}))
       return false;
     if (!TakeTestWindow()) return false;
     orvel_test::OnUi([] { orvel_test::ExpectEveryRootWindowLockedDown(false); });
 
     // A Ctrl-click on the link.
     int link_browser = 0;
-    const bool link_done = UnderFlood(
-        "the link's window", {main_thread_, window_thread_},
-        [this] {
-          orvel_test::OnUi([this] {
-            EXPECT_TRUE(cef_sim::FireClick(main_browser_, "reading", EVENTFLAG_CONTROL_DOWN));
-          });
-        },
-        [this, &link_browser] {
-          const std::vector<cef_sim::RendererPageReport> pages = Pages(kReading, -main_browser_);
-          if (pages.empty()) return std::string("the link's page in a window of its own");
-          link_browser = pages.front().browser_id;
-          const auto record = cef_sim::GetBrowserRecord(link_browser);
-          const HWND link_window =
-              record && record->window ? GetAncestor(record->window, GA_ROOT) : nullptr;
-          // The manager's list is read on the UI thread; a window's browser only on the main one.
-          const bool shown = link_window && orvel_test::OnUi([link_window] {
-            for (const CefRefPtr<client::RootWindow>& window :
-                 orvel_test::Manager()->GetRootWindows()) {
-              if (window->GetWindowHandle() != link_window) continue;
-              const auto info = win_sim::GetWindowInfo(link_window);
-              return info && info->visible && info->topmost;
-            }
-            return false;
-          });
-          return std::string(shown ? "" : "its window listed by the manager, shown top-most");
-        });
+    const bool link_done = UnderFlood(Step{
+        .what = "the link's window",
+        .threads = {main_thread_, window_thread_},
+        .act =
+            [this] {
+              orvel_test::OnUi([this] {
+                EXPECT_TRUE(cef_sim::FireClick(main_browser_, "reading", EVENTFLAG_CONTROL_DOWN));
+              });
+            },
+        .missing =
+            [this, &link_browser] {
+              const std::vector<cef_sim::RendererPageReport> pages =
+                  Pages(kReading, -main_browser_);
+              if (pages.empty()) return std::string("the link's page in a window of its own");
+              link_browser = pages.front().browser_id;
+              const auto record = cef_sim::GetBrowserRecord(link_browser);
+              const HWND link_window =
+                  record && record->window ? GetAncestor(record->window, GA_ROOT) : nullptr;
+              // The manager's list is read on the UI thread; a window's browser only on the main
+              // one.
+              const bool shown = link_window && orvel_test::OnUi([link_window] {
+                for (const CefRefPtr<client::RootWindow>& window :
+                     orvel_test::Manager()->GetRootWindows()) {
+                  if (window->GetWindowHandle() != link_window) continue;
+                  const auto info = win_sim::GetWindowInfo(link_window);
+                  return info && info->visible && info->topmost;
+                }
+                return false;
+              });
+              return std::string(shown ? "" : "its window listed by the manager, shown top-most");
+            },
+        .needs_refusal = MainLoopWorkIsPosted()});
     if (!link_done) return false;
     orvel_test::OnUi([] {
       EXPECT_EQ(orvel_test::Manager()->GetRootWindows().size(), 2u);
@@ -274,56 +484,61 @@ class FloodTest : public orvel_test::RunMainSiteTest,
     const std::vector<win_sim::HookInfo> hooks = win_sim::Hooks();
     EXPECT_EQ(hooks.size(), 1u) << "the keyboard filter's hook";
     if (hooks.size() != 1u || ::testing::Test::HasFailure()) return false;
-    // A change whose request is lost shows only when the filter's thread took no message
-    // between the refused post and the program's giving up, so the change comes several times;
-    // each waits until the hook is back, and none waits beyond kFloodSpan under the flood.
+    thread_names_[hooks[0].thread_id] = "the keyboard filter's thread";
+    // Each change waits until the hook is back, and none waits beyond kFloodSpan under the flood.
     int changes = 0;
-    const bool filter_back = UnderFlood(
-        "the settings' change in strict mode", {hooks[0].thread_id},
-        [this, &changes] {
-          const auto hook_back = [] { return win_sim::Hooks().size() == 1u; };
-          for (changes = 1; changes <= kSettingsChanges; ++changes) {
-            EXPECT_TRUE(UnhookWindowsHookEx(win_sim::Hooks().front().hook));
-            Click({changes % 2 == 1 ? "alt-tab-on" : "alt-tab-off"});
-            if (!orvel_test::WaitUntil(hook_back, kFloodSpan)) return;
-          }
-          changes = kSettingsChanges;
-        },
-        [&changes] {
-          return win_sim::Hooks().size() == 1u
-                     ? std::string()
-                     : "the keyboard filter's hook, removed by the system, after the settings' "
-                       "change " +
-                           std::to_string(changes) + " of " + std::to_string(kSettingsChanges);
-        });
+    const bool filter_back = UnderFlood(Step{
+        .what = "the settings' change in strict mode",
+        .threads = {hooks[0].thread_id},
+        .act =
+            [this, &changes] {
+              const auto hook_back = [] { return win_sim::Hooks().size() == 1u; };
+              for (changes = 1; changes <= kSettingsChanges; ++changes) {
+                EXPECT_TRUE(UnhookWindowsHookEx(win_sim::Hooks().front().hook));
+                Click({changes % 2 == 1 ? "alt-tab-on" : "alt-tab-off"});
+                if (!orvel_test::WaitUntil(hook_back, kFloodSpan)) return;
+              }
+              changes = kSettingsChanges;
+            },
+        .missing =
+            [&changes] {
+              return win_sim::Hooks().size() == 1u
+                         ? std::string()
+                         : "the keyboard filter's hook, removed by the system, after the "
+                           "settings' change " +
+                               std::to_string(changes) + " of " +
+                               std::to_string(kSettingsChanges);
+            },
+        .acts = kSettingsChanges});
     if (!filter_back) return false;
     EXPECT_TRUE(win_sim::KeyDown(VK_LWIN).swallowed) << "the Windows key reached the system";
     win_sim::KeyUp(VK_LWIN);
     if (::testing::Test::HasFailure()) return false;
 
-    // The page's Finish.
-    return UnderFlood(
-        "the page's Finish", {main_thread_, window_thread_}, [this] { Click({"quit"}); },
-        [this] { return EndMissing(); });
+    return UnderFlood(Finish(false));
   }
 
-  // The run whose test's window is told to close under a flood.
-  bool DriveClose() {
+  // The runs whose start-up goes without a flood: the test's window told to close under a flood,
+  // or the page's Finish under a flood that never stops.
+  bool DriveEnd(::Run run) {
     if (!orvel_test::WaitUntil([this] { return StartupMissing().empty(); })) {
       ADD_FAILURE() << "the start-up never ended: missing " << StartupMissing();
       return false;
     }
     if (!TakeTestWindow()) return false;
+    if (run == ::Run::kEndless) return UnderFlood(Finish(true));
     // Sent, as the system's End task does: a full queue refuses a post.
-    return UnderFlood(
-        "the close of the test's window", {main_thread_, window_thread_},
-        [this] { SendMessageW(main_window_, WM_CLOSE, 0, 0); }, [this] { return EndMissing(); });
+    return UnderFlood(Step{.what = "the close of the test's window",
+                           .threads = {main_thread_, window_thread_},
+                           .act = [this] { SendMessageW(main_window_, WM_CLOSE, 0, 0); },
+                           .missing = [this] { return EndMissing(); },
+                           .refused_message = EnginesCloseRefused()});
   }
 
   // After a failure: the flood ends and every window closes without asking its page; a program
   // that does not end even then ends the process, its failures reported already.
   void EndAfterFailure() {
-    flood_.Stop();
+    flood_->Stop();
     PrintWarnings();
     if (ended_) return;
     std::fprintf(stderr, "FloodTest: a failure; closing every window of the program\n");
@@ -356,7 +571,7 @@ class FloodTest : public orvel_test::RunMainSiteTest,
   }
 
   std::optional<cef_sim::ScopedLogCapture> log_;
-  orvel_test::ThreadsFlood flood_;
+  std::optional<orvel_test::MessageFlood> flood_;
   std::thread driver_;
   std::atomic<bool> ended_{false};  // RunMain has returned
   DWORD main_thread_ = 0;           // RunMain's: this test's thread
@@ -364,6 +579,13 @@ class FloodTest : public orvel_test::RunMainSiteTest,
   CefRefPtr<CefBrowser> browser_;  // the test's, read once the program has ended
   HWND main_window_ = nullptr;
   DWORD window_thread_ = 0;
+  DWORD ui_thread_ = 0;
+  DWORD filter_thread_ = 0;
+  std::map<DWORD, std::string> thread_names_;  // the driver's thread only
+  std::vector<win_sim::RefusedPost> refused_before_;  // where the step began
+  std::size_t log_before_ = 0;
+  std::chrono::steady_clock::time_point step_began_;
+  std::uint64_t step_began_on_clock_ = 0;  // the Windows clock's
 
  private:
   std::mutex pages_lock_;
@@ -375,23 +597,26 @@ TEST_P(FloodTest, NothingTheProgramDoesIsLost) {
   const FloodCase& c = GetParam();
   SetSwitches(c.switches);
   main_thread_ = GetCurrentThreadId();
+  thread_names_[main_thread_] = "the main thread";
   if (c.run == Run::kActs) {
     // The flood is under way before the program starts.
     MSG msg;
     PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // makes this thread's queue
-    flood_.Start({main_thread_}, kPosters);
-    ASSERT_TRUE(orvel_test::WaitUntil([this] { return flood_.EveryQueueFull(); }))
+    BeginStep();
+    flood_->Start({main_thread_});
+    ASSERT_TRUE(orvel_test::WaitUntil([this] { return flood_->EveryQueueFull(); }))
         << "the main thread's queue never filled";
   }
   driver_ = std::thread([this, run = c.run] {
-    if (!(run == Run::kActs ? DriveActs() : DriveClose())) EndAfterFailure();
+    if (!(run == Run::kActs ? DriveActs() : DriveEnd(run))) EndAfterFailure();
   });
   const int exit_code = RunProgram();
   ended_ = true;
   driver_.join();
-  flood_.Stop();
+  flood_->Stop();
 
   EXPECT_EQ(exit_code, 0);
+  EXPECT_FALSE(flood_->reached_limit()) << "a flood ended at its safety limit";
   if (c.run == Run::kClose && browser_) {
     // The page was asked: the first close its browser had did not force it.
     const std::vector<bool> close_requests =
@@ -404,21 +629,31 @@ TEST_P(FloodTest, NothingTheProgramDoesIsLost) {
   orvel_test::ExpectNoWindowOfTheProgram();
 }
 
-constexpr wchar_t kStandard[] = L"";
-constexpr wchar_t kMultiThreaded[] = L"--multi-threaded-message-loop";
-constexpr wchar_t kExternalPump[] = L"--external-message-pump";
-constexpr wchar_t kViewsMultiThreaded[] = L"--use-views --multi-threaded-message-loop";
-
 INSTANTIATE_TEST_SUITE_P(
     Loops, FloodTest,
-    testing::Values(FloodCase{"StandardActs", kStandard, Run::kActs},
-                    FloodCase{"StandardClose", kStandard, Run::kClose},
-                    FloodCase{"MultiThreadedActs", kMultiThreaded, Run::kActs},
-                    FloodCase{"MultiThreadedClose", kMultiThreaded, Run::kClose},
-                    FloodCase{"ExternalPumpActs", kExternalPump, Run::kActs},
-                    FloodCase{"ExternalPumpClose", kExternalPump, Run::kClose},
-                    FloodCase{"ViewsMultiThreadedActs", kViewsMultiThreaded, Run::kActs},
-                    FloodCase{"ViewsMultiThreadedClose", kViewsMultiThreaded, Run::kClose}),
+    testing::Values(FloodCase{"StandardActs", kStandard, Run::kActs, WM_NULL},
+                    FloodCase{"StandardClose", kStandard, Run::kClose, WM_NULL},
+                    FloodCase{"MultiThreadedActs", kMultiThreaded, Run::kActs, WM_NULL},
+                    FloodCase{"MultiThreadedClose", kMultiThreaded, Run::kClose, WM_NULL},
+                    FloodCase{"ExternalPumpActs", kExternalPump, Run::kActs, WM_NULL},
+                    FloodCase{"ExternalPumpClose", kExternalPump, Run::kClose, WM_NULL},
+                    FloodCase{"ViewsMultiThreadedActs", kViewsMultiThreaded, Run::kActs, WM_NULL},
+                    FloodCase{"ViewsMultiThreadedClose", kViewsMultiThreaded, Run::kClose, WM_NULL},
+                    FloodCase{"StandardQuitActs", kStandard, Run::kActs, WM_QUIT},
+                    FloodCase{"StandardQuitClose", kStandard, Run::kClose, WM_QUIT},
+                    FloodCase{"StandardQuitEndless", kStandard, Run::kEndless, WM_QUIT},
+                    FloodCase{"MultiThreadedQuitActs", kMultiThreaded, Run::kActs, WM_QUIT},
+                    FloodCase{"MultiThreadedQuitClose", kMultiThreaded, Run::kClose, WM_QUIT},
+                    FloodCase{"MultiThreadedQuitEndless", kMultiThreaded, Run::kEndless, WM_QUIT},
+                    FloodCase{"ExternalPumpQuitActs", kExternalPump, Run::kActs, WM_QUIT},
+                    FloodCase{"ExternalPumpQuitClose", kExternalPump, Run::kClose, WM_QUIT},
+                    FloodCase{"ExternalPumpQuitEndless", kExternalPump, Run::kEndless, WM_QUIT},
+                    FloodCase{"ViewsMultiThreadedQuitActs", kViewsMultiThreaded, Run::kActs,
+                              WM_QUIT},
+                    FloodCase{"ViewsMultiThreadedQuitClose", kViewsMultiThreaded, Run::kClose,
+                              WM_QUIT},
+                    FloodCase{"ViewsMultiThreadedQuitEndless", kViewsMultiThreaded,
+                              Run::kEndless, WM_QUIT}),
     [](const testing::TestParamInfo<FloodCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

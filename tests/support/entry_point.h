@@ -28,24 +28,11 @@
 #include "shell/root_window_manager.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/installed_program.h"
+#include "tests/support/wait_until.h"
 
 namespace orvel_test {
 
 inline constexpr wchar_t kInstalledExecutable[] = L"\"C:\\Program Files\\Orvel\\OrvelCorvane.exe\"";
-
-// A limit far above any normal run, for waits on what another thread does.
-inline constexpr std::chrono::seconds kSafetyLimit{20};
-
-// Waits until `done` holds, checking it again every few milliseconds; false after `limit`.
-inline bool WaitUntil(const std::function<bool()>& done,
-                      std::chrono::milliseconds limit = kSafetyLimit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 // Runs `f` on the engine's UI thread and waits for its result. The UI thread not answering ends
 // the process: the test can go no further.

@@ -108,6 +108,7 @@ void ResetWindowsLocked() {
     queue.sent.clear();
     queue.quit = false;
     queue.quit_code = 0;
+    queue.kept_full_by.reset();
   }
   ResetPostQuotaLocked();
   desktop.timers.clear();

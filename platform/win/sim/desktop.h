@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -77,6 +78,9 @@ struct ThreadQueue {
   std::condition_variable wake;
   bool idle = false;  // waiting in GetMessageW with nothing to do
   int answering = 0;  // sent messages and hook calls running on the thread
+  // Set by win_sim::KeepQueueFull: the message that takes each place the thread frees in its full
+  // queue.
+  std::optional<UINT> kept_full_by;
 };
 
 struct Timer {
@@ -195,8 +199,14 @@ void ResetDesktopInput();
 void ResetOle();
 void ResetAccessibility();
 
-// The posted-message quota back to the process's own (messages.cc).
+// The posted-message quota back to the process's own, and the refused posts forgotten
+// (messages.cc).
 void ResetPostQuotaLocked();
+// Whether the queue holds the posted-message quota.
+bool IsQueueFullLocked(const ThreadQueue& queue);
+// A queue that was full before places in it were freed: filled up again at once with the
+// message of win_sim::KeepQueueFull, if it is kept full.
+void RefillKeptFullLocked(DWORD thread, ThreadQueue& queue);
 
 // InvalidateRect's record (desktop_input.cc).
 void RecordInvalidation(HWND hwnd, bool erase);

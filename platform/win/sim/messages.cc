@@ -1,11 +1,14 @@
 // Per-thread message queues: sent messages (across threads too), posted messages, the quit flag
 // and timers, retrieved in Windows' order (sent, posted, WM_QUIT, timers: the desktop has no input
 // queue or paint of its own); window procedures and DefWindowProcW. A queue holds at most the
-// posted-message quota; sent messages, hook calls, timers and the quit flag are not counted.
+// posted-message quota; sent messages, hook calls, timers and the quit flag are not counted. Posts
+// refused for the quota are counted for tests, and a test can keep a queue full.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <set>
+#include <tuple>
 #include <utility>
 
 #include "platform/win/sim/desktop.h"
@@ -102,6 +105,50 @@ Timer* DueTimerLocked(DWORD thread, HWND filter, UINT min, UINT max) {
   return best;
 }
 
+// Windows' default posted-message quota of a thread's queue, or ORVEL_SIM_POST_QUOTA's number
+// (0: none), read as the process starts.
+std::size_t QuotaFromEnvironment() {
+  constexpr std::size_t kWindowsDefaultQuota = 10000;
+  const char* text = std::getenv("ORVEL_SIM_POST_QUOTA");
+  if (!text || !*text) return kWindowsDefaultQuota;
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(text, &end, 10);
+  return *end == '\0' ? static_cast<std::size_t>(value) : kWindowsDefaultQuota;
+}
+
+const std::size_t g_environment_quota = QuotaFromEnvironment();
+std::size_t g_post_quota = g_environment_quota;  // under the desktop's mutex
+
+// Threads whose next post is refused (RefuseNextPost), under the desktop's mutex. Lives for the
+// whole process: threads may post while it ends.
+std::set<DWORD>& RefusedNextPosts() {
+  static auto* threads = new std::set<DWORD>;
+  return *threads;
+}
+
+// Posts refused for the quota, by posting thread, target thread and message; under the desktop's
+// mutex.
+std::map<std::tuple<DWORD, DWORD, UINT>, std::uint64_t> g_refused_posts;
+
+bool PostLocked(DWORD thread, const MSG& msg) {
+  ThreadQueue& queue = QueueLocked(thread);
+  if (RefusedNextPosts().erase(thread) > 0 || IsQueueFullLocked(queue)) {
+    ++g_refused_posts[{GetCurrentThreadId(), thread, msg.message}];
+    SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+    return false;
+  }
+  queue.posted.push_back(msg);
+  NotifyLocked(thread);
+  return true;
+}
+
+// Takes a posted message out of the queue.
+void TakePostedLocked(DWORD thread, ThreadQueue& queue, std::deque<MSG>::iterator message) {
+  const bool was_full = IsQueueFullLocked(queue);
+  queue.posted.erase(message);
+  if (was_full) RefillKeptFullLocked(thread, queue);
+}
+
 // Sent messages first, then posted messages, the quit flag, and due timers.
 bool RetrieveLocked(DWORD thread, ThreadQueue& queue, HWND filter, UINT min, UINT max, bool remove,
                     MSG* out, std::unique_lock<std::mutex>& lock) {
@@ -109,7 +156,7 @@ bool RetrieveLocked(DWORD thread, ThreadQueue& queue, HWND filter, UINT min, UIN
   for (auto it = queue.posted.begin(); it != queue.posted.end(); ++it) {
     if (!MatchesLocked(it->hwnd, it->message, filter, min, max)) continue;
     *out = *it;
-    if (remove) queue.posted.erase(it);
+    if (remove) TakePostedLocked(thread, queue, it);
     return true;
   }
   if (queue.quit) {
@@ -154,38 +201,6 @@ bool AdvanceToOwnTimerLocked(DWORD thread) {
   if (!found || next <= desktop.clock_ms) return false;
   desktop.clock_ms = next;
   WakeAllLocked();
-  return true;
-}
-
-// Windows' default posted-message quota of a thread's queue, or ORVEL_SIM_POST_QUOTA's number
-// (0: none), read as the process starts.
-std::size_t QuotaFromEnvironment() {
-  constexpr std::size_t kWindowsDefaultQuota = 10000;
-  const char* text = std::getenv("ORVEL_SIM_POST_QUOTA");
-  if (!text || !*text) return kWindowsDefaultQuota;
-  char* end = nullptr;
-  const unsigned long long value = std::strtoull(text, &end, 10);
-  return *end == '\0' ? static_cast<std::size_t>(value) : kWindowsDefaultQuota;
-}
-
-const std::size_t g_environment_quota = QuotaFromEnvironment();
-std::size_t g_post_quota = g_environment_quota;  // under the desktop's mutex
-// Threads whose next post is refused (RefuseNextPost), under the desktop's mutex. Lives for the
-// whole process: threads may post while it ends.
-std::set<DWORD>& RefusedNextPosts() {
-  static auto* threads = new std::set<DWORD>;
-  return *threads;
-}
-
-bool PostLocked(DWORD thread, const MSG& msg) {
-  ThreadQueue& queue = QueueLocked(thread);
-  if (RefusedNextPosts().erase(thread) > 0 ||
-      (g_post_quota != 0 && queue.posted.size() >= g_post_quota)) {
-    SetLastError(ERROR_NOT_ENOUGH_QUOTA);
-    return false;
-  }
-  queue.posted.push_back(msg);
-  NotifyLocked(thread);
   return true;
 }
 
@@ -527,11 +542,54 @@ void RefuseNextPost(DWORD thread_id) {
   RefusedNextPosts().insert(thread_id);
 }
 
+std::vector<RefusedPost> RefusedPostCounts() {
+  std::lock_guard<std::mutex> lock(GetDesktop().mutex);
+  std::vector<RefusedPost> counts;
+  for (const auto& [key, count] : g_refused_posts) {
+    const auto& [posting_thread, target_thread, message] = key;
+    counts.push_back(RefusedPost{posting_thread, target_thread, message, count});
+  }
+  return counts;
+}
+
+std::uint64_t RefusedPosts(DWORD posting_thread) {
+  std::uint64_t sum = 0;
+  for (const RefusedPost& refused : RefusedPostCounts()) {
+    if (refused.posting_thread == posting_thread) sum += refused.count;
+  }
+  return sum;
+}
+
+void KeepQueueFull(DWORD thread_id, UINT message) {
+  std::lock_guard<std::mutex> lock(GetDesktop().mutex);
+  QueueLocked(thread_id).kept_full_by = message;
+}
+
+void StopKeepingQueueFull(DWORD thread_id) {
+  std::lock_guard<std::mutex> lock(GetDesktop().mutex);
+  QueueLocked(thread_id).kept_full_by.reset();
+}
+
 namespace internal {
 
 void ResetPostQuotaLocked() {
   g_post_quota = g_environment_quota;
   RefusedNextPosts().clear();
+  g_refused_posts.clear();
+}
+
+bool IsQueueFullLocked(const ThreadQueue& queue) {
+  return g_post_quota != 0 && queue.posted.size() >= g_post_quota;
+}
+
+void RefillKeptFullLocked(DWORD thread, ThreadQueue& queue) {
+  if (!queue.kept_full_by) return;
+  bool refilled = false;
+  while (!IsQueueFullLocked(queue)) {
+    queue.posted.push_back(MSG{nullptr, *queue.kept_full_by, 0, 0, TickCountLocked(), {0, 0}});
+    refilled = true;
+  }
+  if (refilled) NotifyLocked(thread);
 }
 
 }  // namespace internal

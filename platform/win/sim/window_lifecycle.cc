@@ -33,7 +33,9 @@ void DropWindowsLocked(const std::vector<HWND>& hwnds) {
     desktop.destroyed.push_back(record);
     std::erase_if(desktop.timers, [hwnd](const Timer& t) { return t.hwnd == hwnd; });
     for (auto& [thread, queue] : desktop.queues) {
+      const bool was_full = IsQueueFullLocked(queue);
       std::erase_if(queue.posted, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
+      if (was_full) RefillKeptFullLocked(thread, queue);
     }
     std::erase(desktop.z_order, hwnd);
     if (desktop.focus == hwnd) desktop.focus = nullptr;

@@ -89,6 +89,27 @@ void RefuseNextPost(DWORD thread_id);
 // Messages waiting in a thread's queue (posted, not yet retrieved).
 std::vector<UINT> QueuedMessages(DWORD thread_id);
 
+// Posts refused because the target's queue was full, counted by the thread that made them, the
+// thread they went to and the message, since the last Reset: which of a program's own posts a
+// flood refused.
+struct RefusedPost {
+  DWORD posting_thread;
+  DWORD target_thread;
+  UINT message;
+  std::uint64_t count;
+};
+std::vector<RefusedPost> RefusedPostCounts();
+// The posts `posting_thread` made that were refused, of every target and message.
+std::uint64_t RefusedPosts(DWORD posting_thread);
+
+// Another program that wins every race for a place in a thread's full queue, as one with enough
+// posting threads may on Windows: while on, each posted message the thread takes from its full
+// queue is replaced at once by `message` (a thread message of that program), before any other
+// thread can post, so that every other post to the thread is refused. A queue not yet full is
+// left to fill first. Off with StopKeepingQueueFull or Reset.
+void KeepQueueFull(DWORD thread_id, UINT message);
+void StopKeepingQueueFull(DWORD thread_id);
+
 struct TimerInfo {
   HWND hwnd;
   UINT_PTR id;

@@ -35,8 +35,9 @@
 #include "tests/client/client_test_support.h"
 #include "tests/hosting/views/views_test_support.h"
 #include "tests/shell/root_window_fakes.h"
+#include "tests/support/engine_tasks.h"
 #include "tests/support/fresh_process.h"
-#include "tests/support/queue_flood.h"
+#include "tests/support/message_flood.h"
 #include "tests/support/win_sim_fixture.h"
 
 namespace {
@@ -532,7 +533,7 @@ TEST_F(ViewsWindowTest, ACloseCompletesWhileAnotherProgramFillsTheQueue) {
       Open(client::RootWindowConfigPtr(new client::RootWindowConfig()));
   const HWND hwnd = root->GetWindowHandle();
   win_sim::SetPostQuota(32);
-  orvel_test::QueueFlood flood(GetCurrentThreadId());
+  orvel_test::MessageFlood flood(GetCurrentThreadId());
   ASSERT_TRUE(flood.WaitUntilFull());
   root->Close(false);
   EXPECT_TRUE(orvel_test::RunTasksUntil([&] {

@@ -23,7 +23,8 @@
 #include "shell/foreign_message_log.h"
 #include "tests/shell/root_window_fakes.h"
 #include "tests/support/host_threads.h"
-#include "tests/support/queue_flood.h"
+#include "tests/support/message_flood.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -322,13 +323,13 @@ TEST_F(KeyManagerTest, RenewalAndStopWorkWhileAnotherProgramFillsTheFiltersQueue
     capture(record);
     if (record.message.starts_with("CheckKeys: the keyboard filter's")) refused = true;
     if (record.message.starts_with("LowLevelKeyboardProc: nCode") && !held.exchange(true)) {
-      const auto limit = std::chrono::steady_clock::now() + orvel_test::QueueFlood::kSafetyLimit;
+      const auto limit = std::chrono::steady_clock::now() + orvel_test::kSafetyLimit;
       while (!refused && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
     }
   });
   std::thread typist([] { win_sim::TapKey('A'); });
-  ASSERT_TRUE(orvel_test::QueueFlood::WaitFor([&] { return held.load(); }));
-  orvel_test::QueueFlood flood(hook_thread);
+  ASSERT_TRUE(orvel_test::WaitUntil([&] { return held.load(); }));
+  orvel_test::MessageFlood flood(hook_thread);
   ASSERT_TRUE(flood.WaitUntilFull());
 
   EXPECT_TRUE(keys.CheckKeys(true));

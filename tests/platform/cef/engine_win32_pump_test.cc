@@ -57,6 +57,18 @@ class EngineWin32PumpTest : public testing::Test {
     win_sim::Reset();
   }
 
+  // The engine with the multi-threaded loop: the UI thread is a thread of its own.
+  static bool InitializeWithOwnUiThread() {
+    CefSettings settings;
+    settings.multi_threaded_message_loop = true;
+    return CefInitialize(CefMainArgs(), settings, nullptr, nullptr);
+  }
+  // A small window of the test's class, on the calling thread.
+  static HWND MakeWindow() {
+    return CreateWindowExW(0, L"PumpTestWindow", L"", 0, 0, 0, 10, 10, nullptr, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+  }
+
   HWND hwnd_ = nullptr;
 };
 
@@ -109,17 +121,10 @@ TEST_F(EngineWin32PumpTest, RunMessageLoopServesMessagesTimersAndHooksBetweenTas
 // tasks: a window made there answers what another thread sends it and takes what is posted.
 TEST_F(EngineWin32PumpTest, DedicatedUiThreadTakesMessagesForItsWindows) {
   RUN_IN_FRESH_PROCESS();
-  CefSettings settings;
-  settings.multi_threaded_message_loop = true;
-  ASSERT_TRUE(CefInitialize(CefMainArgs(), settings, nullptr, nullptr));
+  ASSERT_TRUE(InitializeWithOwnUiThread());
   std::promise<HWND> made;
-  CefPostTask(TID_UI, base::BindOnce(
-                          [](std::promise<HWND>* made) {
-                            made->set_value(CreateWindowExW(0, L"PumpTestWindow", L"", 0, 0, 0, 10,
-                                                            10, nullptr, nullptr,
-                                                            GetModuleHandleW(nullptr), nullptr));
-                          },
-                          &made));
+  CefPostTask(TID_UI, base::BindOnce([](std::promise<HWND>* made) { made->set_value(MakeWindow()); },
+                                     &made));
   const HWND ui_window = made.get_future().get();
   ASSERT_NE(ui_window, nullptr);
   EXPECT_EQ(SendMessageW(ui_window, kPing, 1, 0), 0);  // returns only once the UI thread took it
@@ -134,6 +139,45 @@ TEST_F(EngineWin32PumpTest, DedicatedUiThreadTakesMessagesForItsWindows) {
                           ui_window, &destroyed));
   destroyed.get_future().get();
   EXPECT_EQ(Events(), (std::vector<std::string>{"message 1", "message 2"}));
+}
+
+// Each message of a chain posts the next, so that the dedicated UI thread always has a message
+// waiting: a task posted meanwhile still runs between two of them, long before the chain ends.
+constexpr UINT kChain = WM_USER + 9;
+constexpr WPARAM kChainLimit = 5000;  // a safety end: a starved task runs after it
+std::atomic<WPARAM> g_chain_links{0};
+std::atomic<bool> g_task_ran{false};
+
+LRESULT CALLBACK ChainProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == kChain) {
+    g_chain_links = wparam;
+    if (!g_task_ran && wparam < kChainLimit) PostMessageW(hwnd, kChain, wparam + 1, 0);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+TEST_F(EngineWin32PumpTest, DedicatedUiThreadRunsTasksWhileAChainOfMessagesGoesOn) {
+  RUN_IN_FRESH_PROCESS();
+  ASSERT_TRUE(InitializeWithOwnUiThread());
+  std::promise<WPARAM> ran_at;
+  CefPostTask(TID_UI, base::BindOnce(
+                          [](std::promise<WPARAM>* ran_at) {
+                            HWND window = MakeWindow();
+                            SetWindowLongPtrW(window, GWLP_WNDPROC,
+                                              reinterpret_cast<LONG_PTR>(&ChainProc));
+                            PostMessageW(window, kChain, 1, 0);
+                            CefPostTask(TID_UI, base::BindOnce(
+                                                    [](std::promise<WPARAM>* ran_at) {
+                                                      g_task_ran = true;
+                                                      ran_at->set_value(g_chain_links);
+                                                    },
+                                                    ran_at));
+                          },
+                          &ran_at));
+  std::future<WPARAM> links = ran_at.get_future();
+  ASSERT_EQ(links.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_LT(links.get(), 10u) << "the task waited for the chain's end";
 }
 
 TEST_F(EngineWin32PumpTest, DoMessageLoopWorkRunsWhatWasQueuedAndLeavesWmQuit) {

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -141,29 +142,52 @@ TEST_F(MessageQueueTest, ArrivalCallbackTellsAnEngineLoopToPump) {
   EXPECT_EQ(arrivals.load(), 1);
 }
 
-// Any program can keep a thread's queue full: posts beyond the quota fail, while what Windows
-// does not count as a posted message (sent messages, the quit flag, timers) still arrives, behind
-// the posted messages in the queue.
+// Any program can keep a thread's queue full: posts beyond the quota fail, and are counted by the
+// thread that made them, while what Windows does not count as a posted message (sent messages,
+// the quit flag, timers) still arrives, behind the posted messages in the queue.
 TEST_F(MessageQueueTest, AFullQueueRefusesPostsButNotSentMessagesTimersOrTheQuitFlag) {
   EXPECT_EQ(win_sim::PostQuota(), 10000u) << "Windows' default, unless the environment sets one";
   win_sim::SetPostQuota(3);
   const DWORD self = GetCurrentThreadId();
   HWND hwnd = Create();
-  for (UINT i = 0; i < 3; ++i) ASSERT_TRUE(PostMessageW(hwnd, WM_USER + i, 0, 0));
+
+  // A message sent from another thread waits in the queue for its answer: it takes no place of
+  // the posted messages.
+  std::atomic<bool> sent_waits{false};
+  win_sim::SetMessageArrivalCallback(self, [&] { sent_waits = true; });
+  std::atomic<bool> answered{false};
+  std::thread sender([&] { answered = SendMessageW(hwnd, WM_USER + 7, 0, 0) == 0; });
+  while (!sent_waits) std::this_thread::yield();
+  win_sim::SetMessageArrivalCallback(self, nullptr);
+  for (UINT i = 0; i < 3; ++i) EXPECT_TRUE(PostMessageW(hwnd, WM_USER + i, 0, 0)) << i;
+  EXPECT_FALSE(answered) << "the sent message waits until this thread takes messages";
 
   struct Refused {
     const char* how;
-    std::function<BOOL()> post;
+    std::function<BOOL(DWORD* posting_thread)> post;
   };
   const Refused refused[] = {
-      {"to the window", [&] { return PostMessageW(hwnd, WM_USER + 9, 0, 0); }},
-      {"to the thread", [&] { return PostThreadMessageW(self, WM_USER + 9, 0, 0); }},
-      {"to the own thread", [] { return PostMessageW(nullptr, WM_USER + 9, 0, 0); }},
+      {"to the window",
+       [&](DWORD* poster) {
+         *poster = self;
+         return PostMessageW(hwnd, WM_USER + 9, 0, 0);
+       }},
+      {"to the thread",
+       [&](DWORD* poster) {
+         *poster = self;
+         return PostThreadMessageW(self, WM_USER + 9, 0, 0);
+       }},
+      {"to the own thread",
+       [&](DWORD* poster) {
+         *poster = self;
+         return PostMessageW(nullptr, WM_USER + 9, 0, 0);
+       }},
       {"from another thread",
-       [&] {
+       [&](DWORD* poster) {
          BOOL posted = TRUE;
          DWORD error = 0;
          std::thread([&] {
+           *poster = GetCurrentThreadId();
            posted = PostMessageW(hwnd, WM_USER + 9, 0, 0);
            error = GetLastError();
          }).join();
@@ -171,15 +195,26 @@ TEST_F(MessageQueueTest, AFullQueueRefusesPostsButNotSentMessagesTimersOrTheQuit
          return posted;
        }},
   };
+  DWORD other = 0;
   for (const Refused& r : refused) {
     SetLastError(0);
-    EXPECT_FALSE(r.post()) << r.how;
+    DWORD poster = 0;
+    const std::uint64_t before = win_sim::RefusedPosts(self);
+    EXPECT_FALSE(r.post(&poster)) << r.how;
     EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_QUOTA) << r.how;
+    EXPECT_EQ(win_sim::RefusedPosts(poster), poster == self ? before + 1 : 1u) << r.how;
+    if (poster != self) other = poster;
+  }
+  const std::vector<win_sim::RefusedPost> counts = win_sim::RefusedPostCounts();
+  EXPECT_EQ(counts.size(), 2u);
+  for (const win_sim::RefusedPost& count : counts) {
+    EXPECT_EQ(count.target_thread, self);
+    EXPECT_EQ(count.message, WM_USER + 9u);
+    EXPECT_EQ(count.count, count.posting_thread == self ? 3u : 1u);
+    EXPECT_TRUE(count.posting_thread == self || count.posting_thread == other);
   }
 
-  // A message sent from another thread is answered while the queue stays full.
-  std::atomic<bool> answered{false};
-  std::thread sender([&] { answered = SendMessageW(hwnd, WM_USER + 7, 0, 0) == 0; });
+  // The sent message is answered while the queue stays full.
   MSG msg;
   while (!answered) PeekMessageW(&msg, nullptr, WM_USER + 100, WM_USER + 100, PM_NOREMOVE);
   sender.join();
@@ -202,8 +237,46 @@ TEST_F(MessageQueueTest, AFullQueueRefusesPostsButNotSentMessagesTimersOrTheQuit
   win_sim::RefuseNextPost(self);  // forgotten by the reset
   win_sim::Reset();
   EXPECT_EQ(win_sim::PostQuota(), 10000u);
+  EXPECT_TRUE(win_sim::RefusedPostCounts().empty());
   win_sim::SetPostQuota(0);  // none
   for (int i = 0; i < 10001; ++i) ASSERT_TRUE(PostThreadMessageW(self, WM_USER, 0, 0));
+}
+
+// A queue kept full: each place its thread frees goes to the flood's message at once, so that
+// every other post is refused until it is no longer kept full.
+TEST_F(MessageQueueTest, AQueueKeptFullGivesEveryFreedPlaceToTheFlood) {
+  win_sim::SetPostQuota(3);
+  const DWORD self = GetCurrentThreadId();
+  HWND hwnd = Create();
+  constexpr UINT kFlood = WM_NULL;  // any message, this one too
+  win_sim::KeepQueueFull(self, kFlood);
+  ASSERT_TRUE(PostMessageW(hwnd, WM_USER, 0, 0));
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_TRUE(win_sim::QueuedMessages(self).empty()) << "a queue not yet full is left to fill";
+
+  for (UINT i = 0; i < 3; ++i) ASSERT_TRUE(PostMessageW(hwnd, WM_USER + i, 0, 0));
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, WM_USER + 0u);
+  EXPECT_EQ(win_sim::QueuedMessages(self), (std::vector<UINT>{WM_USER + 1, WM_USER + 2, kFlood}));
+  EXPECT_FALSE(PostMessageW(hwnd, WM_USER + 9, 0, 0));
+  // A filter takes from the middle; a destroyed window's messages go: the flood fills the places.
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_USER + 2, WM_USER + 2, PM_REMOVE));
+  HWND other = Create();
+  EXPECT_FALSE(PostMessageW(hwnd, WM_USER + 3, 0, 0));
+  DestroyWindow(hwnd);
+  EXPECT_EQ(win_sim::QueuedMessages(self), (std::vector<UINT>{kFlood, kFlood, kFlood}));
+  EXPECT_FALSE(PostMessageW(other, WM_USER + 9, 0, 0));
+
+  win_sim::StopKeepingQueueFull(self);
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_TRUE(PostMessageW(other, WM_USER + 9, 0, 0)) << "a freed place is for whoever posts";
+  win_sim::KeepQueueFull(self, kFlood);
+  win_sim::Reset();
+  win_sim::SetPostQuota(3);
+  for (UINT i = 0; i < 3; ++i) ASSERT_TRUE(PostThreadMessageW(self, WM_USER + i, 0, 0));
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(win_sim::QueuedMessages(self).size(), 2u) << "Reset ends it";
 }
 
 TEST_F(MessageQueueTest, RegisteredMessagesAreStablePerName) {
