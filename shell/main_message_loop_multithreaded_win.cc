@@ -20,8 +20,11 @@ constexpr int kQuitCode = 0;
 
 void LogRefusedWake(DWORD error) {
   if (error == ERROR_NOT_ENOUGH_QUOTA) {
-    LOG(WARNING) << "Main loop: its thread's message queue is full (error " << error
-                 << "); tasks run between the messages it takes";
+    // While another program keeps the queue full, one wake may get through between two of its
+    // messages and the next be refused again: bounded as a flood of its own messages.
+    static ForeignMessageLog* const log =
+        new ForeignMessageLog("Main loop: its thread's message queue is full");
+    log->Ignored(" (error " + std::to_string(error) + "); tasks run between the messages it takes");
   } else {
     LOG(WARNING) << "Main loop: its wake message could not be posted (error " << error
                  << "); tasks wait for the next message it takes";
@@ -112,15 +115,11 @@ std::optional<DWORD> MainMessageLoopMultithreadedWin::PostWakeLocked() {
   if (wake_in_flight_) return std::nullopt;
   if (PostMessageW(message_hwnd_, task_message_id_, wake_token_, 0)) {
     wake_in_flight_ = true;
-    queue_full_logged_ = false;
     return std::nullopt;
   }
   // A full queue holds messages the loop has yet to take, and it runs the tasks after each: the
-  // task is not lost. Logged once while the queue stays full.
-  const DWORD error = GetLastError();
-  if (error == ERROR_NOT_ENOUGH_QUOTA && std::exchange(queue_full_logged_, true))
-    return std::nullopt;
-  return error;
+  // task is not lost.
+  return GetLastError();
 }
 
 void MainMessageLoopMultithreadedWin::RunQueuedTasks() {

@@ -38,8 +38,8 @@ class MainMessageLoopMultithreadedWin : public MainMessageLoop {
  private:
   // Posts the wake message unless one is in flight. A refused post leaves the tasks queued (a
   // full queue means the loop has messages to take, and runs them after the next; each turn's end
-  // posts again, should a modal loop have taken them); returns the error when it is worth a log
-  // line, which the caller writes outside the lock. Needs `lock_`.
+  // posts again, should a modal loop have taken them); returns the error of a refused post,
+  // which the caller logs outside the lock. Needs `lock_`.
   std::optional<DWORD> PostWakeLocked();
   // One turn: runs the tasks queued now, oldest first; those posted meanwhile wait for a later
   // turn, so that a task that keeps posting itself leaves the loop its messages. Each task that has
@@ -75,8 +75,6 @@ class MainMessageLoopMultithreadedWin : public MainMessageLoop {
   uint64_t next_task_number_ = 0;
   // A wake message of the loop's waits in the thread's queue: at most one does.
   bool wake_in_flight_ = false;
-  // A wake post was refused for a full queue since the last one that went through: logged once.
-  bool queue_full_logged_ = false;
 };
 
 }  // namespace client

@@ -26,7 +26,6 @@
 
 #include "tests/support/fresh_process.h"
 #include "tests/support/message_flood.h"
-#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -306,9 +305,14 @@ TEST_F(ExternalPumpTest, WmQuitThatAnotherProgramPostsEndsNothing) {
 // The pump under floods of each message another program may choose.
 class ExternalPumpFloodTest : public ExternalPumpTest, public testing::WithParamInterface<UINT> {};
 
-// Another program's threads posting to the loop's thread, together faster than the loop takes
-// messages, so that the queue stays full.
-constexpr int kFloodPosters = 3;
+// Another program floods the loop's thread with `message` from threads of its own, together
+// faster than the loop takes messages, so that the queue stays full.
+std::unique_ptr<orvel_test::MessageFlood> StartFlood(DWORD thread_id, UINT message,
+                                                     std::function<void()> on_limit = nullptr) {
+  return std::make_unique<orvel_test::MessageFlood>(
+      thread_id,
+      orvel_test::FloodOptions{.message = message, .posters = 3, .on_limit = std::move(on_limit)});
+}
 
 // Another program of the same user keeps the main thread's queue full, so that the engine's
 // requests for work cannot be posted (from its own threads, or the pump's own after a slice), nor
@@ -329,14 +333,10 @@ TEST_P(ExternalPumpFloodTest, EnginesWorkAndQuitRunWhileAnotherProgramFillsTheQu
                 for (int i = 0; i < 3; ++i) PostThreadMessageW(loop_thread, GetParam(), 0, 0);
                 PostThreadMessageW(loop_thread, kFloodTaken, 0, 0);
                 // Should the loop not go on, the test does once the flood is over.
-                flood = std::make_unique<orvel_test::MessageFlood>(
-                    loop_thread, orvel_test::FloodOptions{.message = GetParam(),
-                                                          .posters = kFloodPosters,
-                                                          .on_limit = [&] {
-                                                            pump_->OnScheduleMessagePumpWork(0);
-                                                            PostThreadMessageW(loop_thread,
-                                                                               WM_QUIT, 0, 0);
-                                                          }});
+                flood = StartFlood(loop_thread, GetParam(), [&] {
+                  pump_->OnScheduleMessagePumpWork(0);
+                  PostThreadMessageW(loop_thread, WM_QUIT, 0, 0);
+                });
                 ASSERT_TRUE(flood->WaitUntilFull());
                 CefPostTask(TID_UI, base::BindOnce([&] {
                               ran = true;
@@ -408,9 +408,7 @@ TEST_P(ExternalPumpFloodTest, EnginesDelayedWorkRunsWhenDueWhileAFloodLasts) {
     PostTick(ticks);
     std::unique_ptr<orvel_test::MessageFlood> flood;
     if (flood_message) {
-      flood = std::make_unique<orvel_test::MessageFlood>(
-          pump_thread_,
-          orvel_test::FloodOptions{.message = *flood_message, .posters = kFloodPosters});
+      flood = StartFlood(pump_thread_, *flood_message);
       EXPECT_TRUE(flood->WaitUntilFull());
     }
     std::thread time([&] {

@@ -125,6 +125,7 @@ std::set<DWORD>& RefusedNextPosts() {
   static auto* threads = new std::set<DWORD>;
   return *threads;
 }
+
 // Posts refused for the quota, by posting thread, target thread and message; under the desktop's
 // mutex.
 std::map<std::tuple<DWORD, DWORD, UINT>, std::uint64_t> g_refused_posts;
@@ -536,6 +537,11 @@ std::size_t PostQuota() {
   return g_post_quota;
 }
 
+void RefuseNextPost(DWORD thread_id) {
+  std::lock_guard<std::mutex> lock(GetDesktop().mutex);
+  RefusedNextPosts().insert(thread_id);
+}
+
 std::vector<RefusedPost> RefusedPostCounts() {
   std::lock_guard<std::mutex> lock(GetDesktop().mutex);
   std::vector<RefusedPost> counts;
@@ -562,11 +568,6 @@ void KeepQueueFull(DWORD thread_id, UINT message) {
 void StopKeepingQueueFull(DWORD thread_id) {
   std::lock_guard<std::mutex> lock(GetDesktop().mutex);
   QueueLocked(thread_id).kept_full_by.reset();
-}
-
-void RefuseNextPost(DWORD thread_id) {
-  std::lock_guard<std::mutex> lock(GetDesktop().mutex);
-  RefusedNextPosts().insert(thread_id);
 }
 
 namespace internal {
