@@ -89,9 +89,9 @@ void RefuseNextPost(DWORD thread_id);
 // Messages waiting in a thread's queue (posted, not yet retrieved).
 std::vector<UINT> QueuedMessages(DWORD thread_id);
 
-// Posts refused because the target's queue was full, counted by the thread that made them, the
-// thread they went to and the message, since the last Reset: which of a program's own posts a
-// flood refused.
+// Posts refused because the target's queue was full (or as though it were: RefuseNextPost),
+// counted by the thread that made them, the thread they went to and the message, since the last
+// Reset: which of a program's own posts a flood refused.
 struct RefusedPost {
   DWORD posting_thread;
   DWORD target_thread;
