@@ -338,7 +338,7 @@ void ExpectForeignQuitIgnoredInARun(client::MainMessageLoopMultithreadedWin& loo
   bool ran_after = false;
   loop.PostClosure(base::BindOnce([&] {
     std::thread([loop_thread] {
-      EXPECT_TRUE(PostThreadMessageW(loop_thread, WM_QUIT, 7, 0));
+      EXPECT_TRUE(PostThreadMessageW(loop_thread, WM_QUIT, 7, 0)) << GetLastError();
     }).join();
     // Queued behind the WM_QUIT.
     loop.PostClosure(base::BindOnce([&] {

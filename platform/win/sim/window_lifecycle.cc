@@ -116,6 +116,7 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_name, DW
     window->menu = menu;
     window->extra.assign(static_cast<size_t>(window_class->info.cbWndExtra), 0);
     window->thread_id = GetCurrentThreadId();
+    QueueLocked(window->thread_id);  // a thread that makes a window has a message queue
     window->process_id = GetCurrentProcessId();
     window->serial = desktop.next_serial++;
     if (style & WS_CHILD) {
