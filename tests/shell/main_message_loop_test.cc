@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,6 +35,10 @@ namespace {
 constexpr UINT kMsgWake = WM_USER + 1;
 constexpr UINT_PTR kPumpTimerId = 1;
 
+// What a step of the pump's takes at most, far above a normal run (milliseconds) even on a busy
+// machine: a broken guard fails the test within seconds.
+constexpr std::chrono::seconds kPumpStepLimit{5};
+
 class MainMessageLoopTest : public testing::Test {
  protected:
   // No flood of ignored messages goes on from an earlier test: each test's first one has its line.
@@ -53,12 +58,15 @@ class SliceCounter {
   const int start_ = cef_sim::UiWorkSliceCount();
 };
 
-// Dispatches every message waiting for this thread (timers only when due).
+// Dispatches every message waiting for this thread (timers only when due). Should they not end
+// (a loop that wakes itself for good), it fails after the step limit.
 void DispatchPending() {
+  const auto limit = std::chrono::steady_clock::now() + kPumpStepLimit;
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     ASSERT_NE(msg.message, static_cast<UINT>(WM_QUIT));
     DispatchMessageW(&msg);
+    ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the thread's messages do not end";
   }
 }
 
@@ -343,12 +351,14 @@ struct FloodKind {
 class ExternalPumpFloodTest : public ExternalPumpTest, public testing::WithParamInterface<FloodKind> {
  protected:
   // Another program floods the loop's thread from three threads of its own, together faster than
-  // the loop takes messages, so that the queue stays full.
-  std::unique_ptr<orvel_test::MessageFlood> StartFlood(std::function<void()> on_limit = nullptr) {
+  // the loop takes messages, so that the queue stays full, until `limit` should the test go wrong.
+  std::unique_ptr<orvel_test::MessageFlood> StartFlood(std::chrono::milliseconds limit,
+                                                       std::function<void()> on_limit = nullptr) {
     return std::make_unique<orvel_test::MessageFlood>(
         pump_thread_, orvel_test::FloodOptions{.message = GetParam().message,
                                                .posters = 3,
                                                .wins_every_race = GetParam().wins_every_race,
+                                               .limit = limit,
                                                .on_limit = std::move(on_limit)});
   }
   // The pump's own wakes: refused by the full queue, and taken by the loop.
@@ -384,7 +394,7 @@ TEST_P(ExternalPumpFloodTest, EnginesWorkAndQuitRunWhileAnotherProgramFillsTheQu
                 }
                 PostThreadMessageW(loop_thread, kFloodTaken, 0, 0);
                 // Should the loop not go on, the test does once the flood is over.
-                flood = StartFlood([&] {
+                flood = StartFlood(kPumpStepLimit, [&] {
                   pump_->OnScheduleMessagePumpWork(0);
                   PostThreadMessageW(loop_thread, WM_QUIT, 0, 0);
                 });
@@ -392,12 +402,14 @@ TEST_P(ExternalPumpFloodTest, EnginesWorkAndQuitRunWhileAnotherProgramFillsTheQu
                 // The engine posts its work from one of its threads once the loop takes the
                 // flood's messages.
                 engine = std::thread([&] {
-                  EXPECT_TRUE(orvel_test::WaitUntil([&] {
-                    for (UINT message : win_sim::QueuedMessages(loop_thread)) {
-                      if (message == kFloodTaken) return false;
-                    }
-                    return true;
-                  }));
+                  EXPECT_TRUE(orvel_test::WaitUntil(
+                      [&] {
+                        for (UINT message : win_sim::QueuedMessages(loop_thread)) {
+                          if (message == kFloodTaken) return false;
+                        }
+                        return true;
+                      },
+                      kPumpStepLimit));
                   CefPostTask(TID_UI, base::BindOnce([&] {
                                 ran_while_full = flood->running() && flood->WaitUntilFull();
                                 pump_->Quit();
@@ -466,7 +478,7 @@ TEST_P(ExternalPumpFloodTest, EnginesDelayedWorkRunsWhenDueWhileAFloodLasts) {
     auto ticks = std::make_shared<Ticks>();
     std::unique_ptr<orvel_test::MessageFlood> flood;
     if (flooded) {
-      flood = StartFlood();
+      flood = StartFlood(4 * kPumpStepLimit);  // the steps' limits end it sooner
       ASSERT_TRUE(flood->WaitUntilFull());
       ticks->flood = flood.get();
     }
@@ -475,12 +487,13 @@ TEST_P(ExternalPumpFloodTest, EnginesDelayedWorkRunsWhenDueWhileAFloodLasts) {
       for (int step = 1; step <= kSteps; ++step) {
         // The last slice has ended and the engine has asked for its next work.
         if (!orvel_test::WaitUntil(
-                [] { return g_slices_at_last_request == cef_sim::UiWorkSliceCount(); })) {
+                [] { return g_slices_at_last_request == cef_sim::UiWorkSliceCount(); },
+                kPumpStepLimit)) {
           ADD_FAILURE() << "step " << step << ": the engine asked for no work";
           break;
         }
         TimePasses(Ticks::kTickMs);
-        if (!orvel_test::WaitUntil([&] { return ticks->runs >= step; })) {
+        if (!orvel_test::WaitUntil([&] { return ticks->runs >= step; }, kPumpStepLimit)) {
           ADD_FAILURE() << "step " << step << ": the work due did not run; " << OwnWakes();
           break;
         }
@@ -541,7 +554,9 @@ TEST_F(ExternalPumpTest, RequestAcceptedBehindAFullQueueRunsBeforeTheQueue) {
     if (delay_ms > 0) TimePasses(delay_ms);
     // Should the work wait for time that does not come, the test asks again after the flood.
     flood = std::make_unique<orvel_test::MessageFlood>(
-        pump_thread_, orvel_test::FloodOptions{.wins_every_race = true, .on_limit = [&] {
+        pump_thread_, orvel_test::FloodOptions{.wins_every_race = true,
+                                               .limit = kPumpStepLimit,
+                                               .on_limit = [&] {
                                                  pump_->OnScheduleMessagePumpWork(0);
                                                }});
 
@@ -549,7 +564,7 @@ TEST_F(ExternalPumpTest, RequestAcceptedBehindAFullQueueRunsBeforeTheQueue) {
     ASSERT_TRUE(flood_taken) << "the work waited for the wake behind the queue";
     EXPECT_LE(*flood_taken, 1u);
     flood.reset();
-    DispatchPending();  // the flood's rest, for the next request
+    ASSERT_NO_FATAL_FAILURE(DispatchPending());  // the flood's rest, for the next request
   }
 }
 
@@ -590,7 +605,7 @@ TEST_F(ExternalPumpTest, RequestRefusedByAFullQueueRunsAfterTheLoopsNextMessage)
     win_sim::RefuseNextPost(pump_thread_);
     pump_->OnScheduleMessagePumpWork(0);
     PostThreadMessageW(pump_thread_, WM_NULL, 0, 0);  // the flood's last message
-    ran_after_the_flood = orvel_test::WaitUntil([&] { return ran.load(); });
+    ran_after_the_flood = orvel_test::WaitUntil([&] { return ran.load(); }, kPumpStepLimit);
     // Should the request be lost, the engine asks again, and the run ends.
     if (!ran_after_the_flood) pump_->OnScheduleMessagePumpWork(0);
   });
@@ -623,7 +638,7 @@ TEST_F(ExternalPumpTest, MessagesThatAnotherProgramPostsNeitherPutOffNorMakeTheE
     std::optional<uint64_t> ran_at;
     CefPostDelayedTask(TID_UI, base::BindOnce([&] { ran_at = win_sim::ClockMs() - start; }), 20);
     win_sim::ClearMessageLog();
-    DispatchPending();  // the engine's request
+    ASSERT_NO_FATAL_FAILURE(DispatchPending());  // the engine's request
     WPARAM wparam = forgery.wparam;
     if (forgery.as_seen) {
       bool seen = false;
@@ -638,10 +653,10 @@ TEST_F(ExternalPumpTest, MessagesThatAnotherProgramPostsNeitherPutOffNorMakeTheE
     SliceCounter counter;
     for (int64_t elapsed = 0; elapsed <= 40; elapsed += 10) {
       std::thread([&] { PostMessageW(hwnd_, forgery.message, wparam, forgery.lparam); }).join();
-      DispatchPending();
+      ASSERT_NO_FATAL_FAILURE(DispatchPending());
       if (elapsed < 20) EXPECT_EQ(counter.slices(), 0) << "at " << elapsed << " ms";
-      TimePasses(10);
-      DispatchPending();
+      ASSERT_NO_FATAL_FAILURE(TimePasses(10));
+      ASSERT_NO_FATAL_FAILURE(DispatchPending());
     }
     EXPECT_EQ(ran_at, 20u);
   }
