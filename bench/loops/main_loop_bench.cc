@@ -2,16 +2,27 @@
 // has run on the loop's thread, which waits for them in its message loop (its wake message is
 // measured). With 1 task, the latency of one delivery; with 100 in a burst, what one wake message
 // per turn costs (they share it). Goal: under 1 ms for one task.
+//
+// The external pump's delayed engine work while another program floods the main thread: runs of
+// an engine task that posts itself again 33 ms after each run, over one second of real time, with
+// no flood and with three racing posters keeping the queue at the real quota (10,000). Goal: the
+// flood costs at most a third of the runs.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "platform/cef/cef_closure_task.h"
+#include "platform/cef/sim/engine_threads.h"
 #include "platform/cef/sim/log_sink.h"
 #include "platform/win/sim/win_sim.h"
+#include "platform/win/sim/windows_sim.h"
+#include "shell/main_message_loop_external_pump_win.h"
 #include "shell/main_message_loop_multithreaded_win.h"
+#include "tests/support/message_flood.h"
 
 namespace {
 
@@ -43,6 +54,96 @@ void BM_TaskFromAnotherThread(benchmark::State& state) {
   cef_sim::SetLogSink(nullptr);
 }
 BENCHMARK(BM_TaskFromAnotherThread)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Moves the desktop's clock along with real time while it lives, as Windows' own runs.
+class RealTimeDesktopClock {
+ public:
+  RealTimeDesktopClock() : thread_([this] { Run(); }) {}
+  ~RealTimeDesktopClock() {
+    stop_ = true;
+    thread_.join();
+  }
+  RealTimeDesktopClock(const RealTimeDesktopClock&) = delete;
+  RealTimeDesktopClock& operator=(const RealTimeDesktopClock&) = delete;
+
+ private:
+  void Run() {
+    auto moved_to = std::chrono::steady_clock::now();
+    while (!stop_) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now() - moved_to);
+      if (elapsed.count() <= 0) continue;
+      win_sim::AdvanceClock(static_cast<std::uint64_t>(elapsed.count()));
+      moved_to += elapsed;
+    }
+  }
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+struct Ticks {
+  std::chrono::steady_clock::time_point end;  // of the second measured
+  std::atomic<int> runs{0};
+};
+
+void PostTick(std::shared_ptr<Ticks> ticks) {
+  CefPostDelayedTask(TID_UI, base::BindOnce(
+                                 [](std::shared_ptr<Ticks> ticks) {
+                                   if (std::chrono::steady_clock::now() >= ticks->end) return;
+                                   ++ticks->runs;
+                                   PostTick(std::move(ticks));
+                                 },
+                                 std::move(ticks)),
+                     33);
+}
+
+void AskPumpForWork(CefThreadId thread_id, int64_t delay_ms, void* pump) {
+  if (thread_id != TID_UI) return;
+  static_cast<client::MainMessageLoopExternalPump*>(pump)->OnScheduleMessagePumpWork(delay_ms);
+}
+
+void BM_PumpDelayedWorkUnderFlood(benchmark::State& state) {
+  cef_sim::SetLogSink([](const cef_sim::LogRecord&) {});
+  win_sim::Reset();
+  win_sim::SetPostQuota(10000);
+  const bool flooded = state.range(0) != 0;
+  double runs = 0;
+  for (auto _ : state) {
+    cef_sim::ScopedEngineThreads threads(cef_sim::EngineThreadsOptions{.virtual_clock = false});
+    auto pump = client::MainMessageLoopExternalPumpWin::Create();
+    cef_sim::SetQueueWakeHook(&AskPumpForWork, pump.get());
+    RealTimeDesktopClock clock;
+    std::unique_ptr<orvel_test::MessageFlood> flood;
+    if (flooded) {
+      flood = std::make_unique<orvel_test::MessageFlood>(GetCurrentThreadId(),
+                                                         orvel_test::FloodOptions{.posters = 3});
+      if (!flood->WaitUntilFull()) state.SkipWithError("the queue never filled");
+    }
+    auto ticks = std::make_shared<Ticks>();
+    ticks->end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    PostTick(ticks);
+    // Runs when the pump next does the engine's work after the second.
+    CefPostDelayedTask(TID_UI, base::BindOnce(&client::MainMessageLoopExternalPumpWin::Quit,
+                                              base::Unretained(pump.get())),
+                       1000);
+    pump->Run();
+    runs += ticks->runs;
+    if (flood && !flood->running()) state.SkipWithError("the flood ended before the second");
+    flood.reset();
+    cef_sim::SetQueueWakeHook(nullptr, nullptr);
+  }
+  state.counters["runs_per_s"] = benchmark::Counter(runs / static_cast<double>(state.iterations()));
+  win_sim::Reset();
+  cef_sim::SetLogSink(nullptr);
+}
+BENCHMARK(BM_PumpDelayedWorkUnderFlood)
+    ->ArgName("flood")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
