@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -158,6 +160,57 @@ TEST(MainMessageLoopDeathTest, OneLoopPerProcess) {
 // The slices of work begun when the engine's last request to the pump returned.
 std::atomic<int> g_slices_at_last_request{-1};
 
+constexpr UINT kEndTheRun = WM_USER + 71;
+
+LRESULT CALLBACK RunLimitWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == kEndTheRun) {
+    ADD_FAILURE() << "the run did not end in time";
+    reinterpret_cast<client::MainMessageLoopExternalPumpWin*>(
+        GetWindowLongPtrW(hwnd, GWLP_USERDATA))
+        ->Quit();
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+// Runs the pump on this thread. Should the run not end within twice the step limit (a broken
+// guard), a sent message, which no flood holds back, ends it, and the test fails.
+int RunWithLimit(client::MainMessageLoopExternalPumpWin& pump) {
+  WNDCLASSEXW window_class = {};
+  window_class.cbSize = sizeof(window_class);
+  window_class.lpfnWndProc = RunLimitWindowProc;
+  window_class.hInstance = GetModuleHandleW(nullptr);
+  window_class.lpszClassName = L"PumpTestRunLimit";
+  RegisterClassExW(&window_class);  // or made by an earlier test
+  const HWND window = CreateWindowExW(0, L"PumpTestRunLimit", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                      nullptr, GetModuleHandleW(nullptr), nullptr);
+  SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&pump));
+  struct Limit {
+    explicit Limit(HWND window) : window(window) {}
+    HWND window;
+    std::mutex mutex;
+    std::condition_variable ended_cv;
+    bool ended = false;
+    std::thread watch{[this] {
+      std::unique_lock<std::mutex> lock(mutex);
+      if (ended_cv.wait_for(lock, 2 * kPumpStepLimit, [this] { return ended; })) return;
+      lock.unlock();
+      SendMessageW(window, kEndTheRun, 0, 0);
+    }};
+    // However the run ends, also by an exception.
+    ~Limit() {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        ended = true;
+      }
+      ended_cv.notify_all();
+      watch.join();
+      DestroyWindow(window);
+    }
+  } limit(window);
+  return pump.Run();
+}
+
 // The engine's scheduling hook, handed to the pump as the browser application hands it.
 void AskPumpForWork(CefThreadId thread_id, int64_t delay_ms, void* pump) {
   if (thread_id == TID_UI) {
@@ -290,7 +343,7 @@ TEST_F(ExternalPumpTest, RunPumpsUntilQuitThenGivesTheEngineHalfASecond) {
   pump_->OnScheduleMessagePumpWork(0);
   CefPostTask(TID_UI, base::BindOnce([&] { pump_->Quit(); }));
   const auto start = win_sim::ClockMs();
-  EXPECT_EQ(pump_->Run(), 0);
+  EXPECT_EQ(RunWithLimit(*pump_), 0);
   EXPECT_EQ(counter.slices(), 1 + 10);
   EXPECT_GE(win_sim::ClockMs() - start, 500u);
   // The engine's last slices also run the pump's own leftover requests, which may arm the timer
@@ -320,7 +373,7 @@ TEST_F(ExternalPumpTest, WmQuitThatAnotherProgramPostsEndsNothing) {
                     throw std::runtime_error("a task failed");
                   }));
       pump_->OnScheduleMessagePumpWork(0);
-      EXPECT_THROW(pump_->Run(), std::runtime_error);
+      EXPECT_THROW(RunWithLimit(*pump_), std::runtime_error);
     }
     const DWORD loop_thread = GetCurrentThreadId();
     std::thread([loop_thread] {
@@ -332,7 +385,7 @@ TEST_F(ExternalPumpTest, WmQuitThatAnotherProgramPostsEndsNothing) {
     action_ran = false;
     ASSERT_TRUE(PostMessageW(window, kRunAction, 0, 0));  // behind the WM_QUIT
 
-    EXPECT_EQ(pump_->Run(), 0);
+    EXPECT_EQ(RunWithLimit(*pump_), 0);
     EXPECT_TRUE(action_ran) << "the loop ended on another WM_QUIT";
     EXPECT_TRUE(work_ran);
     EXPECT_TRUE(capture.Contains("ignored a WM_QUIT that it did not post (code 7)",
@@ -417,7 +470,7 @@ TEST_P(ExternalPumpFloodTest, EnginesWorkAndQuitRunWhileAnotherProgramFillsTheQu
                 });
               }));
 
-  EXPECT_EQ(pump_->Run(), 0);
+  EXPECT_EQ(RunWithLimit(*pump_), 0);
   engine.join();
   EXPECT_TRUE(ran_while_full) << "the engine's work ran only after the flood; " << OwnWakes();
   EXPECT_TRUE(flood->running()) << "the loop ended only after the flood";
@@ -502,7 +555,7 @@ TEST_P(ExternalPumpFloodTest, EnginesDelayedWorkRunsWhenDueWhileAFloodLasts) {
       // Asked from this thread: kept, should the flood refuse its wake.
       CefPostTask(TID_UI, base::BindOnce([&] { pump_->Quit(); }));
     });
-    EXPECT_EQ(pump_->Run(), 0);
+    EXPECT_EQ(RunWithLimit(*pump_), 0);
     time.join();
     ticks->on = false;
     EXPECT_EQ(ticks->runs, kSteps);
@@ -560,7 +613,7 @@ TEST_F(ExternalPumpTest, RequestAcceptedBehindAFullQueueRunsBeforeTheQueue) {
                                                  pump_->OnScheduleMessagePumpWork(0);
                                                }});
 
-    EXPECT_EQ(pump_->Run(), 0);
+    EXPECT_EQ(RunWithLimit(*pump_), 0);
     ASSERT_TRUE(flood_taken) << "the work waited for the wake behind the queue";
     EXPECT_LE(*flood_taken, 1u);
     flood.reset();
@@ -587,7 +640,7 @@ TEST_F(ExternalPumpTest, KeptRequestIsServedOnceNotAfterEveryMessage) {
   pump_->OnScheduleMessagePumpWork(0);                   // kept with the first
   ASSERT_EQ(win_sim::QueuedMessages(pump_thread_).size(), 8u);
 
-  EXPECT_EQ(pump_->Run(), 0);
+  EXPECT_EQ(RunWithLimit(*pump_), 0);
   EXPECT_EQ(slices_at_the_end, 1) << "a slice for each message taken";
 }
 
@@ -609,7 +662,7 @@ TEST_F(ExternalPumpTest, RequestRefusedByAFullQueueRunsAfterTheLoopsNextMessage)
     // Should the request be lost, the engine asks again, and the run ends.
     if (!ran_after_the_flood) pump_->OnScheduleMessagePumpWork(0);
   });
-  EXPECT_EQ(pump_->Run(), 0);
+  EXPECT_EQ(RunWithLimit(*pump_), 0);
   engine.join();
   EXPECT_TRUE(ran_after_the_flood);
 }
@@ -688,7 +741,7 @@ TEST_F(MainMessageLoopTest, ExternalPumpServesTheEnginesSchedulingRequests) {
   bool ran = false;
   pump->PostClosure(base::BindOnce([&] { ran = true; }));
   CefPostTask(TID_UI, base::BindOnce([&] { pump->Quit(); }));
-  EXPECT_EQ(pump->Run(), 0);
+  EXPECT_EQ(RunWithLimit(*pump), 0);
   EXPECT_TRUE(ran);
   CefShutdown();
 }
