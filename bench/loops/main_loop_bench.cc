@@ -116,8 +116,9 @@ void BM_PumpDelayedWorkUnderFlood(benchmark::State& state) {
     RealTimeDesktopClock clock;
     std::unique_ptr<orvel_test::MessageFlood> flood;
     if (flooded) {
-      flood = std::make_unique<orvel_test::MessageFlood>(GetCurrentThreadId(),
-                                                         orvel_test::FloodOptions{.posters = 3});
+      orvel_test::FloodOptions racing_posters;
+      racing_posters.posters = 3;
+      flood = std::make_unique<orvel_test::MessageFlood>(GetCurrentThreadId(), racing_posters);
       if (!flood->WaitUntilFull()) state.SkipWithError("the queue never filled");
     }
     auto ticks = std::make_shared<Ticks>();

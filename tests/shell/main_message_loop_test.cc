@@ -86,6 +86,18 @@ HWND PumpWindow() {
   return windows.size() == 1 ? windows.front() : nullptr;
 }
 
+// A message-only window of the test's own on this thread.
+HWND MakeTestWindow(const wchar_t* class_name, WNDPROC procedure) {
+  WNDCLASSEXW window_class = {};
+  window_class.cbSize = sizeof(window_class);
+  window_class.lpfnWndProc = procedure;
+  window_class.hInstance = GetModuleHandleW(nullptr);
+  window_class.lpszClassName = class_name;
+  RegisterClassExW(&window_class);  // or made by an earlier test
+  return CreateWindowExW(0, class_name, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                         GetModuleHandleW(nullptr), nullptr);
+}
+
 constexpr UINT kRunAction = WM_USER + 70;
 
 std::function<void()>& WindowAction() {
@@ -105,14 +117,7 @@ LRESULT CALLBACK ActionWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM
 // `action`, at its place in the queue.
 HWND MakeActionWindow(std::function<void()> action) {
   WindowAction() = std::move(action);
-  WNDCLASSEXW window_class = {};
-  window_class.cbSize = sizeof(window_class);
-  window_class.lpfnWndProc = ActionWindowProc;
-  window_class.hInstance = GetModuleHandleW(nullptr);
-  window_class.lpszClassName = L"PumpTestActions";
-  RegisterClassExW(&window_class);  // or made by an earlier test
-  return CreateWindowExW(0, L"PumpTestActions", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                         GetModuleHandleW(nullptr), nullptr);
+  return MakeTestWindow(L"PumpTestActions", ActionWindowProc);
 }
 
 TEST_F(MainMessageLoopTest, StandardLoopRunsUntilQuit) {
@@ -176,14 +181,7 @@ LRESULT CALLBACK RunLimitWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPAR
 // Runs the pump on this thread. Should the run not end within twice the step limit (a broken
 // guard), a sent message, which no flood holds back, ends it, and the test fails.
 int RunWithLimit(client::MainMessageLoopExternalPumpWin& pump) {
-  WNDCLASSEXW window_class = {};
-  window_class.cbSize = sizeof(window_class);
-  window_class.lpfnWndProc = RunLimitWindowProc;
-  window_class.hInstance = GetModuleHandleW(nullptr);
-  window_class.lpszClassName = L"PumpTestRunLimit";
-  RegisterClassExW(&window_class);  // or made by an earlier test
-  const HWND window = CreateWindowExW(0, L"PumpTestRunLimit", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                      nullptr, GetModuleHandleW(nullptr), nullptr);
+  const HWND window = MakeTestWindow(L"PumpTestRunLimit", RunLimitWindowProc);
   SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&pump));
   struct Limit {
     explicit Limit(HWND window) : window(window) {}
