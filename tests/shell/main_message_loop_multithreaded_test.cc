@@ -346,8 +346,8 @@ TEST_F(MultithreadedLoopTest, TasksBehindATaskThatOpensAMessageBoxRunInsideTheBo
 }
 
 // While a turn runs tasks, the task timer is set on the loop's window, so that a modal loop of a
-// task runs the tasks behind; the loop never waits for messages with it set, whether the task
-// returned or threw (the run that a task ended by throwing leaves none for the next).
+// task runs the tasks behind; the loop never waits for messages with it set. A run that a task
+// ended by throwing leaves nothing behind: the next run sets the timer again for its tasks.
 TEST_F(MultithreadedLoopTest, TheTaskTimerIsSetOnlyWhileTasksRun) {
   for (const bool throws : {false, true}) {
     SCOPED_TRACE(throws ? "the task throws" : "the task returns");
@@ -659,7 +659,9 @@ TEST_F(MultithreadedLoopTest, TasksAndQuitPostedWhileTheLoopIsBusyAllRun) {
       EXPECT_FALSE(capture.Contains("message queue is full"));
       continue;
     }
-    if (c.flood == Flood::kLasts) EXPECT_TRUE(flood->running()) << "the loop ended only after it";
+    if (c.flood == Flood::kLasts) {
+      EXPECT_TRUE(flood->running()) << "the loop ended only after it";
+    }
     flood->Stop();
     EXPECT_FALSE(flood->reached_limit()) << "the loop did not end by itself";
     EXPECT_EQ(*wakes_after_burst, 0u);

@@ -58,13 +58,13 @@ int QueuedOrFirstButton(UINT type) {
   return answer;
 }
 
-// The test's answer to a box, taken once; whether the box is held open.
-std::optional<int> TakeTestAnswer(std::uint64_t number, bool* held) {
+// The test's answer to a box, if it gave one; whether the box is held open.
+std::optional<int> TestAnswer(std::uint64_t number, bool* held) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  for (OpenBox& box : g_open) {
+  for (const OpenBox& box : g_open) {
     if (box.number != number) continue;
     *held = box.held;
-    return std::exchange(box.answer, std::nullopt);
+    return box.answer;
   }
   *held = false;
   return std::nullopt;
@@ -110,7 +110,7 @@ int RunBoxLoop(const win_sim::MessageBoxRecord& record, std::uint64_t number) {
     }
     if (work && work()) continue;
     bool held = false;
-    if (const std::optional<int> answer = TakeTestAnswer(number, &held)) return *answer;
+    if (const std::optional<int> answer = TestAnswer(number, &held)) return *answer;
     if (!asked) {
       asked = true;
       if (const int answer = handler ? handler(record) : 0) return answer;

@@ -175,7 +175,9 @@ TEST_F(SystemServicesTest, MessageBoxHeldOpenWaitsForTheTestsAnswer) {
     EXPECT_TRUE(orvel_test::WaitUntil([&] { return handled == 2; }));
     win_sim::AdvanceClock(100);  // the timer falls due
     EXPECT_TRUE(orvel_test::WaitUntil([&] { return handled == 3; }));
-    if (waits) EXPECT_TRUE(win_sim::WaitUntilIdle(self));  // the answer wakes a waiting box
+    if (waits) {
+      EXPECT_TRUE(win_sim::WaitUntilIdle(self));  // the answer wakes a waiting box
+    }
     answered_early = !win_sim::MessageBoxes().empty();
     EXPECT_TRUE(win_sim::AnswerMessageBox(IDNO));
   });
