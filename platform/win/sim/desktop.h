@@ -155,7 +155,7 @@ RECT ClientRectOf(const Window& window);  // in screen coordinates
 void RecordLocked(std::vector<MessageRecord>* log, HWND hwnd, UINT message, WPARAM wparam,
                   LPARAM lparam);
 // The virtual clock in milliseconds since the reset, and the real instant at which it reaches
-// `clock_ms` while it follows real time (nothing when it does not, or when it has reached it).
+// `clock_ms` while it follows real time, in the past once it has (nothing when it does not).
 std::uint64_t ClockNowLocked();
 std::optional<std::chrono::steady_clock::time_point> RealTimeOfLocked(std::uint64_t clock_ms);
 // Sets the timer's next due time.

@@ -52,8 +52,10 @@ std::uint64_t ClockNowLocked() {
 
 std::optional<std::chrono::steady_clock::time_point> RealTimeOfLocked(std::uint64_t clock_ms) {
   const auto& desktop = GetDesktop();
-  if (!desktop.real_time_since || clock_ms <= ClockNowLocked()) return std::nullopt;
-  return *desktop.real_time_since + std::chrono::milliseconds(clock_ms - desktop.clock_ms);
+  if (!desktop.real_time_since) return std::nullopt;
+  // A time the clock has passed by an advance lies before the clock began to follow.
+  const std::uint64_t followed = clock_ms > desktop.clock_ms ? clock_ms - desktop.clock_ms : 0;
+  return *desktop.real_time_since + std::chrono::milliseconds(followed);
 }
 
 void ArmTimerLocked(Timer& timer, std::uint64_t due) {

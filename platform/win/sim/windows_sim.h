@@ -134,7 +134,7 @@ void SetClockFollowsRealTime(bool on);
 // The calling thread works on one task for `milliseconds` of the virtual clock and takes no
 // messages meanwhile: a key whose hook runs there waits for it, moving the clock on, up to the
 // hook timeout. Returns when the clock reaches the task's end (moved by AdvanceClock, by such
-// waits, or by a reset), or after a real-time safety net.
+// waits, by real time while the clock follows it, or by a reset), or after a real-time safety net.
 void BusyFor(std::uint64_t milliseconds);
 // Waits until the thread is inside BusyFor; false after the real-time safety net.
 bool WaitUntilBusy(DWORD thread_id);
