@@ -160,11 +160,6 @@ std::uint64_t ClockNowLocked();
 std::optional<std::chrono::steady_clock::time_point> RealTimeOfLocked(std::uint64_t clock_ms);
 // Sets the timer's next due time.
 void ArmTimerLocked(Timer& timer, std::uint64_t due);
-// Waits for something to arrive for `thread` (a sent or posted message, a quit, any wake), or,
-// while the clock follows real time, until the earliest of its timers that the filter takes
-// falls due.
-void WaitForMessageLocked(DWORD thread, ThreadQueue& queue, HWND filter, UINT min, UINT max,
-                          std::unique_lock<std::mutex>& lock);
 DWORD TickCountLocked();
 ULONGLONG TickCount64Locked();
 void PlaceInZOrderLocked(Window* window, HWND insert_after);

@@ -191,6 +191,23 @@ bool IsOwnTimerLocked(HWND hwnd, UINT_PTR id, TIMERPROC procedure) {
   });
 }
 
+// Waits for something to arrive for a thread that found nothing to take (a sent or posted
+// message, a quit, any wake) or, while the clock follows real time, until the earliest of its
+// timers that the filter takes falls due. Returns at once when a sent message waits.
+void WaitIdleLocked(DWORD self, ThreadQueue& queue, HWND filter, UINT min, UINT max,
+                    std::unique_lock<std::mutex>& lock) {
+  if (!queue.sent.empty()) return;
+  auto& desktop = GetDesktop();
+  queue.idle = true;
+  desktop.busy_changed.notify_all();
+  if (const auto timer = NextOwnTimerLocked(self, filter, min, max)) {
+    queue.wake.wait_until(lock, *timer);
+  } else {
+    queue.wake.wait(lock);
+  }
+  queue.idle = false;
+}
+
 wchar_t CharForKey(WPARAM key) {
   if (key >= 'A' && key <= 'Z') return static_cast<wchar_t>(key - 'A' + 'a');
   if (key >= '0' && key <= '9') return static_cast<wchar_t>(key);
@@ -291,15 +308,6 @@ bool CallOnThread(DWORD thread, std::function<LRESULT()> call, int timeout_ms, L
   return timeout_ms < 0 || sent->answered_ms <= deadline;
 }
 
-void WaitForMessageLocked(DWORD thread, ThreadQueue& queue, HWND filter, UINT min, UINT max,
-                          std::unique_lock<std::mutex>& lock) {
-  if (const auto timer = NextOwnTimerLocked(thread, filter, min, max)) {
-    queue.wake.wait_until(lock, *timer);
-  } else {
-    queue.wake.wait(lock);
-  }
-}
-
 }  // namespace win_sim::internal
 
 using namespace win_sim::internal;
@@ -385,11 +393,20 @@ BOOL GetMessageW(LPMSG msg, HWND window, UINT filter_min, UINT filter_max) {
     if (RetrieveLocked(self, queue, window, filter_min, filter_max, true, msg, lock)) {
       return msg->message == WM_QUIT ? FALSE : TRUE;
     }
-    if (!queue.sent.empty()) continue;
-    queue.idle = true;
-    desktop.busy_changed.notify_all();
-    WaitForMessageLocked(self, queue, window, filter_min, filter_max, lock);
-    queue.idle = false;
+    WaitIdleLocked(self, queue, window, filter_min, filter_max, lock);
+  }
+}
+
+BOOL WaitMessage() {
+  const DWORD self = GetCurrentThreadId();
+  std::unique_lock<std::mutex> lock(GetDesktop().mutex);
+  ThreadQueue& queue = QueueLocked(self);
+  for (;;) {
+    // What a sent message did may be what the caller waits for: it looks again.
+    if (RunSentMessagesLocked(queue, lock)) return TRUE;
+    MSG msg;
+    if (RetrieveLocked(self, queue, nullptr, 0, 0, false, &msg, lock)) return TRUE;
+    WaitIdleLocked(self, queue, nullptr, 0, 0, lock);
   }
 }
 
