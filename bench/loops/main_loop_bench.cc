@@ -1,7 +1,9 @@
 // The multi-threaded main loop's task delivery: tasks posted from another thread until the last
 // has run on the loop's thread, which waits for them in its message loop (its wake message is
 // measured). With 1 task, the latency of one delivery; with 100 in a burst, what one wake message
-// per turn costs (they share it). Goal: under 1 ms for one task.
+// per turn costs (they share it). Goal: under 1 ms for one task. The loop ticks every log of
+// other programs' messages after each message it takes: with 14 logs registered (about as many as
+// a run makes) and no flood under way, a burst costs within 10% of what it costs with none.
 //
 // The external pump's delayed engine work while another program floods the main thread: runs of
 // an engine task that posts itself again 33 ms after each run, over one second of real time, with
@@ -13,13 +15,16 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/cef/cef_closure_task.h"
 #include "platform/cef/sim/engine_threads.h"
 #include "platform/cef/sim/log_sink.h"
 #include "platform/win/sim/win_sim.h"
 #include "platform/win/sim/windows_sim.h"
+#include "shell/foreign_message_log.h"
 #include "shell/main_message_loop_external_pump_win.h"
 #include "shell/main_message_loop_multithreaded_win.h"
 #include "tests/support/message_flood.h"
@@ -30,6 +35,10 @@ void BM_TaskFromAnotherThread(benchmark::State& state) {
   cef_sim::SetLogSink([](const cef_sim::LogRecord&) {});
   win_sim::Reset();
   const int tasks = static_cast<int>(state.range(0));
+  std::vector<std::unique_ptr<client::ForeignMessageLog>> logs;
+  for (int i = 0; i < state.range(1); ++i) {
+    logs.push_back(std::make_unique<client::ForeignMessageLog>("Log " + std::to_string(i)));
+  }
   std::promise<client::MainMessageLoopMultithreadedWin*> made;
   // The loop's own thread: it makes the loop, and runs it until the benchmark quits it.
   std::thread loop_thread([&made] {
@@ -53,34 +62,11 @@ void BM_TaskFromAnotherThread(benchmark::State& state) {
   win_sim::Reset();
   cef_sim::SetLogSink(nullptr);
 }
-BENCHMARK(BM_TaskFromAnotherThread)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime();
-
-// Moves the desktop's clock along with real time while it lives, as Windows' own runs.
-class RealTimeDesktopClock {
- public:
-  RealTimeDesktopClock() : thread_([this] { Run(); }) {}
-  ~RealTimeDesktopClock() {
-    stop_ = true;
-    thread_.join();
-  }
-  RealTimeDesktopClock(const RealTimeDesktopClock&) = delete;
-  RealTimeDesktopClock& operator=(const RealTimeDesktopClock&) = delete;
-
- private:
-  void Run() {
-    auto moved_to = std::chrono::steady_clock::now();
-    while (!stop_) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-          std::chrono::steady_clock::now() - moved_to);
-      if (elapsed.count() <= 0) continue;
-      win_sim::AdvanceClock(static_cast<std::uint64_t>(elapsed.count()));
-      moved_to += elapsed;
-    }
-  }
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
+BENCHMARK(BM_TaskFromAnotherThread)
+    ->ArgNames({"tasks", "logs"})
+    ->ArgsProduct({{1, 100}, {0, 14}})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 struct Ticks {
   std::chrono::steady_clock::time_point end;  // of the second measured
@@ -107,13 +93,13 @@ void BM_PumpDelayedWorkUnderFlood(benchmark::State& state) {
   cef_sim::SetLogSink([](const cef_sim::LogRecord&) {});
   win_sim::Reset();
   win_sim::SetPostQuota(10000);
+  win_sim::SetClockFollowsRealTime(true);
   const bool flooded = state.range(0) != 0;
   double runs = 0;
   for (auto _ : state) {
     cef_sim::ScopedEngineThreads threads(cef_sim::EngineThreadsOptions{.virtual_clock = false});
     auto pump = client::MainMessageLoopExternalPumpWin::Create();
     cef_sim::SetQueueWakeHook(&AskPumpForWork, pump.get());
-    RealTimeDesktopClock clock;
     std::unique_ptr<orvel_test::MessageFlood> flood;
     if (flooded) {
       orvel_test::FloodOptions racing_posters;
