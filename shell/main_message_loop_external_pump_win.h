@@ -3,8 +3,9 @@
 // queue, for as long as it likes, and post anything to the window, so the pump keeps the engine's
 // requests itself and no message decides when the engine's work runs:
 // - a request (any thread) is kept: the earliest due time asked for, on the tick count, counted
-//   from when the engine asked. A wake message then goes to the window (one at a time); when the
-//   full queue refuses it, the loop has messages to take, and finds the request between them;
+//   from when the engine asked. A wake message then goes to the window, unless one has gone since
+//   the loop last served; when the full queue refuses it, the loop has messages to take, and
+//   finds the request between them;
 // - between any two messages it takes, the loop serves the kept request and does the work whose
 //   time has come, on the timer's own clock (the tick count): neither a wake waiting behind up to
 //   10,000 messages nor WM_TIMER, which comes only when no posted message waits, holds the work
