@@ -101,6 +101,19 @@ struct RefusedPost {
 std::vector<RefusedPost> RefusedPostCounts();
 // The posts `posting_thread` made that were refused, of every target and message.
 std::uint64_t RefusedPosts(DWORD posting_thread);
+// Posts that went into a queue already holding at least half the quota (a queue that a flood
+// keeps full(ish)), counted as RefusedPostCounts counts refused ones: each waits there behind that
+// many messages. None while there is no quota.
+struct CrowdedPost {
+  DWORD posting_thread;
+  DWORD target_thread;
+  UINT message;
+  std::uint64_t count;
+};
+std::vector<CrowdedPost> CrowdedPostCounts();
+// The posted messages that `thread_id` took out of its queue since the last Reset: a measure of
+// how long a loop's own work waited behind the messages of others.
+std::uint64_t PostedMessagesTaken(DWORD thread_id);
 
 // Another program that wins every race for a place in a thread's full queue, as one with enough
 // posting threads may on Windows: while on, each posted message the thread takes from its full
