@@ -45,7 +45,7 @@ struct FloodOptions {
   // (A test whose clock moves only when every thread is idle would see it stand still.)
   bool clock_follows_real_time = false;
   std::chrono::milliseconds limit = kSafetyLimit;
-  std::function<void()> on_limit;
+  std::function<void()> on_limit = {};
 };
 
 class MessageFlood {
