@@ -261,6 +261,7 @@ class FloodTest : public orvel_test::RunMainSiteTest,
       return false;
     }
     const auto acted = std::chrono::steady_clock::now();
+    step_deadline_ = acted + kStepLimit;
     if (step.act) step.act();
     // Done first, then the flood asked whether it still lasts: done while it lasted.
     std::string left;
@@ -271,7 +272,7 @@ class FloodTest : public orvel_test::RunMainSiteTest,
           flood_lasted = flood_->running() && !flood_->reached_limit();
           return left.empty() || !flood_lasted;
         },
-        kStepLimit);
+        StepTimeLeft());
     const auto done = std::chrono::steady_clock::now();
     std::string checked = step.check && left.empty() && flood_lasted ? step.check() : "";
     flood_->Stop();
@@ -283,8 +284,8 @@ class FloodTest : public orvel_test::RunMainSiteTest,
       return false;
     }
     if (!left.empty()) {
-      ADD_FAILURE() << "not done within " << kStepLimit.count() << " ms under the flood: " << left
-                    << counts;
+      ADD_FAILURE() << "not done within " << kStepLimit.count()
+                    << " ms of its act under the flood: " << left << counts;
       return false;
     }
     const std::string met = CheckFullQueueMet(step);
@@ -293,6 +294,13 @@ class FloodTest : public orvel_test::RunMainSiteTest,
                  step.what.c_str(), Ms(done - acted).c_str(), warnings.c_str(),
                  checked.empty() ? "" : ("; " + checked).c_str(), met.c_str());
     return !::testing::Test::HasFailure();
+  }
+
+  // What is left of the step's time: an act that waits on the program takes it from here.
+  std::chrono::milliseconds StepTimeLeft() const {
+    return std::max(std::chrono::milliseconds(0),
+                    std::chrono::duration_cast<std::chrono::milliseconds>(
+                        step_deadline_ - std::chrono::steady_clock::now()));
   }
 
   // The program's own posts since the step began, of a count the stand-in keeps by posting
@@ -584,7 +592,7 @@ class FloodTest : public orvel_test::RunMainSiteTest,
               for (changes = 1; changes <= kSettingsChanges; ++changes) {
                 EXPECT_TRUE(UnhookWindowsHookEx(win_sim::Hooks().front().hook));
                 Click({changes % 2 == 1 ? "alt-tab-on" : "alt-tab-off"});
-                if (!orvel_test::WaitUntil(hook_back, kStepLimit)) return;
+                if (!orvel_test::WaitUntil(hook_back, StepTimeLeft())) return;
               }
               changes = kSettingsChanges;
             },
@@ -675,6 +683,7 @@ class FloodTest : public orvel_test::RunMainSiteTest,
   std::vector<win_sim::CrowdedPost> crowded_before_;
   std::size_t log_before_ = 0;
   std::chrono::steady_clock::time_point step_began_;
+  std::chrono::steady_clock::time_point step_deadline_;  // of the step's act and its end
   // The program's own posts let in behind a crowded queue in every step so far.
   std::uint64_t crowded_posts_ = 0;
 
