@@ -305,14 +305,14 @@ class FloodTest : public orvel_test::RunMainSiteTest,
 
   // The program's own posts since the step began, of a count the stand-in keeps by posting
   // thread, target and message: the flood's posts left out.
-  template <class Post>
-  std::vector<Post> ProgramPosts(const std::vector<Post>& now_counts,
-                                 const std::vector<Post>& before_counts) const {
+  std::vector<win_sim::PostCount> ProgramPosts(
+      const std::vector<win_sim::PostCount>& now_counts,
+      const std::vector<win_sim::PostCount>& before_counts) const {
     const std::vector<DWORD> flood = flood_->PosterThreads();
-    std::vector<Post> posts;
-    for (Post now : now_counts) {
+    std::vector<win_sim::PostCount> posts;
+    for (win_sim::PostCount now : now_counts) {
       if (std::find(flood.begin(), flood.end(), now.posting_thread) != flood.end()) continue;
-      for (const Post& before : before_counts) {
+      for (const win_sim::PostCount& before : before_counts) {
         if (before.posting_thread == now.posting_thread &&
             before.target_thread == now.target_thread && before.message == now.message)
           now.count -= before.count;
@@ -322,10 +322,10 @@ class FloodTest : public orvel_test::RunMainSiteTest,
     return posts;
   }
 
-  template <class Post>
-  std::string Told(const std::vector<Post>& posts) const {
+  // Posts, one line each.
+  std::string Told(const std::vector<win_sim::PostCount>& posts) const {
     std::string text;
-    for (const Post& post : posts) {
+    for (const win_sim::PostCount& post : posts) {
       text += "\n  " + std::to_string(post.count) + "x " + MessageName(post.message) + " from " +
               ThreadName(post.posting_thread) + " to " + ThreadName(post.target_thread);
     }
@@ -337,7 +337,7 @@ class FloodTest : public orvel_test::RunMainSiteTest,
   std::string CheckFullQueueMet(const Step& step) {
     const auto refused = ProgramPosts(win_sim::RefusedPostCounts(), refused_before_);
     const auto crowded = ProgramPosts(win_sim::CrowdedPostCounts(), crowded_before_);
-    for (const win_sim::CrowdedPost& post : crowded) crowded_posts_ += post.count;
+    for (const win_sim::PostCount& post : crowded) crowded_posts_ += post.count;
     if (step.needs_full_queue) {
       const auto of_message = [&](const auto& post) {
         return !step.message || post.message == *step.message;
@@ -679,8 +679,8 @@ class FloodTest : public orvel_test::RunMainSiteTest,
   DWORD filter_thread_ = 0;
   std::map<DWORD, std::string> thread_names_;  // the driver's thread only
   // Where the step began.
-  std::vector<win_sim::RefusedPost> refused_before_;
-  std::vector<win_sim::CrowdedPost> crowded_before_;
+  std::vector<win_sim::PostCount> refused_before_;
+  std::vector<win_sim::PostCount> crowded_before_;
   std::size_t log_before_ = 0;
   std::chrono::steady_clock::time_point step_began_;
   std::chrono::steady_clock::time_point step_deadline_;  // of the step's act and its end

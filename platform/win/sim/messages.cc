@@ -135,6 +135,16 @@ std::map<std::tuple<DWORD, DWORD, UINT>, std::uint64_t> g_refused_posts;
 std::map<std::tuple<DWORD, DWORD, UINT>, std::uint64_t> g_crowded_posts;
 std::map<DWORD, std::uint64_t> g_posted_taken;
 
+std::vector<PostCount> PostCountsLocked(
+    const std::map<std::tuple<DWORD, DWORD, UINT>, std::uint64_t>& counted) {
+  std::vector<PostCount> counts;
+  for (const auto& [key, count] : counted) {
+    const auto& [posting_thread, target_thread, message] = key;
+    counts.push_back(PostCount{posting_thread, target_thread, message, count});
+  }
+  return counts;
+}
+
 bool PostLocked(DWORD thread, const MSG& msg) {
   ThreadQueue& queue = QueueLocked(thread);
   if (RefusedNextPosts().erase(thread) > 0 || IsQueueFullLocked(queue)) {
@@ -552,12 +562,7 @@ void RefuseNextPost(DWORD thread_id) {
 
 std::vector<RefusedPost> RefusedPostCounts() {
   std::lock_guard<std::mutex> lock(GetDesktop().mutex);
-  std::vector<RefusedPost> counts;
-  for (const auto& [key, count] : g_refused_posts) {
-    const auto& [posting_thread, target_thread, message] = key;
-    counts.push_back(RefusedPost{posting_thread, target_thread, message, count});
-  }
-  return counts;
+  return PostCountsLocked(g_refused_posts);
 }
 
 std::uint64_t RefusedPosts(DWORD posting_thread) {
@@ -568,14 +573,9 @@ std::uint64_t RefusedPosts(DWORD posting_thread) {
   return sum;
 }
 
-std::vector<CrowdedPost> CrowdedPostCounts() {
+std::vector<PostCount> CrowdedPostCounts() {
   std::lock_guard<std::mutex> lock(GetDesktop().mutex);
-  std::vector<CrowdedPost> counts;
-  for (const auto& [key, count] : g_crowded_posts) {
-    const auto& [posting_thread, target_thread, message] = key;
-    counts.push_back(CrowdedPost{posting_thread, target_thread, message, count});
-  }
-  return counts;
+  return PostCountsLocked(g_crowded_posts);
 }
 
 std::uint64_t PostedMessagesTaken(DWORD thread_id) {

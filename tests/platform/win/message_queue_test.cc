@@ -293,9 +293,9 @@ TEST_F(MessageQueueTest, PostsBehindACrowdedQueueAndMessagesTakenAreCounted) {
     EXPECT_FALSE(PostThreadMessageW(self, WM_APP, 0, 0)) << "full";
   }).join();
   // Two went in behind half the quota or more: the third of this thread's, the other thread's.
-  const std::vector<win_sim::CrowdedPost> crowded = win_sim::CrowdedPostCounts();
+  const std::vector<win_sim::PostCount> crowded = win_sim::CrowdedPostCounts();
   ASSERT_EQ(crowded.size(), 2u);
-  for (const win_sim::CrowdedPost& post : crowded) {
+  for (const win_sim::PostCount& post : crowded) {
     EXPECT_EQ(post.target_thread, self);
     EXPECT_EQ(post.count, 1u);
     EXPECT_EQ(post.message, post.posting_thread == self ? WM_USER + 2u : WM_APP + 0u);
