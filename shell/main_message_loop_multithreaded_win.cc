@@ -15,6 +15,8 @@ namespace {
 constexpr wchar_t kWindowClassName[] = L"Client_MessageWindow";
 constexpr wchar_t kTaskMessageName[] = L"Client_CustomTask";
 constexpr int kAcceleratorTableId = 101;
+// The timer on the message window while a turn runs tasks.
+constexpr UINT_PTR kTaskTimerId = 1;
 // The exit code of the program's own quit.
 constexpr int kQuitCode = 0;
 
@@ -125,10 +127,21 @@ std::optional<DWORD> MainMessageLoopMultithreadedWin::PostWakeLocked() {
 void MainMessageLoopMultithreadedWin::RunQueuedTasks() {
   REQUIRE_MAIN_THREAD();
   uint64_t turn_end;
+  HWND hwnd;
   {
     std::lock_guard<std::mutex> guard(lock_);
     turn_end = next_task_number_;
+    hwnd = message_hwnd_;
   }
+  // Killed when the turn ends, also when a task throws: the loop waits for messages with no timer.
+  struct TaskTimer {
+    MainMessageLoopMultithreadedWin* loop = nullptr;  // set once this turn has set it
+    ~TaskTimer() {
+      if (!loop) return;
+      KillTimer(loop->timer_hwnd_, kTaskTimerId);
+      loop->timer_hwnd_ = nullptr;
+    }
+  } task_timer;
   for (;;) {
     CefRefPtr<CefTask> task;
     std::optional<DWORD> refused;
@@ -149,6 +162,16 @@ void MainMessageLoopMultithreadedWin::RunQueuedTasks() {
     }
     if (refused) LogRefusedWake(*refused);
     if (turn_done) return;
+    // Set by the outermost turn that runs a task; a turn inside a modal loop finds it set.
+    if (!timer_hwnd_ && hwnd) {
+      if (SetTimer(hwnd, kTaskTimerId, USER_TIMER_MINIMUM, nullptr)) {
+        timer_hwnd_ = hwnd;
+        task_timer.loop = this;
+      } else {
+        LOG(WARNING) << "Main loop: its task timer could not be set (error " << GetLastError()
+                     << "); a modal loop runs the tasks behind only on its wake message";
+      }
+    }
     task->Execute();
   }
 }
@@ -191,6 +214,14 @@ LRESULT CALLBACK MainMessageLoopMultithreadedWin::MessageWndProc(HWND hwnd,
   // The loop's tasks depend on this window: only the loop ends it.
   if (KeptWindowRefuses(hwnd, message)) return 0;
   auto* self = GetUserDataPtr<MainMessageLoopMultithreadedWin*>(hwnd);
+  if (self && message == WM_TIMER && wparam == kTaskTimerId) {
+    // Dispatched by a modal loop that a task opened, once no posted message waits: the tasks
+    // queued behind run there even when a full queue refused their wake. Another program may post
+    // a WM_TIMER of this id too: at worst the queued tasks run a little early, in order, as they
+    // would after the loop's next message.
+    self->RunQueuedTasks();
+    return 0;
+  }
   if (self && message == self->task_message_id_) {
     if (wparam != self->wake_token_) {
       // Any program can post it as fast as it likes.

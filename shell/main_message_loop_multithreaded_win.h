@@ -2,12 +2,20 @@
 // and the main thread runs a Win32 message loop. Tasks wait in the loop's own queue, which never
 // loses one; the loop runs the tasks queued after every message it takes, and a registered window
 // message to a message-only window (at most one in the thread's queue at a time) only wakes it
-// when no other message does. A task with others behind it runs with that wake queued, so that a
-// modal loop it opens (a message box) dispatches the wake: the tasks behind run inside the modal
-// loop, in order. Any program on the desktop can fill the thread's queue, so that no wake message
-// can be posted: the loop then still takes messages, and runs its tasks between them. Any program
-// can post to the window too, so the message runs nothing by itself unless it bears the loop's own
-// wake token. The loop ends on a quit mark of its own: every WM_QUIT comes from another program.
+// when no other message does. Any program on the desktop can fill the thread's queue, so that no
+// wake message can be posted: the loop then still takes messages, and runs its tasks between them.
+//
+// A task may open a modal loop (a message box), which takes the thread's messages until the
+// student answers; the tasks queued behind it, and those posted meanwhile, run inside it, in
+// order. Their wake message, when it could be posted, does that; and while a turn runs tasks a
+// timer on the window does it too, since a full queue may refuse every wake: Windows makes a timer
+// message whenever no posted message waits, so a modal loop runs the tasks once a flood has ended
+// (as Chromium's UI pump does for native nested loops). The timer goes when the turn ends: the
+// loop never waits for messages with it set.
+//
+// Any program can post to the window too, so the wake message runs nothing unless it bears the
+// loop's own token, and a forged timer message runs no more than the tasks queued, a little
+// early. The loop ends on a quit mark of its own: every WM_QUIT comes from another program.
 #pragma once
 
 #include <cstdint>
@@ -43,9 +51,10 @@ class MainMessageLoopMultithreadedWin : public MainMessageLoop {
   std::optional<DWORD> PostWakeLocked();
   // One turn: runs the tasks queued now, oldest first; those posted meanwhile wait for a later
   // turn, so that a task that keeps posting itself leaves the loop its messages. Each task that has
-  // others behind it runs with a wake queued, for a modal loop it may open: the turn the wake
-  // starts there takes the tasks behind, and the outer turn goes on with what is left of its own.
-  // Tasks left at its end have a wake queued too, unless the queue is full.
+  // others behind it runs with a wake queued, and every task with the task timer set, for a modal
+  // loop it may open: the turn the wake or the timer starts there takes the tasks behind, and the
+  // outer turn goes on with what is left of its own. Tasks left at its end have a wake queued too,
+  // unless the queue is full.
   void RunQueuedTasks();
   // Makes the message-only window. It posts no wake: the run takes the tasks queued before it
   // first.
@@ -63,6 +72,9 @@ class MainMessageLoopMultithreadedWin : public MainMessageLoop {
   HWND dialog_hwnd_ = nullptr;  // main thread only
   // Set by Quit's task, cleared as each run starts. Main thread only.
   bool quit_ = false;
+  // The window with the task timer, while the outermost turn running tasks has it set. Main thread
+  // only.
+  HWND timer_hwnd_ = nullptr;
 
   std::mutex lock_;
   // Guarded by `lock_`.

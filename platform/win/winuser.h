@@ -155,6 +155,9 @@ BOOL PostThreadMessageW(DWORD thread_id, UINT message, WPARAM wparam, LPARAM lpa
 void PostQuitMessage(int exit_code);
 BOOL GetMessageW(LPMSG msg, HWND window, UINT filter_min, UINT filter_max);
 BOOL PeekMessageW(LPMSG msg, HWND window, UINT filter_min, UINT filter_max, UINT remove);
+// Blocks until a message waits for the thread (sent, posted, a quit or a due timer); runs the
+// messages other threads sent meanwhile, and returns after them too. At once while one waits.
+BOOL WaitMessage();
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageW(const MSG* msg);
 UINT RegisterWindowMessageW(LPCWSTR name);

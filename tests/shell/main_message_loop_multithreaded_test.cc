@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <optional>
 #include <stdexcept>
@@ -46,6 +50,40 @@ class MultithreadedLoopTest : public MainMessageLoopTest {
 
 constexpr wchar_t kTaskMessageName[] = L"Client_CustomTask";
 
+// Runs the loop on the calling thread. Should the run not end by itself within the safety limit
+// (a guard of the loop broke), the test fails and the run is ended from another thread: the loop
+// is quit and its thread woken by a message. Should even that not end it, the process stops: a
+// broken guard fails within seconds instead of waiting for CTest's limit.
+int RunWithSafetyLimit(client::MainMessageLoopMultithreadedWin& loop) {
+  struct Watch {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool run_ended = false;
+    std::thread thread;
+    ~Watch() {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        run_ended = true;
+      }
+      ended.notify_all();
+      thread.join();
+    }
+  } watch;
+  const DWORD loop_thread = GetCurrentThreadId();
+  watch.thread = std::thread([&watch, &loop, loop_thread] {
+    std::unique_lock<std::mutex> lock(watch.mutex);
+    const auto run_ended = [&watch] { return watch.run_ended; };
+    if (watch.ended.wait_for(lock, orvel_test::kSafetyLimit, run_ended)) return;
+    ADD_FAILURE() << "the loop's run did not end within the safety limit: ended by the test";
+    loop.Quit();
+    PostThreadMessageW(loop_thread, WM_NULL, 0, 0);
+    if (watch.ended.wait_for(lock, orvel_test::kSafetyLimit, run_ended)) return;
+    std::fputs("The loop's run did not end even when quit at the safety limit\n", stderr);
+    std::abort();
+  });
+  return loop.Run();
+}
+
 // The loop's wake messages waiting in its thread's queue (and those another program forged).
 size_t WakesQueued(DWORD loop_thread) {
   const UINT task_message = RegisterWindowMessageW(kTaskMessageName);
@@ -67,7 +105,7 @@ TEST_F(MultithreadedLoopTest, TasksPostedBeforeRunComeFirstInOrder) {
     loop.Quit();
   }));
 
-  EXPECT_EQ(loop.Run(), 0);
+  EXPECT_EQ(RunWithSafetyLimit(loop), 0);
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
 
   ASSERT_NE(window_during_run, nullptr);
@@ -82,7 +120,7 @@ TEST_F(MultithreadedLoopTest, QuitFromAnotherThreadEndsTheLoopOnItsOwnThread) {
   std::promise<void> engine_checked;
   // Quits from a thread of its own once the engine's UI thread has been asked.
   std::thread other([&] {
-    engine_checked.get_future().wait();
+    engine_checked.get_future().wait_for(orvel_test::kSafetyLimit);
     loop.Quit();
   });
   bool on_loop_thread = false;
@@ -94,7 +132,7 @@ TEST_F(MultithreadedLoopTest, QuitFromAnotherThreadEndsTheLoopOnItsOwnThread) {
                   engine_checked.set_value();
                 }));
   }));
-  EXPECT_EQ(loop.Run(), 0);  // returns here, on the loop's own thread
+  EXPECT_EQ(RunWithSafetyLimit(loop), 0);  // returns here, on the loop's own thread
   other.join();
   EXPECT_TRUE(on_loop_thread);
   EXPECT_FALSE(on_engine_ui_thread);
@@ -168,7 +206,7 @@ TEST_F(MultithreadedLoopTest, TaskMessagePostedByAnotherProgramRunsNothing) {
     }).join();
   }));
 
-  EXPECT_EQ(loop.Run(), 0);
+  EXPECT_EQ(RunWithSafetyLimit(loop), 0);
   EXPECT_EQ(order, (std::vector<int>{1, 102, 103, 2, 3, 104, 4}));
   // One line for the two, and the count once they are over: only the forged messages.
   EXPECT_EQ(capture.Count("not posted by the loop"), 1u);
@@ -179,76 +217,170 @@ TEST_F(MultithreadedLoopTest, TaskMessagePostedByAnotherProgramRunsNothing) {
 }
 
 // A task that opens a modal loop (a message box) keeps its turn until the box is answered. The
-// tasks queued behind it run inside the box's loop, in order, as the wake the task leaves queued
-// is dispatched there; the turn outside then finds its tasks run and stops. Queued before the run
-// (its first turn, which no wake message started) or posted together while a task holds the loop
-// (the turn their one wake message starts). Posted while another program keeps the queue full,
-// their wake is refused and the box's loop takes the flood's messages: they run after the box,
-// with no message left for the loop to take.
+// tasks queued behind it run inside the box's loop, in order: queued before the run (its first
+// turn, which no wake message started), posted together while a task holds the loop (the turn
+// their one wake message starts), or posted while the box is up. While another program keeps the
+// queue full, their wake is refused, and the box's loop takes the flood's messages; the task timer
+// then runs them there once the flood has ended, before the student answers (the test moves the
+// clock so that it falls due). A box that the stand-in answers as soon as it is idle, before that
+// timer is due, leaves them to run after it, with no message left for the loop to take.
 TEST_F(MultithreadedLoopTest, TasksBehindATaskThatOpensAMessageBoxRunInsideTheBox) {
-  enum class Behind { kQueuedBeforeTheRun, kPostedWhileATaskHoldsTheLoop, kPostedDuringAFlood };
+  enum class Behind {
+    kQueuedBeforeTheRun,
+    kPostedWhileATaskHoldsTheLoop,
+    kPostedDuringAFlood,  // which ends before the box opens, or while it is held open
+    kPostedDuringAFloodWhileTheBoxIsUp,
+  };
   struct Case {
     const char* name;
     Behind behind;
+    bool held;  // the box stays up until the test answers it, once the tasks behind have run
     std::vector<int> order;  // 1 and 4 before and after the box, 2 and 3 behind it
   };
   const Case cases[] = {
-      {"queued before the run", Behind::kQueuedBeforeTheRun, {1, 2, 3, 4}},
-      {"posted while a task holds the loop", Behind::kPostedWhileATaskHoldsTheLoop, {1, 2, 3, 4}},
-      {"posted while another program fills the queue", Behind::kPostedDuringAFlood, {1, 4, 2, 3}},
+      {"queued before the run", Behind::kQueuedBeforeTheRun, false, {1, 2, 3, 4}},
+      {"posted while a task holds the loop", Behind::kPostedWhileATaskHoldsTheLoop, false,
+       {1, 2, 3, 4}},
+      {"posted while a task holds the loop, the box held open",
+       Behind::kPostedWhileATaskHoldsTheLoop, true, {1, 2, 3, 4}},
+      {"posted during a flood that ends before a box that answers when idle",
+       Behind::kPostedDuringAFlood, false, {1, 4, 2, 3}},
+      {"posted during a flood that ends while the box is held open", Behind::kPostedDuringAFlood,
+       true, {1, 2, 3, 4}},
+      {"posted during a flood while the box is held open",
+       Behind::kPostedDuringAFloodWhileTheBoxIsUp, true, {1, 2, 3, 4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     win_sim::Reset();
     win_sim::SetPostQuota(32);
+    win_sim::HoldMessageBoxesOpen(c.held);
     client::MainMessageLoopMultithreadedWin loop;
     const DWORD loop_thread = GetCurrentThreadId();
     std::vector<int> order;  // the loop's thread only
+    std::atomic<int> behind_ran{0};
     size_t most_wakes = 0;
     std::unique_ptr<orvel_test::MessageFlood> flood;
+    const auto start_flood = [&] {
+      // Should the loop wait for a wake that never comes, the test ends it after the flood.
+      flood = std::make_unique<orvel_test::MessageFlood>(
+          loop_thread, orvel_test::FloodOptions{.wins_every_race = true, .on_limit = [&] {
+                                                  loop.Quit();
+                                                  PostThreadMessageW(loop_thread, WM_NULL, 0, 0);
+                                                }});
+      return flood->WaitUntilFull();
+    };
     const auto post_behind = [&] {
       for (int i : {2, 3}) {
         loop.PostClosure(base::BindOnce([&, i] {
           order.push_back(i);
           most_wakes = std::max(most_wakes, WakesQueued(loop_thread));
+          ++behind_ran;
         }));
       }
+      loop.Quit();
+    };
+    // As the student would, once the box is up: answers it once the tasks behind have run (or at
+    // the safety limit). A flood under way ends first, then the task timer falls due.
+    std::thread student;
+    bool ran_before_the_answer = false;
+    const auto answer_the_box = [&] {
+      EXPECT_TRUE(orvel_test::WaitUntil([] { return !win_sim::OpenMessageBoxes().empty(); }));
+      if (c.behind == Behind::kPostedDuringAFloodWhileTheBoxIsUp) {
+        EXPECT_TRUE(start_flood());
+        post_behind();
+      }
+      if (flood) flood->Stop();
+      win_sim::AdvanceClock(USER_TIMER_MINIMUM);
+      // Half the safety limit: the flood's and the run's come later, and do not hide a failure.
+      ran_before_the_answer =
+          orvel_test::WaitUntil([&] { return behind_ran == 2; }, orvel_test::kSafetyLimit / 2);
+      EXPECT_TRUE(win_sim::AnswerMessageBox(IDOK));
     };
     const auto post_tasks = [&] {
       loop.PostClosure(base::BindOnce([&] {
         if (c.behind == Behind::kPostedDuringAFlood) {
-          // Should the loop wait for a wake that never comes, the test ends it after the flood.
-          flood = std::make_unique<orvel_test::MessageFlood>(
-              loop_thread, orvel_test::FloodOptions{.on_limit = [&] {
-                loop.Quit();
-                PostThreadMessageW(loop_thread, WM_NULL, 0, 0);
-              }});
-          ASSERT_TRUE(flood->WaitUntilFull());
-          std::thread([&] {
-            post_behind();
-            loop.Quit();
-          }).join();
-          flood->Stop();
+          ASSERT_TRUE(start_flood());
+          std::thread(post_behind).join();
+          if (!c.held) flood->Stop();
         }
+        if (c.held) student = std::thread(answer_the_box);
         order.push_back(1);
         MessageBoxW(nullptr, L"a modal loop", L"Test", MB_OK);
         order.push_back(4);
-        if (c.behind != Behind::kPostedDuringAFlood) loop.Quit();
       }));
-      if (c.behind != Behind::kPostedDuringAFlood) post_behind();
+      if (c.behind == Behind::kQueuedBeforeTheRun) post_behind();
     };
     if (c.behind == Behind::kPostedWhileATaskHoldsTheLoop) {
-      loop.PostClosure(base::BindOnce([&] { std::thread(post_tasks).join(); }));
+      loop.PostClosure(base::BindOnce([&] {
+        std::thread([&] {
+          post_tasks();
+          post_behind();
+        }).join();
+      }));
     } else {
       post_tasks();
     }
 
-    EXPECT_EQ(loop.Run(), 0);
+    EXPECT_EQ(RunWithSafetyLimit(loop), 0);
+    if (student.joinable()) student.join();
     EXPECT_EQ(order, c.order);
-    EXPECT_EQ(win_sim::MessageBoxes().size(), 1u);
+    ASSERT_EQ(win_sim::MessageBoxes().size(), 1u);
+    if (c.held) {
+      EXPECT_TRUE(ran_before_the_answer) << "the tasks behind waited for the student's answer";
+      EXPECT_EQ(win_sim::MessageBoxes()[0].answer, IDOK);
+    }
     EXPECT_LE(most_wakes, 1u) << "more than one wake message queued at a time";
-    if (flood) EXPECT_FALSE(flood->reached_limit()) << "the loop did not end by itself";
+    if (flood) {
+      EXPECT_FALSE(flood->reached_limit()) << "the loop did not end by itself";
+      const UINT task_message = RegisterWindowMessageW(kTaskMessageName);
+      uint64_t wakes_refused = 0;
+      for (const win_sim::RefusedPost& refused : win_sim::RefusedPostCounts()) {
+        if (refused.target_thread == loop_thread && refused.message == task_message)
+          wakes_refused += refused.count;
+      }
+      EXPECT_GE(wakes_refused, 1u) << "no wake was refused: the row proves nothing";
+    }
     flood.reset();
+  }
+}
+
+// While a turn runs tasks, the task timer is set on the loop's window, so that a modal loop of a
+// task runs the tasks behind; the loop never waits for messages with it set. A run that a task
+// ended by throwing leaves nothing behind: the next run sets the timer again for its tasks.
+TEST_F(MultithreadedLoopTest, TheTaskTimerIsSetOnlyWhileTasksRun) {
+  for (const bool throws : {false, true}) {
+    SCOPED_TRACE(throws ? "the task throws" : "the task returns");
+    win_sim::Reset();
+    client::MainMessageLoopMultithreadedWin loop;
+    const DWORD loop_thread = GetCurrentThreadId();
+    const auto timers_of_the_loop = [] {
+      const auto windows = win_sim::WindowsOfClass(L"Client_MessageWindow");
+      size_t count = 0;
+      for (const win_sim::TimerInfo& timer : win_sim::Timers()) {
+        count += !windows.empty() && timer.hwnd == windows.front();
+      }
+      return count;
+    };
+    size_t timers_in_the_task = 0;
+    std::optional<size_t> timers_while_waiting;
+    std::thread observer;
+    if (throws) {
+      loop.PostClosure(base::BindOnce([] { throw std::runtime_error("a task failed"); }));
+      EXPECT_THROW(RunWithSafetyLimit(loop), std::runtime_error);
+    }
+    loop.PostClosure(base::BindOnce([&] {
+      timers_in_the_task = timers_of_the_loop();
+      // Looks once the loop waits for messages again, then ends the run.
+      observer = std::thread([&] {
+        if (win_sim::WaitUntilIdle(loop_thread)) timers_while_waiting = timers_of_the_loop();
+        loop.Quit();
+      });
+    }));
+    EXPECT_EQ(RunWithSafetyLimit(loop), 0);
+    if (observer.joinable()) observer.join();
+    EXPECT_EQ(timers_in_the_task, 1u);
+    EXPECT_EQ(timers_while_waiting, std::optional<size_t>(0)) << "the loop waits with the timer";
   }
 }
 
@@ -274,7 +406,7 @@ TEST_F(MultithreadedLoopTest, ATaskThatKeepsPostingItselfLeavesTheLoopItsMessage
     EXPECT_TRUE(PostMessageW(probe, WM_USER, 1, 0));
     loop.PostClosure(base::BindOnce(again));
   }));
-  EXPECT_EQ(loop.Run(), 0);
+  EXPECT_EQ(RunWithSafetyLimit(loop), 0);
   EXPECT_EQ(handled, std::vector<int>{1});
   EXPECT_LT(runs, kLimit) << "the window message waited behind the task";
   DestroyWindow(probe);
@@ -297,7 +429,7 @@ struct ReleaseMarker {
 TEST_F(MultithreadedLoopTest, TaskPostedAfterTheEndWaitsForTheNextRun) {
   client::MainMessageLoopMultithreadedWin loop;
   loop.Quit();
-  EXPECT_EQ(loop.Run(), 0);
+  EXPECT_EQ(RunWithSafetyLimit(loop), 0);
   EXPECT_TRUE(win_sim::WindowsOfClass(L"Client_MessageWindow").empty()) << "gone with the run";
 
   bool ran = false, released = false;
@@ -308,7 +440,7 @@ TEST_F(MultithreadedLoopTest, TaskPostedAfterTheEndWaitsForTheNextRun) {
       },
       ReleaseMarker(&released)));
   ASSERT_FALSE(released) << "the task was dropped";
-  EXPECT_EQ(loop.Run(), 0);
+  EXPECT_EQ(RunWithSafetyLimit(loop), 0);
   EXPECT_TRUE(ran);
   EXPECT_TRUE(released);
   EXPECT_TRUE(win_sim::WindowsOfClass(L"Client_MessageWindow").empty());
@@ -323,10 +455,10 @@ TEST_F(MultithreadedLoopTest, RunEndedByATaskThatThrowsRunsAgain) {
     ran = true;
     loop.Quit();
   }));
-  EXPECT_THROW(loop.Run(), std::runtime_error);
+  EXPECT_THROW(RunWithSafetyLimit(loop), std::runtime_error);
   EXPECT_FALSE(ran);
   EXPECT_TRUE(win_sim::WindowsOfClass(L"Client_MessageWindow").empty()) << "gone with the run";
-  EXPECT_EQ(loop.Run(), 0);
+  EXPECT_EQ(RunWithSafetyLimit(loop), 0);
   EXPECT_TRUE(ran);
 }
 
@@ -346,7 +478,7 @@ void ExpectForeignQuitIgnoredInARun(client::MainMessageLoopMultithreadedWin& loo
       loop.Quit();
     }));
   }));
-  EXPECT_EQ(loop.Run(), 0);
+  EXPECT_EQ(RunWithSafetyLimit(loop), 0);
   EXPECT_TRUE(ran_after) << "the run ended on the other program's WM_QUIT";
   EXPECT_TRUE(capture.Contains("ignored a WM_QUIT that it did not post (code 7)",
                                cef_logging::LOGGING_WARNING));
@@ -366,7 +498,7 @@ TEST_F(MultithreadedLoopTest, WmQuitThatAnotherProgramPostsEndsNoLaterRunEither)
   client::MainMessageLoopMultithreadedWin loop;
   loop.Quit();
   loop.PostClosure(base::BindOnce([] { throw std::runtime_error("a task failed"); }));
-  EXPECT_THROW(loop.Run(), std::runtime_error);
+  EXPECT_THROW(RunWithSafetyLimit(loop), std::runtime_error);
   ExpectForeignQuitIgnoredInARun(loop);
 }
 
@@ -396,11 +528,11 @@ TEST_F(MultithreadedLoopTest, TasksLeftWithoutARunAreReleased) {
         // next.
         loop.Quit();
         loop.PostClosure(base::BindOnce(post_markers));
-        EXPECT_EQ(loop.Run(), 0);
+        EXPECT_EQ(RunWithSafetyLimit(loop), 0);
       } else {
         if (posted == Posted::kAfterTheLastRun) {
           loop.Quit();
-          EXPECT_EQ(loop.Run(), 0);
+          EXPECT_EQ(RunWithSafetyLimit(loop), 0);
         }
         post_markers();
       }
@@ -436,7 +568,7 @@ TEST_F(MultithreadedLoopTest, TasksFromManyThreadsAllRunInEachThreadsOrder) {
       poster.join();
     loop.Quit();
   });
-  EXPECT_EQ(loop.Run(), 0);
+  EXPECT_EQ(RunWithSafetyLimit(loop), 0);
   closer.join();
   for (int t = 0; t < kThreads; ++t) {
     ASSERT_EQ(seen[t].size(), static_cast<size_t>(kTasks));
@@ -516,7 +648,7 @@ TEST_F(MultithreadedLoopTest, TasksAndQuitPostedWhileTheLoopIsBusyAllRun) {
       }
     }));
 
-    EXPECT_EQ(loop.Run(), 0);
+    EXPECT_EQ(RunWithSafetyLimit(loop), 0);
     if (last_task_poster.joinable()) last_task_poster.join();
     std::vector<int> posted(kTasks);
     std::iota(posted.begin(), posted.end(), 0);
@@ -527,7 +659,9 @@ TEST_F(MultithreadedLoopTest, TasksAndQuitPostedWhileTheLoopIsBusyAllRun) {
       EXPECT_FALSE(capture.Contains("message queue is full"));
       continue;
     }
-    if (c.flood == Flood::kLasts) EXPECT_TRUE(flood->running()) << "the loop ended only after it";
+    if (c.flood == Flood::kLasts) {
+      EXPECT_TRUE(flood->running()) << "the loop ended only after it";
+    }
     flood->Stop();
     EXPECT_FALSE(flood->reached_limit()) << "the loop did not end by itself";
     EXPECT_EQ(*wakes_after_burst, 0u);
@@ -587,7 +721,7 @@ TEST_F(MultithreadedLoopTest, ForgedWakeMessagesThatNeverStopHoldNeitherTheTasks
     loop.PostClosure(base::BindOnce(link));
   }));
 
-  EXPECT_EQ(loop.Run(), 0);
+  EXPECT_EQ(RunWithSafetyLimit(loop), 0);
   const bool all_flooders_saw_the_end = orvel_test::WaitUntil([&] {
     return window_gone == kFlooders;
   });

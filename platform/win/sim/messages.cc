@@ -222,6 +222,18 @@ bool AdvanceToOwnTimerLocked(DWORD thread) {
   return true;
 }
 
+// Waits for something to arrive for a thread that found nothing to take: returns at once when a
+// sent message waits or the clock moved to one of its timers.
+void WaitIdleLocked(DWORD self, ThreadQueue& queue, std::unique_lock<std::mutex>& lock) {
+  if (!queue.sent.empty() || AdvanceToOwnTimerLocked(self)) return;
+  auto& desktop = GetDesktop();
+  queue.idle = true;
+  if (queue.answering) WakeIdleThreadsLocked();  // a loop inside a call: no answer owed here now
+  desktop.busy_changed.notify_all();
+  queue.wake.wait(lock);
+  queue.idle = false;
+}
+
 wchar_t CharForKey(WPARAM key) {
   if (key >= 'A' && key <= 'Z') return static_cast<wchar_t>(key - 'A' + 'a');
   if (key >= '0' && key <= '9') return static_cast<wchar_t>(key);
@@ -405,12 +417,20 @@ BOOL GetMessageW(LPMSG msg, HWND window, UINT filter_min, UINT filter_max) {
     if (RetrieveLocked(self, queue, window, filter_min, filter_max, true, msg, lock)) {
       return msg->message == WM_QUIT ? FALSE : TRUE;
     }
-    if (!queue.sent.empty() || AdvanceToOwnTimerLocked(self)) continue;
-    queue.idle = true;
-    if (queue.answering) WakeIdleThreadsLocked();  // a loop inside a call: no answer owed here now
-    desktop.busy_changed.notify_all();
-    queue.wake.wait(lock);
-    queue.idle = false;
+    WaitIdleLocked(self, queue, lock);
+  }
+}
+
+BOOL WaitMessage() {
+  const DWORD self = GetCurrentThreadId();
+  std::unique_lock<std::mutex> lock(GetDesktop().mutex);
+  ThreadQueue& queue = QueueLocked(self);
+  for (;;) {
+    // What a sent message did may be what the caller waits for: it looks again.
+    if (RunSentMessagesLocked(queue, lock)) return TRUE;
+    MSG msg;
+    if (RetrieveLocked(self, queue, nullptr, 0, 0, false, &msg, lock)) return TRUE;
+    WaitIdleLocked(self, queue, lock);
   }
 }
 

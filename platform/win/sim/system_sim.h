@@ -58,9 +58,9 @@ struct MessageBoxRecord {
 };
 // MessageBoxW runs a modal loop on the calling thread, with its owner disabled: it dispatches the
 // thread's sent and posted messages and due timers (and the engine's tasks, see SetModalLoopWork)
-// until the simulated user answers, which happens once the thread has nothing else to do. The box
-// goes without an answer (0) when its owner is destroyed meanwhile, or on WM_QUIT, which stays
-// queued for the loop outside.
+// until the simulated user answers, which happens once the thread has nothing else to do, or, for
+// a box held open, when the test answers it. The box goes without an answer (0) when its owner is
+// destroyed meanwhile, or on WM_QUIT, which stays queued for the loop outside.
 //
 // Message boxes dismissed so far, in order, with their answers.
 std::vector<MessageBoxRecord> MessageBoxes();
@@ -71,6 +71,17 @@ void QueueMessageBoxAnswer(int answer);
 // non-zero result is the answer; with zero, the box takes the queued answer (or its first button)
 // once what the handler set off has run.
 void SetMessageBoxHandler(std::function<int(const MessageBoxRecord&)> handler);
+// While on, each box that opens stays up until the test answers it (AnswerMessageBox), the way the
+// student would: its loop waits for messages meanwhile (WaitMessage), dispatching whatever comes.
+// It wakes for messages only: the engine's tasks of SetModalLoopWork run when something else wakes
+// it. Off by default and after Reset (which lets a held box still up answer once idle).
+void HoldMessageBoxesOpen(bool hold);
+// The boxes up now, oldest first (their answer 0).
+std::vector<MessageBoxRecord> OpenMessageBoxes();
+// Answers the held box that opened last among those not answered yet, as the student's click
+// would: it reaches the box's thread as input, which no quota refuses, and the box takes it once
+// no posted message waits. False when no held box is up.
+bool AnswerMessageBox(int answer);
 
 // Dots per inch of the screen (GetDeviceCaps LOGPIXELSX/Y). Default 96.
 void SetScreenDpi(int dpi);

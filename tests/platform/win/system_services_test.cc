@@ -1,3 +1,4 @@
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -7,7 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/win/sim/system_sim.h"
 #include "tests/platform/win/window_fixture.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -134,6 +137,71 @@ TEST_F(SystemServicesTest, MessageBoxRunsItsThreadsMessagesUntilTheUserAnswers) 
   EXPECT_TRUE(IsWindowEnabled(g_owner));
   ASSERT_EQ(win_sim::MessageBoxes().size(), 1u);
   EXPECT_EQ(win_sim::MessageBoxes()[0].answer, IDNO);
+}
+
+// A box held open stays up until the test answers it from another thread, as the student would.
+// Meanwhile its loop waits for messages without spinning (its thread is idle between them) and
+// dispatches what comes: a message another thread sends, a posted one, a timer that falls due.
+// After Reset, boxes answer themselves again.
+TEST_F(SystemServicesTest, MessageBoxHeldOpenWaitsForTheTestsAnswer) {
+  g_events.clear();
+  g_owner = Create();
+  std::atomic<int> handled{0};
+  *handler() = [&handled](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (message == WM_USER) {
+      Note("posted message");
+    } else if (message == WM_USER + 1) {
+      Note("message sent by another thread");
+    } else if (message == WM_TIMER) {
+      Note("timer");
+    } else {
+      return std::nullopt;
+    }
+    ++handled;
+    return 0;
+  };
+  const DWORD self = GetCurrentThreadId();
+  ASSERT_NE(SetTimer(g_owner, 7, 100, nullptr), 0u);
+  win_sim::HoldMessageBoxesOpen(true);
+  std::vector<win_sim::MessageBoxRecord> open;
+  bool answered_early = false;
+  std::thread student([&] {
+    EXPECT_TRUE(orvel_test::WaitUntil([] { return !win_sim::OpenMessageBoxes().empty(); }));
+    open = win_sim::OpenMessageBoxes();
+    const bool waits = win_sim::WaitUntilIdle(self);
+    EXPECT_TRUE(waits) << "the box's loop does not wait";
+    SendMessageW(g_owner, WM_USER + 1, 0, 0);
+    PostMessageW(g_owner, WM_USER, 0, 0);
+    EXPECT_TRUE(orvel_test::WaitUntil([&] { return handled == 2; }));
+    win_sim::AdvanceClock(100);  // the timer falls due
+    EXPECT_TRUE(orvel_test::WaitUntil([&] { return handled == 3; }));
+    if (waits) {
+      EXPECT_TRUE(win_sim::WaitUntilIdle(self));  // the answer wakes a waiting box
+    }
+    answered_early = !win_sim::MessageBoxes().empty();
+    EXPECT_TRUE(win_sim::AnswerMessageBox(IDNO));
+  });
+  EXPECT_EQ(MessageBoxW(g_owner, L"Quit?", L"Exam", MB_YESNO), IDNO);
+  student.join();
+  KillTimer(g_owner, 7);
+
+  EXPECT_FALSE(answered_early);
+  ASSERT_EQ(open.size(), 1u);
+  EXPECT_EQ(open[0].caption, L"Exam");
+  EXPECT_EQ(open[0].thread_id, self);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"message sent by another thread while up",
+                                                "posted message while up", "timer while up"}));
+  EXPECT_TRUE(win_sim::OpenMessageBoxes().empty());
+  EXPECT_FALSE(win_sim::AnswerMessageBox(IDOK)) << "no held box is up";
+
+  win_sim::Reset();
+  // Should the box still be held, answers it, so that the test fails instead of waiting.
+  std::atomic<bool> returned{false};
+  std::thread rescuer(
+      [&] { orvel_test::WaitUntil([&] { return returned || win_sim::AnswerMessageBox(IDCANCEL); }); });
+  EXPECT_EQ(MessageBoxW(nullptr, L"Next", L"Exam", MB_YESNO), IDYES) << "held after Reset";
+  returned = true;
+  rescuer.join();
 }
 
 TEST_F(SystemServicesTest, MessageBoxGoesWithoutAnAnswerWithItsOwnerOrOnQuit) {
