@@ -13,7 +13,8 @@
 //   turns the keyboard filter on, starts capture and game-bar detection and covers the monitors; a
 //   Ctrl-clicked link's window under a flood is made, listed by the manager and locked; the
 //   engine's delayed task, which posts itself again, runs again and again under a flood of the
-//   engine's UI thread, each time after few of the flood's messages (not behind the queue); in
+//   engine's UI thread (with Windows' quota each time before the loop has taken half a queue of
+//   the flood's messages since the engine asked: its request did not wait behind them); in
 //   strict mode, with the filter's thread flooded, each change of the page's settings brings back
 //   the hook the system had just removed (as it does a hook that answered late), and the Windows
 //   key is swallowed; the page's Finish under a flood ends the program;
@@ -274,7 +275,7 @@ class FloodTest : public orvel_test::RunMainSiteTest,
         },
         StepTimeLeft());
     const auto done = std::chrono::steady_clock::now();
-    std::string checked = step.check && left.empty() && flood_lasted ? step.check() : "";
+    const std::string checked = step.check && left.empty() && flood_lasted ? step.check() : "";
     flood_->Stop();
     EXPECT_GT(flood_->Refused(), 0u);
     const std::string counts = " (the flood posted " + std::to_string(flood_->Posted()) +
@@ -482,8 +483,8 @@ class FloodTest : public orvel_test::RunMainSiteTest,
   // the flood lasts, although Windows holds WM_TIMER back while posted messages wait; and with
   // Windows' quota each run comes before the loop has taken half a queue of the flood's messages
   // after the engine asked for it: a request that waited in the queue, behind the messages
-  // before it, would come only after the whole queue. With the external pump each request is a
-  // post of the program's own to the full queue.
+  // before it, would come only after the whole queue. With the external pump each request also
+  // posts to the full queue (refused, or let in behind the flood's messages).
   Step DelayedEngineWork(const std::shared_ptr<EngineWork>& work) {
     return Step{
         .what = "the engine's delayed work",
@@ -505,11 +506,11 @@ class FloodTest : public orvel_test::RunMainSiteTest,
               const std::size_t half_queue = win_sim::PostQuota() / 2;
               if (Racing()) {
                 EXPECT_LT(most, half_queue)
-                    << "the engine's work waited behind " << most
-                    << " messages of the flood after it was asked for: behind the queue";
+                    << "the engine's work ran " << most << " messages after the loop was asked "
+                    << "for it: the request waited behind the queue";
               }
-              return "the engine's work came after at most " + std::to_string(most) +
-                     " of the flood's messages";
+              return "the engine's work ran at most " + std::to_string(most) +
+                     " messages after it was asked for";
             }};
   }
 
