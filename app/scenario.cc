@@ -1,11 +1,13 @@
 #include "app/scenario.h"
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -34,6 +36,7 @@ std::mutex g_report_mutex;
 std::string g_shutdown_facts;  // written by the engine's shut-down observer
 std::string g_boxes;           // each message box as it was shown
 std::string g_start_facts;     // the desktop once the start-up checks have run
+std::string g_idle_facts;      // what the started program cost while left alone
 std::thread g_closer;
 std::atomic<bool> g_stop_closer{false};
 std::chrono::steady_clock::time_point g_run_win_main_time;
@@ -105,6 +108,31 @@ void RecordShutdown() {
   }
   std::lock_guard<std::mutex> lock(g_report_mutex);
   g_shutdown_facts += facts;
+}
+
+double ProcessCpuMs() {
+  timespec cpu = {};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+  return static_cast<double>(cpu.tv_sec) * 1000.0 + static_cast<double>(cpu.tv_nsec) / 1e6;
+}
+
+// Leaves the started program alone for ORVEL_IDLE_MS, if set, and records the CPU time of this
+// process (all its threads) meanwhile.
+void MeasureIdle() {
+  const char* text = Env("ORVEL_IDLE_MS");
+  const int idle_ms = text ? std::atoi(text) : 0;
+  if (idle_ms <= 0) return;
+  const double cpu_start = ProcessCpuMs();
+  const auto real_start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(idle_ms));
+  const double cpu_ms = ProcessCpuMs() - cpu_start;
+  const double real_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - real_start)
+          .count();
+  Timeline("left alone for " + std::to_string(static_cast<int>(real_ms)) + " ms: " +
+           std::to_string(static_cast<int>(cpu_ms)) + " ms of CPU");
+  std::lock_guard<std::mutex> lock(g_report_mutex);
+  g_idle_facts += "idle\t" + std::to_string(cpu_ms) + "\t" + std::to_string(real_ms) + "\n";
 }
 
 // The owner is read while the box is up: it may be gone by the end of the run.
@@ -273,6 +301,7 @@ void CloseAfterStart() {
     const HWND main_window = g_main_window;
     if (page && main_window && IsWindow(main_window) && !win_sim::Hooks().empty()) {
       RecordStart(main_window);
+      MeasureIdle();
       TypeSystemKeys("permissive");
       TellStartPage(*page);
       // Only the testing application has the test to begin; another start page is closed at once.
@@ -317,7 +346,7 @@ void FinishScenario(int exit_code) {
   std::lock_guard<std::mutex> lock(g_report_mutex);
   report << "process\t" << role << "\texit\t" << exit_code << "\n"
          << "peak-kb\t" << role << "\t" << PeakResidentKilobytes() << "\n"
-         << g_start_facts << g_boxes << g_shutdown_facts;
+         << g_start_facts << g_idle_facts << g_boxes << g_shutdown_facts;
   if (g_start_page) {
     report << "page\t" << g_start_page->url << "\t" << g_start_page->renderer_pid << "\t"
            << g_start_page->scripts_run << "\t" << g_start_page->scripts_failed << "\t"

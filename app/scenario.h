@@ -3,9 +3,12 @@
 //                            bundled testing application (the keys again in strict mode, a link
 //                            outside its address list) and close the main window if the page
 //                            did not
-//   ORVEL_REPORT             file that receives what the run showed (message boxes, the desktop
-//                            and how each renderer process ended when the engine shut down), one
-//                            fact per line
+//   ORVEL_IDLE_MS            with ORVEL_CLOSE_AFTER_START: once the program has started, leave it
+//                            alone that long first and report the browser process's CPU time
+//                            meanwhile
+//   ORVEL_REPORT             file that receives what the run showed (message boxes, the desktop,
+//                            the idle CPU time and how each renderer process ended when the engine
+//                            shut down), one fact per line
 #pragma once
 
 #include <string>

@@ -92,7 +92,7 @@ void SetUpWorld(const std::string& executable, const std::string& library) {
   // Pages run in renderer processes: this executable again, with "--type=renderer".
   cef_sim::SetStartRenderers(true);
   ObserveRun(ServeBundledSite(std::filesystem::path(executable).parent_path()));
-  win_sim::SetClockAdvancesWhenIdle(true);
+  win_sim::SetClockFollowsRealTime(true);
   cef_sim::SetUseVirtualClock(false);
 
   // The library's string table, compiled into the library on Windows.

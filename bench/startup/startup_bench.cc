@@ -5,23 +5,15 @@
 // memory of the browser and the renderer processes. Goal: under 200 ms and under 100 MB. A run in
 // which the program or one of its renderer processes did not end with 0 ends in an error.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "bench/startup/program_runs.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 struct RunReport {
   double start_page_ms = -1;  // RunWinMain to the start page's script having run
@@ -31,18 +23,9 @@ struct RunReport {
   bool renderers_ended = true;  // each of them ended with 0
 };
 
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> fields;
-  std::istringstream in(line);
-  for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
-  return fields;
-}
-
-RunReport ReadReport(const fs::path& path) {
+RunReport ReadReport(const orvel_bench::ProgramRuns& runs) {
   RunReport report;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) {
-    const std::vector<std::string> fields = Fields(line);
+  for (const std::vector<std::string>& fields : runs.ReportFacts()) {
     if (fields.size() == 6 && fields[0] == "page") report.start_page_ms = std::stod(fields[5]);
     if (fields.size() == 3 && fields[0] == "peak-kb") {
       long& peak = fields[1] == "browser" ? report.browser_peak_kb : report.renderer_peak_kb;
@@ -57,47 +40,24 @@ RunReport ReadReport(const fs::path& path) {
 }
 
 void BM_StartPageScriptRunningInItsRenderer(benchmark::State& state) {
-  std::string pattern = (fs::temp_directory_path() / "orvel-bench-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) {
+  const orvel_bench::ProgramRuns runs;
+  if (!runs.ok()) {
     state.SkipWithError("no temporary folder");
     return;
   }
-  const fs::path root = pattern;
-  const fs::path report_path = root / "report";
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry; ++entry) environment.push_back(*entry);
-  environment.push_back("ORVEL_DISK_ROOT=" + (root / "disk").string());
-  environment.push_back("ORVEL_REPORT=" + report_path.string());
-  environment.push_back("ORVEL_LOG_FILE=" + (root / "log").string());
-  environment.push_back("ORVEL_CLOSE_AFTER_START=1");
-  environment.push_back("ORVEL_MONITORS=2");
-  std::vector<char*> envp;
-  for (auto& e : environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string executable = ORVEL_BOOTSTRAP;
-  std::vector<char*> argv = {executable.data(), nullptr};
-
   long browser_peak_kb = 0, renderer_peak_kb = 0;
   double whole_run_ms = 0;
   for (auto _ : state) {
-    std::error_code ignored;
-    fs::remove(report_path, ignored);
     const auto started = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, executable.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
-      state.SkipWithError("cannot start the bootstrap");
-      break;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const std::string failure = runs.Run();
     whole_run_ms +=
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
             .count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      state.SkipWithError("the program did not end with 0");
+    if (!failure.empty()) {
+      state.SkipWithError(failure.c_str());
       break;
     }
-    const RunReport report = ReadReport(report_path);
+    const RunReport report = ReadReport(runs);
     if (report.start_page_ms < 0) {
       state.SkipWithError("the start page did not run in a renderer");
       break;
@@ -116,8 +76,6 @@ void BM_StartPageScriptRunningInItsRenderer(benchmark::State& state) {
   state.counters["browser_peak_MB"] = static_cast<double>(browser_peak_kb) / 1024.0;
   state.counters["renderer_peak_MB"] = static_cast<double>(renderer_peak_kb) / 1024.0;
   state.counters["peak_MB"] = static_cast<double>(browser_peak_kb + renderer_peak_kb) / 1024.0;
-  std::error_code ignored;
-  fs::remove_all(root, ignored);
 }
 BENCHMARK(BM_StartPageScriptRunningInItsRenderer)
     ->Unit(benchmark::kMillisecond)

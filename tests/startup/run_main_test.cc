@@ -110,7 +110,7 @@ TEST_P(RunMainEndTest, TheDesktopTheTasksLeftAndTheLogAreDoneBeforeTheEngineShut
   const EndCase& c = GetParam();
   SetSwitches(c.switches);
   // No quiet second ends a flood before the program does.
-  win_sim::SetClockAdvancesWhenIdle(false);
+  win_sim::SetClockFollowsRealTime(false);
   cef_sim::ScopedLogCapture log(cef_logging::LOGGING_WARNING);
   g_log = &log;
   // Once the keyboard filter is on, another program sends the test's window two commands it

@@ -76,7 +76,7 @@ class EntryPointTest : public InstalledProgramTest {
     if (HasFatalFailure()) return;
     win_sim::Reset();
     win_sim::SetDiskRoot(disk_);
-    win_sim::SetClockAdvancesWhenIdle(true);
+    win_sim::SetClockFollowsRealTime(true);
     cef_sim::SetUseVirtualClock(false);
     const std::filesystem::path install = disk_ / kInstallFolderOnDisk;
     std::filesystem::create_directories(install);

@@ -57,6 +57,7 @@ void NotifyLocked(DWORD thread) {
 
 void WakeAllLocked() {
   auto& desktop = GetDesktop();
+  desktop.timers_changed.notify_all();
   for (auto& [thread, queue] : desktop.queues) queue.wake.notify_all();
   for (auto& [thread, callback] : desktop.arrival_callbacks) callback();
 }
@@ -89,7 +90,7 @@ void RecordLocked(std::vector<MessageRecord>* log, HWND hwnd, UINT message, WPAR
   log->push_back(MessageRecord{hwnd, message, wparam, lparam});
 }
 
-ULONGLONG TickCount64Locked() { return kTickBase + GetDesktop().clock_ms; }
+ULONGLONG TickCount64Locked() { return kTickBase + ClockNowLocked(); }
 DWORD TickCountLocked() { return static_cast<DWORD>(TickCount64Locked()); }
 
 void ResetWindows() {
@@ -115,7 +116,7 @@ void ResetWindowsLocked() {
   desktop.busy_until.clear();
   desktop.busy_changed.notify_all();
   desktop.clock_ms = 0;
-  desktop.advance_when_idle = false;
+  desktop.real_time_since.reset();
   desktop.next_handle = kFirstHandle;
   desktop.next_serial = 0;
   desktop.next_thread_timer_id = 0;

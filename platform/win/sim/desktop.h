@@ -3,6 +3,7 @@
 // procedures, timer procedures, hooks, test handlers).
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -77,7 +78,6 @@ struct ThreadQueue {
   int quit_code = 0;
   std::condition_variable wake;
   bool idle = false;  // waiting in GetMessageW with nothing to do
-  int answering = 0;  // sent messages and hook calls running on the thread
   // Set by win_sim::KeepQueueFull: the message that takes each place the thread frees in its full
   // queue.
   std::optional<UINT> kept_full_by;
@@ -91,6 +91,8 @@ struct Timer {
   TIMERPROC proc;
   DWORD thread;
   std::uint64_t serial;
+  // Its thread, which runs a loop of its own (an arrival callback), was told that it is due.
+  bool announced = false;
 };
 
 struct Monitor {
@@ -109,8 +111,14 @@ struct Desktop {
   std::unordered_map<DWORD, ThreadQueue> queues;
   std::vector<Timer> timers;
   std::map<std::wstring, UINT> registered_messages;  // kept across resets, like atoms
+  // The clock's explicit advances (AdvanceClock, Sleep, a wait for a busy thread); while it follows
+  // real time, the real time since real_time_since is added (ClockNowLocked).
   std::uint64_t clock_ms = 0;
-  bool advance_when_idle = false;
+  std::optional<std::chrono::steady_clock::time_point> real_time_since;
+  // Notified when a timer is armed, the clock moves by an advance or an arrival callback changes:
+  // wakes the thread that tells loops of their own that a timer is due.
+  std::condition_variable timers_changed;
+  bool announcer_started = false;  // for the whole process
   std::uintptr_t next_handle = 0;
   std::uint64_t next_serial = 0;
   ATOM next_atom = 0;
@@ -146,6 +154,12 @@ bool IsTopLevel(const Window& window);
 RECT ClientRectOf(const Window& window);  // in screen coordinates
 void RecordLocked(std::vector<MessageRecord>* log, HWND hwnd, UINT message, WPARAM wparam,
                   LPARAM lparam);
+// The virtual clock in milliseconds since the reset, and the real instant at which it reaches
+// `clock_ms` while it follows real time, in the past once it has (nothing when it does not).
+std::uint64_t ClockNowLocked();
+std::optional<std::chrono::steady_clock::time_point> RealTimeOfLocked(std::uint64_t clock_ms);
+// Sets the timer's next due time.
+void ArmTimerLocked(Timer& timer, std::uint64_t due);
 DWORD TickCountLocked();
 ULONGLONG TickCount64Locked();
 void PlaceInZOrderLocked(Window* window, HWND insert_after);
@@ -181,10 +195,10 @@ void ForgetShellWindowsLocked();
 
 // Runs `call` on `thread` the way a sent message runs there (directly when it is this thread);
 // false when it did not answer within `timeout_ms` on the virtual clock (negative: no limit),
-// judged by the clock at the moment it answered. The idle advance waits while it runs. A
-// thread inside BusyFor takes nothing until its task ends: the caller waits for it on the clock,
-// moving the clock on itself. A thread that takes no messages for another reason is given up on
-// after kSafetyNetMs of real time.
+// judged by the clock at the moment it answered; while the clock follows real time the caller
+// gives up once it reaches the timeout. A thread inside BusyFor takes nothing until its task ends:
+// the caller waits for it on the clock, moving the clock on itself. A thread that takes no
+// messages for another reason is given up on after kSafetyNetMs of real time.
 bool CallOnThread(DWORD thread, std::function<LRESULT()> call, int timeout_ms, LRESULT* result);
 
 // Parts of the window manager reset by win_sim::Reset.

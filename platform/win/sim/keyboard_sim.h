@@ -28,8 +28,9 @@ struct KeyRecord {
 //   HKEY_CURRENT_USER\Control Panel\Desktop when set and smaller) is removed without notice and
 //   the event goes to the next hook. The time is the desktop's virtual clock from the event to
 //   the answer (a hook that calls Sleep or AdvanceClock takes that long; a thread inside
-//   win_sim::BusyFor makes the key wait for it on that clock). A thread that takes no messages
-//   otherwise is given up on after a real-time safety net far above the timeout.
+//   win_sim::BusyFor makes the key wait for it on that clock). While the clock follows real time,
+//   a thread that takes no messages is given up on once the timeout has passed in real time;
+//   otherwise after a real-time safety net far above the timeout.
 // - A thread's hooks are removed when the thread ends.
 // - SendInput from inside a hook queues its events behind the event being handled: they pass
 //   the hooks (as injected) after it, before the call that typed it returns.

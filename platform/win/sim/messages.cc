@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -38,20 +39,12 @@ namespace {
 // thread sent, and back to what it was when the handler returns.
 thread_local DWORD t_in_send_state = ISMEX_NOSEND;
 
-// Threads waiting idle may have been refused the clock's advance while an answer was owed.
-void WakeIdleThreadsLocked() {
-  for (auto& [thread, queue] : GetDesktop().queues) {
-    if (queue.idle) queue.wake.notify_all();
-  }
-}
-
 // Runs the messages other threads sent to this one. Holds `lock` on entry and on return.
 bool RunSentMessagesLocked(ThreadQueue& queue, std::unique_lock<std::mutex>& lock) {
   bool ran = false;
   while (!queue.sent.empty()) {
     auto sent = queue.sent.front();
     queue.sent.pop_front();
-    ++queue.answering;
     lock.unlock();
     LRESULT result;
     if (sent->call) {
@@ -62,12 +55,10 @@ bool RunSentMessagesLocked(ThreadQueue& queue, std::unique_lock<std::mutex>& loc
       t_in_send_state = outer_state;
     }
     lock.lock();
-    --queue.answering;
     sent->result = result;
-    sent->answered_ms = GetDesktop().clock_ms;
+    sent->answered_ms = ClockNowLocked();
     sent->done = true;
     NotifyLocked(sent->sender);
-    WakeIdleThreadsLocked();
     ran = true;
   }
   return ran;
@@ -95,9 +86,10 @@ bool MatchesLocked(HWND msg_hwnd, UINT message, HWND filter, UINT min, UINT max)
 
 Timer* DueTimerLocked(DWORD thread, HWND filter, UINT min, UINT max) {
   auto& desktop = GetDesktop();
+  const std::uint64_t now = ClockNowLocked();
   Timer* best = nullptr;
   for (auto& timer : desktop.timers) {
-    if (timer.thread != thread || timer.due > desktop.clock_ms) continue;
+    if (timer.thread != thread || timer.due > now) continue;
     if (!MatchesLocked(timer.hwnd, WM_TIMER, filter, min, max)) continue;
     if (!best || timer.due < best->due || (timer.due == best->due && timer.serial < best->serial)) {
       best = &timer;
@@ -185,52 +177,52 @@ bool RetrieveLocked(DWORD thread, ThreadQueue& queue, HWND filter, UINT min, UIN
   if (Timer* timer = DueTimerLocked(thread, filter, min, max)) {
     *out = MSG{timer->hwnd, WM_TIMER, timer->id, reinterpret_cast<LPARAM>(timer->proc),
                TickCountLocked(), {0, 0}};
-    if (remove) timer->due = GetDesktop().clock_ms + timer->elapse;
+    if (remove) ArmTimerLocked(*timer, ClockNowLocked() + timer->elapse);
     return true;
   }
   return false;
 }
 
-// True while a thread other than `self` owes an answer to a sent message or a hook call: one waits
-// in its queue (it may not have woken yet), or one runs there and the thread is not idle in a
-// message loop inside it. A thread inside BusyFor waits on the clock itself and owes nothing.
-bool AnswerOwedLocked(DWORD self) {
+// The real instant at which the earliest of the thread's timers that the filter takes falls due,
+// while the clock follows real time. Timers already due that the filter leaves wake nothing.
+std::optional<std::chrono::steady_clock::time_point> NextOwnTimerLocked(DWORD thread, HWND filter,
+                                                                        UINT min, UINT max) {
   auto& desktop = GetDesktop();
-  for (const auto& [thread, queue] : desktop.queues) {
-    if (thread == self || desktop.busy_until.count(thread)) continue;
-    if (!queue.sent.empty() || (queue.answering > 0 && !queue.idle)) return true;
-  }
-  return false;
-}
-
-// With the idle advance on, moves the clock to this thread's next timer, but only when the whole
-// desktop is idle: time does not leap while another thread still works on an answer (a key waits
-// for its hook meanwhile). True when it moved.
-bool AdvanceToOwnTimerLocked(DWORD thread) {
-  auto& desktop = GetDesktop();
-  if (!desktop.advance_when_idle || AnswerOwedLocked(thread)) return false;
-  bool found = false;
-  std::uint64_t next = 0;
+  if (!desktop.real_time_since) return std::nullopt;
+  const std::uint64_t now = ClockNowLocked();
+  std::optional<std::uint64_t> next;
   for (const auto& timer : desktop.timers) {
-    if (timer.thread != thread) continue;
-    if (!found || timer.due < next) next = timer.due;
-    found = true;
+    if (timer.thread != thread || timer.due <= now) continue;
+    if (!MatchesLocked(timer.hwnd, WM_TIMER, filter, min, max)) continue;
+    if (!next || timer.due < *next) next = timer.due;
   }
-  if (!found || next <= desktop.clock_ms) return false;
-  desktop.clock_ms = next;
-  WakeAllLocked();
-  return true;
+  if (!next) return std::nullopt;
+  return RealTimeOfLocked(*next);
 }
 
-// Waits for something to arrive for a thread that found nothing to take: returns at once when a
-// sent message waits or the clock moved to one of its timers.
-void WaitIdleLocked(DWORD self, ThreadQueue& queue, std::unique_lock<std::mutex>& lock) {
-  if (!queue.sent.empty() || AdvanceToOwnTimerLocked(self)) return;
+// The timer of this thread that a WM_TIMER names, when it runs that procedure.
+bool IsOwnTimerLocked(HWND hwnd, UINT_PTR id, TIMERPROC procedure) {
+  const DWORD self = GetCurrentThreadId();
+  const auto& timers = GetDesktop().timers;
+  return std::any_of(timers.begin(), timers.end(), [&](const Timer& timer) {
+    return timer.hwnd == hwnd && timer.id == id && timer.thread == self && timer.proc == procedure;
+  });
+}
+
+// Waits for something to arrive for a thread that found nothing to take (a sent or posted
+// message, a quit, any wake) or, while the clock follows real time, until the earliest of its
+// timers that the filter takes falls due. Returns at once when a sent message waits.
+void WaitIdleLocked(DWORD self, ThreadQueue& queue, HWND filter, UINT min, UINT max,
+                    std::unique_lock<std::mutex>& lock) {
+  if (!queue.sent.empty()) return;
   auto& desktop = GetDesktop();
   queue.idle = true;
-  if (queue.answering) WakeIdleThreadsLocked();  // a loop inside a call: no answer owed here now
   desktop.busy_changed.notify_all();
-  queue.wake.wait(lock);
+  if (const auto timer = NextOwnTimerLocked(self, filter, min, max)) {
+    queue.wake.wait_until(lock, *timer);
+  } else {
+    queue.wake.wait(lock);
+  }
   queue.idle = false;
 }
 
@@ -278,16 +270,12 @@ bool CallOnThread(DWORD thread, std::function<LRESULT()> call, int timeout_ms, L
   const DWORD self = GetCurrentThreadId();
   auto& desktop = GetDesktop();
   std::unique_lock<std::mutex> lock(desktop.mutex);
-  const std::uint64_t deadline = desktop.clock_ms + static_cast<std::uint64_t>(timeout_ms);
+  const std::uint64_t deadline = ClockNowLocked() + static_cast<std::uint64_t>(timeout_ms);
   if (thread == self) {
-    ThreadQueue& own = QueueLocked(self);
-    ++own.answering;
     lock.unlock();
     *result = call();
     lock.lock();
-    --own.answering;
-    WakeIdleThreadsLocked();
-    return timeout_ms < 0 || desktop.clock_ms <= deadline;
+    return timeout_ms < 0 || ClockNowLocked() <= deadline;
   }
   auto sent = std::make_shared<SentMessage>(SentMessage{nullptr, 0, 0, 0, self});
   sent->call = std::move(call);
@@ -303,25 +291,31 @@ bool CallOnThread(DWORD thread, std::function<LRESULT()> call, int timeout_ms, L
   while (!sent->done) {
     if (RunSentMessagesLocked(own, lock)) continue;
     if (timeout_ms >= 0) {
-      bool give_up = desktop.clock_ms >= deadline;
+      const std::uint64_t now = ClockNowLocked();
+      bool give_up = now >= deadline;
       auto busy = desktop.busy_until.find(thread);
-      if (!give_up && busy != desktop.busy_until.end() && busy->second > desktop.clock_ms &&
-          waiting()) {
+      if (!give_up && busy != desktop.busy_until.end() && busy->second > now && waiting()) {
         // Nothing runs there before its task ends: the caller waits that long, or its timeout.
-        const std::uint64_t step = std::min(busy->second, deadline) - desktop.clock_ms;
+        const std::uint64_t step = std::min(busy->second, deadline) - now;
         lock.unlock();
         win_sim::AdvanceClock(step);
         lock.lock();
         continue;
       }
-      if (!give_up && own.wake.wait_until(lock, safety_net) == std::cv_status::timeout) {
-        give_up = !sent->done;
+      if (!give_up) {
+        // Woken by the answer, by a move of the clock, or by the real time reaching the timeout.
+        const auto timeout_at = RealTimeOfLocked(deadline);
+        const bool by_clock = timeout_at && *timeout_at < safety_net;
+        if (own.wake.wait_until(lock, by_clock ? *timeout_at : safety_net) ==
+                std::cv_status::timeout &&
+            !by_clock) {
+          give_up = !sent->done;
+        }
       }
       if (give_up) {
-              // Not answered in time: withdraw it if it has not started; a late answer is dropped.
+        // Not answered in time: withdraw it if it has not started; a late answer is dropped.
         auto& queue = target.sent;
         queue.erase(std::remove(queue.begin(), queue.end(), sent), queue.end());
-        WakeIdleThreadsLocked();
         return false;
       }
     } else {
@@ -417,7 +411,7 @@ BOOL GetMessageW(LPMSG msg, HWND window, UINT filter_min, UINT filter_max) {
     if (RetrieveLocked(self, queue, window, filter_min, filter_max, true, msg, lock)) {
       return msg->message == WM_QUIT ? FALSE : TRUE;
     }
-    WaitIdleLocked(self, queue, lock);
+    WaitIdleLocked(self, queue, window, filter_min, filter_max, lock);
   }
 }
 
@@ -430,7 +424,7 @@ BOOL WaitMessage() {
     if (RunSentMessagesLocked(queue, lock)) return TRUE;
     MSG msg;
     if (RetrieveLocked(self, queue, nullptr, 0, 0, false, &msg, lock)) return TRUE;
-    WaitIdleLocked(self, queue, lock);
+    WaitIdleLocked(self, queue, nullptr, 0, 0, lock);
   }
 }
 
@@ -469,6 +463,9 @@ BOOL TranslateMessage(const MSG* msg) {
   }
 }
 
+// A WM_TIMER with a procedure calls it instead of the window procedure, and only for a timer that
+// this thread set with that procedure: another program can post a WM_TIMER with any lParam, and
+// Windows ignores one whose procedure no timer of the thread's has.
 LRESULT DispatchMessageW(const MSG* msg) {
   if (!msg) return 0;
   if (msg->message == WM_TIMER && msg->lParam) {
@@ -476,6 +473,7 @@ LRESULT DispatchMessageW(const MSG* msg) {
     DWORD tick;
     {
       std::lock_guard<std::mutex> lock(GetDesktop().mutex);
+      if (!IsOwnTimerLocked(msg->hwnd, msg->wParam, proc)) return 0;
       tick = TickCountLocked();
     }
     proc(msg->hwnd, WM_TIMER, msg->wParam, tick);
@@ -528,21 +526,27 @@ void SetMessageArrivalCallback(DWORD thread_id, std::function<void()> callback) 
   } else {
     desktop.arrival_callbacks.erase(thread_id);
   }
+  desktop.timers_changed.notify_all();  // its timers are told of from now on, or no longer
 }
 
 void BusyFor(std::uint64_t milliseconds) {
   const DWORD self = GetCurrentThreadId();
   auto& desktop = GetDesktop();
   std::unique_lock<std::mutex> lock(desktop.mutex);
-  const std::uint64_t until = desktop.clock_ms + milliseconds;
+  const std::uint64_t until = ClockNowLocked() + milliseconds;
   desktop.busy_until[self] = until;
   desktop.busy_changed.notify_all();
   WakeAllLocked();
   ThreadQueue& own = QueueLocked(self);
   const auto safety_net =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(kSafetyNetMs);
-  while (desktop.busy_until.count(self) && desktop.clock_ms < until) {
-    if (own.wake.wait_until(lock, safety_net) == std::cv_status::timeout) break;
+  while (desktop.busy_until.count(self) && ClockNowLocked() < until) {
+    const auto end = RealTimeOfLocked(until);
+    if (own.wake.wait_until(lock, end ? std::min(*end, safety_net) : safety_net) ==
+            std::cv_status::timeout &&
+        std::chrono::steady_clock::now() >= safety_net) {
+      break;
+    }
   }
   desktop.busy_until.erase(self);
   desktop.busy_changed.notify_all();
@@ -639,12 +643,5 @@ void RefillKeptFullLocked(DWORD thread, ThreadQueue& queue) {
 }
 
 }  // namespace internal
-
-void SetClockAdvancesWhenIdle(bool on) {
-  auto& desktop = GetDesktop();
-  std::lock_guard<std::mutex> lock(desktop.mutex);
-  desktop.advance_when_idle = on;
-  WakeAllLocked();
-}
 
 }  // namespace win_sim

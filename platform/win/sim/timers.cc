@@ -9,7 +9,62 @@ using namespace win_sim::internal;
 namespace {
 constexpr LONGLONG kCounterFrequency = 10000000;  // 10 MHz, as on current Windows
 constexpr UINT_PTR kFirstThreadTimerId = 0x7FF0;
+
+// Threads that run a loop of their own (an arrival callback) wait for their tasks, not in
+// GetMessageW: while the clock follows real time, this thread tells each when one of its timers
+// falls due, once for each due time.
+void AnnounceDueTimers() {
+  auto& desktop = GetDesktop();
+  std::unique_lock<std::mutex> lock(desktop.mutex);
+  for (;;) {
+    std::optional<std::chrono::steady_clock::time_point> next;
+    if (desktop.real_time_since) {
+      const std::uint64_t now = ClockNowLocked();
+      for (auto& timer : desktop.timers) {
+        if (timer.announced || !desktop.arrival_callbacks.count(timer.thread)) continue;
+        if (timer.due <= now) {
+          timer.announced = true;
+          NotifyLocked(timer.thread);
+          continue;
+        }
+        const auto at = RealTimeOfLocked(timer.due);
+        if (at && (!next || *at < *next)) next = at;
+      }
+    }
+    if (next) {
+      desktop.timers_changed.wait_until(lock, *next);
+    } else {
+      desktop.timers_changed.wait(lock);
+    }
+  }
+}
 }  // namespace
+
+namespace win_sim::internal {
+
+std::uint64_t ClockNowLocked() {
+  const auto& desktop = GetDesktop();
+  if (!desktop.real_time_since) return desktop.clock_ms;
+  const auto real = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - *desktop.real_time_since);
+  return desktop.clock_ms + static_cast<std::uint64_t>(real.count());
+}
+
+std::optional<std::chrono::steady_clock::time_point> RealTimeOfLocked(std::uint64_t clock_ms) {
+  const auto& desktop = GetDesktop();
+  if (!desktop.real_time_since) return std::nullopt;
+  // A time the clock has passed by an advance lies before the clock began to follow.
+  const std::uint64_t followed = clock_ms > desktop.clock_ms ? clock_ms - desktop.clock_ms : 0;
+  return *desktop.real_time_since + std::chrono::milliseconds(followed);
+}
+
+void ArmTimerLocked(Timer& timer, std::uint64_t due) {
+  timer.due = due;
+  timer.announced = false;
+  GetDesktop().timers_changed.notify_all();
+}
+
+}  // namespace win_sim::internal
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC procedure) {
   auto& desktop = GetDesktop();
@@ -33,14 +88,14 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC procedure) {
     if (timer.hwnd == hwnd && timer.id == id && (hwnd || timer.thread == self)) existing = &timer;
   }
   if (!hwnd && !existing) id = kFirstThreadTimerId + desktop.next_thread_timer_id++;
-  const std::uint64_t due = desktop.clock_ms + elapse;
-  if (existing) {
-    existing->elapse = elapse;
-    existing->due = due;
-    existing->proc = procedure;
-  } else {
-    desktop.timers.push_back(Timer{hwnd, id, elapse, due, procedure, self, desktop.next_serial++});
+  const std::uint64_t due = ClockNowLocked() + elapse;
+  if (!existing) {
+    existing = &desktop.timers.emplace_back(
+        Timer{hwnd, id, elapse, due, procedure, self, desktop.next_serial++});
   }
+  existing->elapse = elapse;
+  existing->proc = procedure;
+  ArmTimerLocked(*existing, due);
   NotifyLocked(self);
   return hwnd ? (id ? id : 1) : id;
 }
@@ -86,7 +141,24 @@ namespace win_sim {
 
 std::uint64_t ClockMs() {
   std::lock_guard<std::mutex> lock(GetDesktop().mutex);
-  return GetDesktop().clock_ms;
+  return ClockNowLocked();
+}
+
+void SetClockFollowsRealTime(bool on) {
+  auto& desktop = GetDesktop();
+  std::lock_guard<std::mutex> lock(desktop.mutex);
+  if (on == desktop.real_time_since.has_value()) return;
+  if (on) {
+    desktop.real_time_since = std::chrono::steady_clock::now();
+    if (!desktop.announcer_started) {
+      desktop.announcer_started = true;
+      std::thread(&AnnounceDueTimers).detach();
+    }
+  } else {
+    desktop.clock_ms = ClockNowLocked();
+    desktop.real_time_since.reset();
+  }
+  WakeAllLocked();
 }
 
 namespace {

@@ -128,19 +128,21 @@ struct TimerInfo {
 };
 std::vector<TimerInfo> Timers();
 
-// The virtual clock, in milliseconds since the desktop started (or was reset). Timers fall due
-// only when it moves: by AdvanceClock, by Sleep, or by a thread that waits for messages with
-// nothing to do while SetClockAdvancesWhenIdle is on (it jumps to its own next timer). That jump
-// waits while another thread owes an answer to a sent message or a hook call (one is queued there,
-// or runs there outside a message loop of its own), unless that thread is inside BusyFor: the
-// desktop is idle only when every thread is, so a key never waits on its hook through a jump.
+// The virtual clock, in milliseconds since the desktop started (or was reset). It moves by
+// AdvanceClock and Sleep (and by a wait for a thread inside BusyFor) and, while
+// SetClockFollowsRealTime is on, also with real (steady) time, as Windows' own clock does: never
+// ahead of real time but for those advances, whatever the threads do. Every reader sees it: the
+// tick count, timers, hook timeouts. Then a thread waiting for messages with a timer of its own
+// waits in real time until the timer is due (a 33 ms timer comes about 30 times a second), and
+// one that runs a loop of its own (SetMessageArrivalCallback) is told when its timer is due.
+// While off (after a reset), the clock stands still between advances.
 std::uint64_t ClockMs();
 void AdvanceClock(std::uint64_t milliseconds);
-void SetClockAdvancesWhenIdle(bool on);
+void SetClockFollowsRealTime(bool on);
 // The calling thread works on one task for `milliseconds` of the virtual clock and takes no
 // messages meanwhile: a key whose hook runs there waits for it, moving the clock on, up to the
 // hook timeout. Returns when the clock reaches the task's end (moved by AdvanceClock, by such
-// waits, or by a reset), or after a real-time safety net.
+// waits, by real time while the clock follows it, or by a reset), or after a real-time safety net.
 void BusyFor(std::uint64_t milliseconds);
 // Waits until the thread is inside BusyFor; false after the real-time safety net.
 bool WaitUntilBusy(DWORD thread_id);

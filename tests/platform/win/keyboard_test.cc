@@ -410,57 +410,64 @@ TEST_F(KeyboardTest, InputSentFromAHookFollowsTheEventItHandles) {
   EXPECT_EQ(SendInput(1, &wrong, 3), 0u);
 }
 
-// The idle advance moves the clock only when the whole desktop is idle: a thread that waits with a
-// far timer while a hook's thread is still answering a key leaves the clock alone, so the hook is
-// in time; once the hook has answered, the clock moves on to that timer.
-TEST_F(KeyboardTest, IdleThreadDoesNotMoveTheClockWhileAHookAnswers) {
-  win_sim::SetClockAdvancesWhenIdle(true);
-  static DWORD idler_id = 0;
-  std::promise<DWORD> idler_ready;
-  std::promise<std::uint64_t> timer_fired;
-  std::thread idler([&] {
-    MSG msg;
-    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // makes the thread's queue
-    idler_ready.set_value(GetCurrentThreadId());
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-      if (msg.message == WM_USER) SetTimer(nullptr, 0, 5000, nullptr);
-      if (msg.message != WM_TIMER) continue;
-      KillTimer(nullptr, msg.wParam);
-      timer_fired.set_value(win_sim::ClockMs());
+// While the clock follows real time, a hook is judged by the real time its thread takes: one whose
+// thread takes no messages is removed once the timeout has passed, not after the safety net; one
+// whose thread takes its messages is in time, while another thread waits with a far timer.
+TEST_F(KeyboardTest, HookIsJudgedInRealTimeWhileTheClockFollowsIt) {
+  struct Case {
+    const char* name;
+    bool takes_messages;
+    DWORD registry_timeout;  // 0: the default of 1,000 ms
+  };
+  const Case cases[] = {
+      {"its thread takes no messages", false, 100},
+      {"its thread takes its messages", true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    win_sim::Reset();
+    win_sim::SetClockFollowsRealTime(true);
+    if (c.registry_timeout) {
+      win_sim::SetRegistryDword(HKEY_CURRENT_USER, L"Control Panel\\Desktop",
+                                L"LowLevelHooksTimeout", c.registry_timeout);
     }
-  });
-  idler_id = idler_ready.get_future().get();
+    std::promise<DWORD> idler_ready;
+    std::thread idler([&] {
+      MSG msg;
+      PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // makes the thread's queue
+      SetTimer(nullptr, 0, 5000, nullptr);
+      idler_ready.set_value(GetCurrentThreadId());
+      while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+      }
+    });
+    const DWORD idler_id = idler_ready.get_future().get();
+    std::promise<DWORD> installed;
+    std::promise<void> release;
+    std::thread hook_thread([&] {
+      SetWindowsHookExA(WH_KEYBOARD_LL, [](int, WPARAM, LPARAM) -> LRESULT { return 1; }, nullptr,
+                        0);
+      installed.set_value(GetCurrentThreadId());
+      if (!c.takes_messages) release.get_future().wait();
+      MSG msg;
+      while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    });
+    const DWORD hook_thread_id = installed.get_future().get();
 
-  std::promise<DWORD> installed;
-  std::thread hook_thread([&] {
-    SetWindowsHookExA(
-        WH_KEYBOARD_LL,
-        [](int, WPARAM, LPARAM) -> LRESULT {
-          // The other thread sets a far timer and waits for messages, all while this hook runs.
-          PostThreadMessageW(idler_id, WM_USER, 0, 0);
-          EXPECT_TRUE(win_sim::WaitUntilIdle(idler_id));
-          return 1;
-        },
-        nullptr, 0);
-    installed.set_value(GetCurrentThreadId());
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
-  });
-  const DWORD hook_thread_id = installed.get_future().get();
+    auto typed = std::async(std::launch::async, [] { return win_sim::KeyDown('A'); });
+    // Far below the real-time safety net that a key waiting on nothing but it would reach.
+    const bool answered = typed.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(answered) << "the key waited past its hook's timeout";
+    release.set_value();
+    const win_sim::KeyRecord key = typed.get();
+    EXPECT_EQ(key.timed_out, !c.takes_messages);
+    EXPECT_EQ(key.swallowed, c.takes_messages);
+    EXPECT_EQ(win_sim::Hooks().size(), c.takes_messages ? 1u : 0u);
 
-  const std::uint64_t start = win_sim::ClockMs();
-  const win_sim::KeyRecord key = win_sim::KeyDown('A');
-  EXPECT_FALSE(key.timed_out);
-  EXPECT_TRUE(key.swallowed);
-  EXPECT_EQ(win_sim::Hooks().size(), 1u) << "the hook answered in time and stays";
-  std::future<std::uint64_t> fired = timer_fired.get_future();
-  ASSERT_EQ(fired.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-  EXPECT_EQ(fired.get(), start + 5000) << "the idle desktop moved on to the timer";
-
-  PostThreadMessageW(hook_thread_id, WM_QUIT, 0, 0);
-  PostThreadMessageW(idler_id, WM_QUIT, 0, 0);
-  hook_thread.join();
-  idler.join();
+    PostThreadMessageW(hook_thread_id, WM_QUIT, 0, 0);
+    PostThreadMessageW(idler_id, WM_QUIT, 0, 0);
+    hook_thread.join();
+    idler.join();
+  }
 }
 
 TEST_F(KeyboardTest, InstallationErrors) {

@@ -361,21 +361,18 @@ TEST_F(MessageQueueTest, TimersFireOnTheVirtualClock) {
   EXPECT_TRUE(win_sim::Timers().empty());
 }
 
-TEST_F(MessageQueueTest, ThreadTimerProceduresAndTheIdleClock) {
+TEST_F(MessageQueueTest, ThreadTimerProceduresAndTheClock) {
   static int fired = 0;
   fired = 0;
   UINT_PTR id = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) { ++fired; });
   ASSERT_NE(id, 0u);
-  // With the idle advance, a waiting loop moves the clock to its next timer.
-  win_sim::SetClockAdvancesWhenIdle(true);
-  const std::uint64_t start = win_sim::ClockMs();
+  win_sim::AdvanceClock(50);
   MSG msg;
   ASSERT_EQ(GetMessageW(&msg, nullptr, 0, 0), TRUE);
   EXPECT_EQ(msg.message, WM_TIMER);
   EXPECT_EQ(msg.wParam, id);
   DispatchMessageW(&msg);
   EXPECT_EQ(fired, 1);
-  EXPECT_EQ(win_sim::ClockMs(), start + 50);
   KillTimer(nullptr, id);
 
   // Sleep moves the clock on; the performance counter and tick count follow it.
