@@ -24,8 +24,11 @@
 //   keyboard filter's: the program ends.
 // A flood lasts until its step is done, and a step not done within kStepLimit under it fails: no
 // step is judged after its flood's end. Each step tells which of the program's own posts the flood
-// refused and which went in behind a crowded queue, and a step that needs one of them to meet the
-// full queue (a wake, a close, a renewal, a request for the engine's work) checks that one did.
+// refused and which went in behind a crowded queue. Under a flood that wins every race, a step
+// that needs one of its posts refused (a wake, a close, a renewal, a request for the engine's
+// work) checks that one was; under racing posters, the run checks that some of the program's own
+// posts went in behind the flood's messages, and the external pump's step of the engine's work
+// that one of its requests did.
 // The program's WARNING lines of a step stay few however many messages the flood posts. The
 // program ends with 0, the desktop given back and no window of it left. A case that fails ends
 // the program by force, and its process when even that does not end it.
@@ -85,8 +88,11 @@ constexpr std::chrono::milliseconds kStepLimit{20000};
 // After a failure the program ends within this once every window is closed, or its process is
 // ended.
 constexpr std::chrono::milliseconds kEndAfterFailure{10000};
-// The other program's threads posting to each flooded thread.
+// The other program's threads posting to each flooded thread, and the pause of a racing one
+// that the full queue refused: the program's own posts win some races for the places freed
+// meanwhile, and lose others.
 constexpr int kPosters = 2;
+constexpr std::chrono::milliseconds kRacingPause{1};
 // The changes of the settings (each renews the keyboard filter's hook) under one flood.
 constexpr int kSettingsChanges = 5;
 // The runs of the engine's self-posting task under one flood, and the delay of each (a request
@@ -196,7 +202,7 @@ class FloodTest : public orvel_test::RunMainSiteTest,
     flood_.emplace(orvel_test::FloodOptions{.message = GetParam().message,
                                             .posters = kPosters,
                                             .wins_every_race = !Racing(),
-                                            .clock_follows_real_time = true,
+                                            .pause_when_refused = kRacingPause,
                                             .limit = kStepLimit + kEndAfterFailure});
   }
   void TearDown() override {
@@ -229,10 +235,12 @@ class FloodTest : public orvel_test::RunMainSiteTest,
     std::function<void()> act = {};
     // What the step has yet to do; empty once it is done.
     std::function<std::string()> missing = {};
-    // The step needs one of the program's own posts to meet a flooded queue (a wake, a close, a
-    // renewal, a request for the engine's work): refused, or let in behind the flood's messages;
-    // one of this message, when set.
+    // The step needs one of the program's own posts (a wake, a close, a renewal, a request for
+    // the engine's work; one of this message, when set) refused by a flood that wins every race.
+    // A racing flood may have let an earlier post in (a wake still queued), which makes later ones
+    // needless: there the step needs one let in behind the flood's messages only when it says so.
     bool needs_full_queue = true;
+    bool needs_let_in = false;
     std::optional<UINT> message = std::nullopt;
     int acts = 1;  // the step's acts, for the bound on its WARNING lines
     // Checks once the step is done, under the flood; what they found, told.
@@ -333,21 +341,25 @@ class FloodTest : public orvel_test::RunMainSiteTest,
     return text.empty() ? " none" : text;
   }
 
-  // Checks that the step met the full queue where it needs to; the program's own posts refused
-  // and let in behind a crowded queue, told.
+  // Checks that the step's own posts met the flood where it needs them to; the program's own
+  // posts refused and let in behind a crowded queue, told.
   std::string CheckFullQueueMet(const Step& step) {
     const auto refused = ProgramPosts(win_sim::RefusedPostCounts(), refused_before_);
     const auto crowded = ProgramPosts(win_sim::CrowdedPostCounts(), crowded_before_);
     for (const win_sim::PostCount& post : crowded) crowded_posts_ += post.count;
-    if (step.needs_full_queue) {
-      const auto of_message = [&](const auto& post) {
-        return !step.message || post.message == *step.message;
-      };
-      const bool met = std::any_of(refused.begin(), refused.end(), of_message) ||
-                       std::any_of(crowded.begin(), crowded.end(), of_message);
-      EXPECT_TRUE(met) << "the step needs a post of the program's own to meet the full queue ("
-                       << (step.message ? MessageName(*step.message) : "any")
-                       << "), and met none";
+    const auto of_message = [&](const win_sim::PostCount& post) {
+      return !step.message || post.message == *step.message;
+    };
+    const std::string which = step.message ? MessageName(*step.message) : "any";
+    if (step.needs_full_queue && !Racing()) {
+      EXPECT_TRUE(std::any_of(refused.begin(), refused.end(), of_message))
+          << "the step needs a post of the program's own refused by the full queue (" << which
+          << "), and met none";
+    }
+    if (step.needs_let_in) {
+      EXPECT_TRUE(std::any_of(crowded.begin(), crowded.end(), of_message))
+          << "the step needs a post of the program's own let in behind the flood's messages ("
+          << which << "), and met none";
     }
     return " the program's own posts refused:" + Told(refused) +
            "\n  let in behind a crowded queue:" + Told(crowded);
@@ -500,6 +512,7 @@ class FloodTest : public orvel_test::RunMainSiteTest,
                                                std::to_string(kEngineRuns) + " times";
             },
         .needs_full_queue = std::wstring(GetParam().switches) == kExternalPump,
+        .needs_let_in = Racing() && std::wstring(GetParam().switches) == kExternalPump,
         .check =
             [work] {
               const std::uint64_t most = work->most_taken_between;
