@@ -3,8 +3,16 @@
 // Any program of the student's can send them as fast as it likes, so the lines of one kind are
 // bounded: the first message of a flood is logged with its details; while more come, at most one
 // line a second gives how many came since the last line; once a second has passed without one, a
-// last line gives the flood's total. The clock is Windows' tick count. A flood's end is noticed
-// at the next Tick (every loop ticks each log after each message it takes) or at Flush.
+// last line gives the flood's total. The clock is Windows' tick count. The lines of one log come
+// out in order, from whatever threads: each is written under the log's lock, so the log sink must
+// not call back into a ForeignMessageLog.
+//
+// A flood's end is noticed at the next message of its kind, at the next Tick, or at Flush, once
+// a quiet second has passed. The program's own main loops (multi-threaded and external pump,
+// through GetMessageOrForeignQuit) call TickAll after each message they take, so there a flood's
+// last line comes with the first message the main thread takes after that second. The standard
+// loop is the engine's (CefRunMessageLoop), which ticks nothing: there the last line comes with
+// the next message of the flood's kind, or when the program ends (FlushAll).
 #pragma once
 
 #include <cstdint>
@@ -30,14 +38,15 @@ class ForeignMessageLog {
   // Ends a flood under way now, with its last line. Any thread.
   void Flush();
 
-  // Tick and Flush for every log of the process: the loops tick after each message they take,
-  // and the program flushes as it ends.
+  // Tick and Flush for every log of the process: the program's own loops tick after each message
+  // they take, and the program flushes as it ends. While no log has a flood under way, each is a
+  // single atomic load: no lock, no clock.
   static void TickAll();
   static void FlushAll();
 
  private:
-  // The line owed now, or empty. Needs `lock_`.
-  std::string DueLineLocked(uint32_t now, bool flush);
+  // Writes the line owed now, if any; `flush` ends a flood under way. Needs `lock_`.
+  void WriteDueLineLocked(uint32_t now, bool flush);
 
   const std::string kind_;
   std::mutex lock_;
