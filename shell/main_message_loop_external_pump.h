@@ -1,6 +1,6 @@
 // A main loop that runs its own message loop and lets the engine do its work in slices that the
-// engine schedules (the "external-message-pump" mode). The platform part owns the timer and the
-// window that receives the scheduling requests.
+// engine schedules (the "external-message-pump" mode). The platform part keeps the engine's
+// requests and owns the timer and the loop's wake.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +31,7 @@ class MainMessageLoopExternalPump : public MainMessageLoopStd {
   virtual void KillTimer() = 0;
   virtual bool IsTimerPending() = 0;
 
-  // Main thread: a scheduling request arrived.
+  // Main thread: a scheduling request is served (a later one replaces a pending timer).
   void OnScheduleWork(int64_t delay_ms);
   // Main thread: the timer's time came (its WM_TIMER, or the loop found it due).
   void OnTimerTimeout();

@@ -1,19 +1,17 @@
 #include "shell/main_message_loop_external_pump_win.h"
 
-#include <string>
-#include <utility>
+#include <algorithm>
 
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_logging.h"
-#include "shell/foreign_message_log.h"
 #include "shell/util_win.h"
 
 namespace client {
 
 namespace {
 
-// Carries a scheduling request: the loop's token in the WPARAM, the delay in the LPARAM.
-constexpr UINT kMsgHaveWork = WM_USER + 1;
+// Wakes the loop; what it carries means nothing.
+constexpr UINT kMsgWake = WM_USER + 1;
 constexpr UINT_PTR kTimerId = 1;
 constexpr wchar_t kWindowClassName[] = L"CEFMainTargetHWND";
 
@@ -23,8 +21,7 @@ std::unique_ptr<MainMessageLoopExternalPumpWin> MainMessageLoopExternalPumpWin::
   return std::unique_ptr<MainMessageLoopExternalPumpWin>(new MainMessageLoopExternalPumpWin());
 }
 
-MainMessageLoopExternalPumpWin::MainMessageLoopExternalPumpWin()
-    : request_token_(RandomMessageToken()) {
+MainMessageLoopExternalPumpWin::MainMessageLoopExternalPumpWin() {
   HINSTANCE instance = GetCodeModuleHandle();
   WNDCLASSEXW wcex = {};
   wcex.cbSize = sizeof(wcex);
@@ -35,7 +32,7 @@ MainMessageLoopExternalPumpWin::MainMessageLoopExternalPumpWin()
 
   main_thread_target_ = CreateWindowExW(0, kWindowClassName, nullptr, WS_OVERLAPPEDWINDOW, 0, 0, 0,
                                         0, HWND_MESSAGE, nullptr, instance, nullptr);
-  // The pump cannot receive the engine's requests without its window.
+  // The pump cannot be woken for the engine's requests without its window.
   CHECK(main_thread_target_);
   SetWindowUserData(main_thread_target_, this);
 }
@@ -56,10 +53,9 @@ int MainMessageLoopExternalPumpWin::Run() {
   } quit_spender{quit_};
 
   for (;;) {
-    // Between every two messages: a request no message carries (its post was refused), and the
-    // work whose time has come, for which a flood of posted messages would hold WM_TIMER back.
-    ServeKeptRequest();
-    if (IsTimerDue()) OnTimerTimeout();
+    // Between every two messages, for a flood of posted messages holds back both the wake and
+    // WM_TIMER.
+    ServeDueWork();
     if (quit_) break;
     MSG msg;
     // A WM_QUIT of another program counts as a message taken: the kept request comes first.
@@ -85,48 +81,60 @@ void MainMessageLoopExternalPumpWin::Quit() {
 }
 
 void MainMessageLoopExternalPumpWin::OnScheduleMessagePumpWork(int64_t delay_ms) {
-  if (PostRequest(delay_ms)) return;
+  // Counted from now; the timer waits kMaxTimerDelay at most, so no longer delay need be kept.
+  const uint64_t due =
+      delay_ms == kTimerDelayPlaceholder
+          ? kPlaceholderRequest
+          : GetTickCount64() + static_cast<uint64_t>(std::clamp<int64_t>(delay_ms, 0,
+                                                                        kMaxTimerDelay));
+  uint64_t earliest = requested_due_ms_.load();
+  while (due < earliest && !requested_due_ms_.compare_exchange_weak(earliest, due)) {
+  }
+  // Kept before the wake: the loop that takes the wake, or clears the mark, finds the request.
+  if (wake_posted_.exchange(true)) return;
+  if (PostMessageW(main_thread_target_, kMsgWake, 0, 0)) return;
   const DWORD error = GetLastError();
-  // Kept aside, for the loop to take after its next message.
-  int64_t earliest = requested_delay_.load();
-  while (delay_ms < earliest && !requested_delay_.compare_exchange_weak(earliest, delay_ms)) {
-  }
-  if (error != ERROR_NOT_ENOUGH_QUOTA) {
-    LOG(WARNING) << "External pump: a request for the engine's work could not be posted (error "
-                 << error << "); it waits for the next message the loop takes";
-    return;
-  }
-  // Posted again now that it is kept: refused again, the queue is still full, so the loop has a
-  // message to take after the request was kept; posted, the message wakes the loop.
-  if (PostRequest(delay_ms)) return;
-  // While another program keeps the queue full, requests are refused as often as the engine asks,
-  // and one may get through between two of its messages: bounded as a flood of its own messages.
-  static ForeignMessageLog* const log =
-      new ForeignMessageLog("External pump: the main thread's message queue is full");
-  log->Ignored(" (error " + std::to_string(error) +
-               "); the engine's work runs between the messages the loop takes");
+  wake_posted_ = false;
+  // A full queue refused it: the loop has messages to take, and serves the request after the
+  // next one.
+  if (error != ERROR_NOT_ENOUGH_QUOTA) LogWakeFailure(error);
 }
 
-bool MainMessageLoopExternalPumpWin::PostRequest(int64_t delay_ms) {
-  return PostMessageW(main_thread_target_, kMsgHaveWork, request_token_,
-                      static_cast<LPARAM>(delay_ms)) != FALSE;
+void MainMessageLoopExternalPumpWin::LogWakeFailure(DWORD error) {
+  // Bounded however often the engine asks: the 1st, 2nd, 4th, 8th... failure.
+  static std::atomic<uint64_t> failures{0};
+  const uint64_t count = ++failures;
+  if ((count & (count - 1)) != 0) return;
+  LOG(WARNING) << "External pump: a wake for the engine's work could not be posted (error "
+               << error << "; " << count
+               << " failure(s) so far); the loop serves the work after its next message";
+}
+
+void MainMessageLoopExternalPumpWin::ServeDueWork() {
+  ServeKeptRequest();
+  if (IsTimerDue()) OnTimerTimeout();
 }
 
 void MainMessageLoopExternalPumpWin::ServeKeptRequest() {
   REQUIRE_MAIN_THREAD();
-  const int64_t delay_ms = requested_delay_.exchange(kNoRequest);
-  if (delay_ms != kNoRequest) OnScheduleWork(delay_ms);
+  // Cleared before the request is taken: a request kept after it posts a wake of its own.
+  wake_posted_ = false;
+  const uint64_t due = requested_due_ms_.exchange(kNoRequest);
+  if (due == kNoRequest) return;
+  served_at_ms_ = GetTickCount64();
+  if (due == kPlaceholderRequest) return OnScheduleWork(kTimerDelayPlaceholder);
+  OnScheduleWork(due > served_at_ms_ ? static_cast<int64_t>(due - served_at_ms_) : 0);
 }
 
 bool MainMessageLoopExternalPumpWin::IsTimerDue() const {
-  // Unsigned differences stay right when the tick count wraps.
-  return timer_pending_ && GetTickCount() - timer_set_ms_ >= timer_delay_ms_;
+  return timer_pending_ && GetTickCount64() >= timer_due_ms_;
 }
 
 void MainMessageLoopExternalPumpWin::SetTimer(int64_t delay_ms) {
+  // Only a served request sets the timer: counted from the same moment, it falls due with the
+  // request (or sooner, for a delay longer than the pump waits).
   timer_pending_ = true;
-  timer_set_ms_ = GetTickCount();
-  timer_delay_ms_ = static_cast<DWORD>(delay_ms);
+  timer_due_ms_ = served_at_ms_ + static_cast<uint64_t>(delay_ms);
   ::SetTimer(main_thread_target_, kTimerId, static_cast<UINT>(delay_ms), nullptr);
 }
 
@@ -143,20 +151,13 @@ LRESULT CALLBACK MainMessageLoopExternalPumpWin::WndProc(HWND hwnd,
                                                          LPARAM lparam) {
   // The engine's work is scheduled through this window: only the pump ends it.
   if (KeptWindowRefuses(hwnd, msg)) return 0;
-  if (msg == WM_TIMER || msg == kMsgHaveWork) {
+  if (msg == WM_TIMER || msg == kMsgWake) {
+    // Also inside a modal loop, which takes the window's messages but not the pump's turns. A
+    // WM_TIMER that comes before the tick count reaches the due time does nothing: the timer
+    // comes again.
     auto* self = GetUserDataPtr<MainMessageLoopExternalPumpWin*>(hwnd);
-    if (self) {
-      if (msg == WM_TIMER) {
-        self->OnTimerTimeout();
-      } else if (wparam == self->request_token_) {
-        self->OnScheduleWork(static_cast<int64_t>(lparam));
-      } else {
-        static ForeignMessageLog* const log =
-            new ForeignMessageLog("External pump: ignored a work request that it did not post");
-        log->Ignored();
-        return 0;
-      }
-    }
+    if (self) self->ServeDueWork();
+    return 0;
   }
   return DefWindowProcW(hwnd, msg, wparam, lparam);
 }

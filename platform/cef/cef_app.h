@@ -118,9 +118,11 @@ void CefShutdown();
 // The engine's standard loop: runs UI-thread tasks on this thread until CefQuitMessageLoop.
 void CefRunMessageLoop();
 void CefQuitMessageLoop();
-// One slice of the engine's work, for an external message pump. When it ends the engine asks for
-// its next work (OnScheduleMessagePumpWork): 0 when work is left, the delay until its earliest
-// delayed work otherwise, nothing when it has none.
+// One slice of the engine's work, for an external message pump: runs the engine's tasks of the
+// UI thread, delayed ones now due included, until none is immediately runnable or about 10 ms
+// have passed. It takes no Win32 message: the application's own loop takes those. When it ends
+// the engine asks for its next work (OnScheduleMessagePumpWork): 0 when work is left, the delay
+// until its earliest delayed work otherwise, nothing when it has none.
 void CefDoMessageLoopWork();
 // Tells the engine that a modal loop runs (does nothing here).
 void CefSetOSModalLoop(bool os_modal_loop);

@@ -4,6 +4,7 @@
 #include "platform/win/windef.h"
 
 DWORD GetTickCount();
+ULONGLONG GetTickCount64();
 
 // --- Memory, processor, version and computer name of the simulated machine (win_sim::Machine) ---
 

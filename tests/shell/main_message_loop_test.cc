@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -29,7 +33,13 @@
 
 namespace {
 
-constexpr UINT kMsgHaveWork = WM_USER + 1;
+// The pump's wake, and its timer's id.
+constexpr UINT kMsgWake = WM_USER + 1;
+constexpr UINT_PTR kPumpTimerId = 1;
+
+// What a step of the pump's takes at most, far above a normal run (milliseconds) even on a busy
+// machine: a broken guard fails the test within seconds.
+constexpr std::chrono::seconds kPumpStepLimit{5};
 
 class MainMessageLoopTest : public testing::Test {
  protected:
@@ -41,31 +51,24 @@ class MainMessageLoopTest : public testing::Test {
   void TearDown() override { win_sim::Reset(); }
 };
 
-// Counts slices of engine work: each CefDoMessageLoopWork runs the tasks queued when it starts,
-// and this task queues its next run, so it runs exactly once per slice.
+// Slices of engine work (CefDoMessageLoopWork calls) since it was made.
 class SliceCounter {
  public:
-  SliceCounter() { Post(); }
-  int slices() const { return slices_; }
+  int slices() const { return cef_sim::UiWorkSliceCount() - start_; }
 
  private:
-  void Post() {
-    CefPostTask(TID_UI, base::BindOnce(
-                            [](SliceCounter* self) {
-                              ++self->slices_;
-                              self->Post();
-                            },
-                            this));
-  }
-  int slices_ = 0;
+  const int start_ = cef_sim::UiWorkSliceCount();
 };
 
-// Dispatches every message waiting for this thread (timers only when due).
+// Dispatches every message waiting for this thread (timers only when due). Should they not end
+// (a loop that wakes itself for good), it fails after the step limit.
 void DispatchPending() {
+  const auto limit = std::chrono::steady_clock::now() + kPumpStepLimit;
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     ASSERT_NE(msg.message, static_cast<UINT>(WM_QUIT));
     DispatchMessageW(&msg);
+    ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the thread's messages do not end";
   }
 }
 
@@ -81,6 +84,40 @@ std::vector<win_sim::TimerInfo> TimersOf(HWND hwnd) {
 HWND PumpWindow() {
   const auto windows = win_sim::WindowsOfClass(L"CEFMainTargetHWND");
   return windows.size() == 1 ? windows.front() : nullptr;
+}
+
+// A message-only window of the test's own on this thread.
+HWND MakeTestWindow(const wchar_t* class_name, WNDPROC procedure) {
+  WNDCLASSEXW window_class = {};
+  window_class.cbSize = sizeof(window_class);
+  window_class.lpfnWndProc = procedure;
+  window_class.hInstance = GetModuleHandleW(nullptr);
+  window_class.lpszClassName = class_name;
+  RegisterClassExW(&window_class);  // or made by an earlier test
+  return CreateWindowExW(0, class_name, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                         GetModuleHandleW(nullptr), nullptr);
+}
+
+constexpr UINT kRunAction = WM_USER + 70;
+
+std::function<void()>& WindowAction() {
+  static std::function<void()> action;
+  return action;
+}
+
+LRESULT CALLBACK ActionWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == kRunAction) {
+    if (WindowAction()) WindowAction()();
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+// A message-only window of the test's own on this thread: a kRunAction message to it runs
+// `action`, at its place in the queue.
+HWND MakeActionWindow(std::function<void()> action) {
+  WindowAction() = std::move(action);
+  return MakeTestWindow(L"PumpTestActions", ActionWindowProc);
 }
 
 TEST_F(MainMessageLoopTest, StandardLoopRunsUntilQuit) {
@@ -125,10 +162,58 @@ TEST(MainMessageLoopDeathTest, OneLoopPerProcess) {
   EXPECT_EQ(client::MainMessageLoop::Get(), &first);
 }
 
+// The slices of work begun when the engine's last request to the pump returned.
+std::atomic<int> g_slices_at_last_request{-1};
+
+constexpr UINT kEndTheRun = WM_USER + 71;
+
+LRESULT CALLBACK RunLimitWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == kEndTheRun) {
+    ADD_FAILURE() << "the run did not end in time";
+    reinterpret_cast<client::MainMessageLoopExternalPumpWin*>(
+        GetWindowLongPtrW(hwnd, GWLP_USERDATA))
+        ->Quit();
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+// Runs the pump on this thread. Should the run not end within twice the step limit (a broken
+// guard), a sent message, which no flood holds back, ends it, and the test fails.
+int RunWithLimit(client::MainMessageLoopExternalPumpWin& pump) {
+  const HWND window = MakeTestWindow(L"PumpTestRunLimit", RunLimitWindowProc);
+  SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&pump));
+  struct Limit {
+    explicit Limit(HWND window) : window(window) {}
+    HWND window;
+    std::mutex mutex;
+    std::condition_variable ended_cv;
+    bool ended = false;
+    std::thread watch{[this] {
+      std::unique_lock<std::mutex> lock(mutex);
+      if (ended_cv.wait_for(lock, 2 * kPumpStepLimit, [this] { return ended; })) return;
+      lock.unlock();
+      SendMessageW(window, kEndTheRun, 0, 0);
+    }};
+    // However the run ends, also by an exception.
+    ~Limit() {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        ended = true;
+      }
+      ended_cv.notify_all();
+      watch.join();
+      DestroyWindow(window);
+    }
+  } limit(window);
+  return pump.Run();
+}
+
 // The engine's scheduling hook, handed to the pump as the browser application hands it.
 void AskPumpForWork(CefThreadId thread_id, int64_t delay_ms, void* pump) {
   if (thread_id == TID_UI) {
     static_cast<client::MainMessageLoopExternalPump*>(pump)->OnScheduleMessagePumpWork(delay_ms);
+    g_slices_at_last_request = cef_sim::UiWorkSliceCount();
   }
 }
 
@@ -145,17 +230,17 @@ class ExternalPumpTest : public MainMessageLoopTest {
   void TearDown() override {
     cef_sim::SetQueueWakeHook(nullptr, nullptr);
     pump_.reset();
+    WindowAction() = nullptr;
     MainMessageLoopTest::TearDown();
   }
 
   void EngineAsksThePump() { cef_sim::SetQueueWakeHook(&AskPumpForWork, pump_.get()); }
 
-  // Time passes while the pump waits for its timer: the Windows clock moves on to the timer's due
-  // time, if it is later.
-  void LetThePumpsTimeCome() const {
-    const auto timers = TimersOf(hwnd_);
-    const uint64_t now = win_sim::ClockMs();
-    if (timers.size() == 1 && timers[0].due_ms > now) win_sim::AdvanceClock(timers[0].due_ms - now);
+  // Time passes: both clocks move on together, the engine's first, so that the engine's work
+  // falling due waits for the pump when the pump's time comes (the engine announces nothing then).
+  static void TimePasses(int64_t ms) {
+    ASSERT_TRUE(cef_sim::AdvanceClockWithoutRunning(ms));
+    win_sim::AdvanceClock(static_cast<uint64_t>(ms));
   }
 
   cef_sim::ScopedEngineThreads threads_;  // this thread is the UI thread
@@ -256,7 +341,7 @@ TEST_F(ExternalPumpTest, RunPumpsUntilQuitThenGivesTheEngineHalfASecond) {
   pump_->OnScheduleMessagePumpWork(0);
   CefPostTask(TID_UI, base::BindOnce([&] { pump_->Quit(); }));
   const auto start = win_sim::ClockMs();
-  EXPECT_EQ(pump_->Run(), 0);
+  EXPECT_EQ(RunWithLimit(*pump_), 0);
   EXPECT_EQ(counter.slices(), 1 + 10);
   EXPECT_GE(win_sim::ClockMs() - start, 500u);
   // The engine's last slices also run the pump's own leftover requests, which may arm the timer
@@ -266,10 +351,16 @@ TEST_F(ExternalPumpTest, RunPumpsUntilQuitThenGivesTheEngineHalfASecond) {
 }
 
 // Another program posts WM_QUIT to the loop's thread, as any program can, with a code of its own:
-// the loop logs it and goes on (the engine's work it asked for runs inside the loop); only its own
-// Quit ends it. So also in a later run, after one that ended while its quit was marked (a task
-// threw after Quit): that run's quit is spent.
+// the loop logs it and goes on to the messages behind it; only its own Quit ends it. So also in a
+// later run, after one that ended while its quit was marked (a task threw after Quit): that run's
+// quit is spent.
 TEST_F(ExternalPumpTest, WmQuitThatAnotherProgramPostsEndsNothing) {
+  bool action_ran = false;
+  const HWND window = MakeActionWindow([&] {
+    action_ran = true;
+    pump_->Quit();
+  });
+  ASSERT_NE(window, nullptr);
   for (const bool after_a_run : {false, true}) {
     SCOPED_TRACE(after_a_run ? "a later run" : "the first run");
     client::ForeignMessageLog::FlushAll();  // the first run's WM_QUIT is no flood of this one's
@@ -280,94 +371,112 @@ TEST_F(ExternalPumpTest, WmQuitThatAnotherProgramPostsEndsNothing) {
                     throw std::runtime_error("a task failed");
                   }));
       pump_->OnScheduleMessagePumpWork(0);
-      EXPECT_THROW(pump_->Run(), std::runtime_error);
+      EXPECT_THROW(RunWithLimit(*pump_), std::runtime_error);
     }
     const DWORD loop_thread = GetCurrentThreadId();
-    MSG msg;
-    PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // makes the thread's queue
     std::thread([loop_thread] {
       EXPECT_TRUE(PostThreadMessageW(loop_thread, WM_QUIT, 7, 0));
     }).join();
-    bool ran_after = false;
-    CefPostTask(TID_UI, base::BindOnce([&] {
-                  ran_after = true;
-                  pump_->Quit();
-                }));
-    pump_->OnScheduleMessagePumpWork(0);  // queued behind the WM_QUIT
+    bool work_ran = false;
+    CefPostTask(TID_UI, base::BindOnce([&] { work_ran = true; }));
+    pump_->OnScheduleMessagePumpWork(0);
+    action_ran = false;
+    ASSERT_TRUE(PostMessageW(window, kRunAction, 0, 0));  // behind the WM_QUIT
 
-    EXPECT_EQ(pump_->Run(), 0);
-    EXPECT_TRUE(ran_after) << "the loop ended on another WM_QUIT";
+    EXPECT_EQ(RunWithLimit(*pump_), 0);
+    EXPECT_TRUE(action_ran) << "the loop ended on another WM_QUIT";
+    EXPECT_TRUE(work_ran);
     EXPECT_TRUE(capture.Contains("ignored a WM_QUIT that it did not post (code 7)",
                                  cef_logging::LOGGING_WARNING));
   }
 }
 
-// The pump under floods of each message another program may choose.
-class ExternalPumpFloodTest : public ExternalPumpTest, public testing::WithParamInterface<UINT> {};
+// The flood another program makes: its message, and whether it wins every race for a place its
+// owner frees in the full queue (every post of the program's own is refused) or races as plain
+// posters do (some of the pump's wakes get in, behind the whole queue).
+struct FloodKind {
+  UINT message;
+  bool wins_every_race;
+};
 
-// Another program floods the loop's thread with `message` from threads of its own, together
-// faster than the loop takes messages, so that the queue stays full.
-std::unique_ptr<orvel_test::MessageFlood> StartFlood(DWORD thread_id, UINT message,
-                                                     std::function<void()> on_limit = nullptr) {
-  return std::make_unique<orvel_test::MessageFlood>(
-      thread_id,
-      orvel_test::FloodOptions{.message = message, .posters = 3, .on_limit = std::move(on_limit)});
-}
+class ExternalPumpFloodTest : public ExternalPumpTest, public testing::WithParamInterface<FloodKind> {
+ protected:
+  // Another program floods the loop's thread from three threads of its own, together faster than
+  // the loop takes messages, so that the queue stays full, until `limit` should the test go wrong.
+  std::unique_ptr<orvel_test::MessageFlood> StartFlood(std::chrono::milliseconds limit,
+                                                       std::function<void()> on_limit = nullptr) {
+    return std::make_unique<orvel_test::MessageFlood>(
+        pump_thread_, orvel_test::FloodOptions{.message = GetParam().message,
+                                               .posters = 3,
+                                               .wins_every_race = GetParam().wins_every_race,
+                                               .limit = limit,
+                                               .on_limit = std::move(on_limit)});
+  }
+  // The pump's own wakes: refused by the full queue, and taken by the loop.
+  std::string OwnWakes() const {
+    size_t taken = 0;
+    for (UINT message : win_sim::MessagesOf(hwnd_)) taken += message == kMsgWake;
+    return "the pump's wakes refused: " + std::to_string(win_sim::RefusedPosts(pump_thread_)) +
+           ", taken: " + std::to_string(taken);
+  }
+};
 
 // Another program of the same user keeps the main thread's queue full, so that the engine's
-// requests for work cannot be posted (from its own threads, or the pump's own after a slice), nor
-// a WM_QUIT: the engine's work and the quit still run during the flood, between the messages the
-// loop takes, also when the flood is of WM_QUIT, which the loop skips. The full queue and the
-// foreign WM_QUIT are logged once each while the Windows clock stands still (a flood's first
-// line; counts come once a second).
+// requests cannot wake the loop (from its own threads, or the pump's own after a slice), nor a
+// WM_QUIT end it: the engine's work and the quit still run during the flood, between the messages
+// the loop takes, also when the flood is of WM_QUIT, which the loop skips. Where the flood wins
+// every race, no wake of the pump's gets in: a loop that skipped WM_QUIT inside itself, without
+// coming back for the kept request, would not run the work while the flood lasts. The foreign
+// WM_QUIT is logged once while the Windows clock stands still (a flood's first line; counts come
+// once a second); a full queue refusing the pump's wake is no failure and writes nothing.
 TEST_P(ExternalPumpFloodTest, EnginesWorkAndQuitRunWhileAnotherProgramFillsTheQueue) {
   constexpr UINT kFloodTaken = WM_USER + 50;
   win_sim::SetPostQuota(32);
+  EngineAsksThePump();
   cef_sim::ScopedLogCapture capture;
-  const DWORD loop_thread = GetCurrentThreadId();
+  const DWORD loop_thread = pump_thread_;
   std::unique_ptr<orvel_test::MessageFlood> flood;
   std::thread engine;
-  bool ran = false;
+  bool ran_while_full = false;
   CefPostTask(TID_UI, base::BindOnce([&] {
                 // The flood's first messages, then a mark whose going shows the loop took them.
-                for (int i = 0; i < 3; ++i) PostThreadMessageW(loop_thread, GetParam(), 0, 0);
+                for (int i = 0; i < 3; ++i) {
+                  PostThreadMessageW(loop_thread, GetParam().message, 0, 0);
+                }
                 PostThreadMessageW(loop_thread, kFloodTaken, 0, 0);
                 // Should the loop not go on, the test does once the flood is over.
-                flood = StartFlood(loop_thread, GetParam(), [&] {
+                flood = StartFlood(kPumpStepLimit, [&] {
                   pump_->OnScheduleMessagePumpWork(0);
                   PostThreadMessageW(loop_thread, WM_QUIT, 0, 0);
                 });
                 ASSERT_TRUE(flood->WaitUntilFull());
-                CefPostTask(TID_UI, base::BindOnce([&] {
-                              ran = true;
-                              if (flood->running()) EXPECT_TRUE(flood->WaitUntilFull());
-                              pump_->Quit();
-                            }));
-                // The engine asks from one of its threads once the loop takes the flood's
-                // messages (the pump's own request after this slice is refused too). A loop that
-                // skipped WM_QUIT inside itself would not come back for the request.
+                // The engine posts its work from one of its threads once the loop takes the
+                // flood's messages.
                 engine = std::thread([&] {
-                  EXPECT_TRUE(orvel_test::WaitUntil([&] {
-                    for (UINT message : win_sim::QueuedMessages(loop_thread)) {
-                      if (message == kFloodTaken) return false;
-                    }
-                    return true;
-                  }));
-                  pump_->OnScheduleMessagePumpWork(0);
+                  EXPECT_TRUE(orvel_test::WaitUntil(
+                      [&] {
+                        for (UINT message : win_sim::QueuedMessages(loop_thread)) {
+                          if (message == kFloodTaken) return false;
+                        }
+                        return true;
+                      },
+                      kPumpStepLimit));
+                  CefPostTask(TID_UI, base::BindOnce([&] {
+                                ran_while_full = flood->running() && flood->WaitUntilFull();
+                                pump_->Quit();
+                              }));
                 });
               }));
-  pump_->OnScheduleMessagePumpWork(0);
 
-  EXPECT_EQ(pump_->Run(), 0);
+  EXPECT_EQ(RunWithLimit(*pump_), 0);
   engine.join();
+  EXPECT_TRUE(ran_while_full) << "the engine's work ran only after the flood; " << OwnWakes();
   EXPECT_TRUE(flood->running()) << "the loop ended only after the flood";
   flood->Stop();
   EXPECT_FALSE(flood->reached_limit()) << "the loop did not go on by itself";
-  EXPECT_TRUE(ran);
-  EXPECT_EQ(capture.Count("External pump: the main thread's message queue is full (error 1816)"),
-            1u);
+  EXPECT_EQ(capture.Count("External pump"), 0u);
   EXPECT_EQ(capture.Count("Main loop: ignored a WM_QUIT that it did not post (code 0)"),
-            GetParam() == WM_QUIT ? 1u : 0u);
+            GetParam().message == WM_QUIT ? 1u : 0u);
   EXPECT_EQ(capture.Count("flood"), 0u) << "no count and no end while the clock stands still";
 }
 
@@ -376,7 +485,9 @@ TEST_P(ExternalPumpFloodTest, EnginesWorkAndQuitRunWhileAnotherProgramFillsTheQu
 struct Ticks {
   static constexpr int64_t kTickMs = 50;
   std::atomic<int> runs{0};
+  std::atomic<int> runs_during_flood{0};
   std::atomic<bool> on{true};
+  orvel_test::MessageFlood* flood = nullptr;
 };
 
 void PostTick(std::shared_ptr<Ticks> ticks) {
@@ -384,6 +495,9 @@ void PostTick(std::shared_ptr<Ticks> ticks) {
                                  [](std::shared_ptr<Ticks> ticks) {
                                    if (!ticks->on) return;
                                    PostTick(ticks);  // before the run counts: on its time
+                                   if (ticks->flood && ticks->flood->running()) {
+                                     ++ticks->runs_during_flood;
+                                   }
                                    ++ticks->runs;
                                  },
                                  std::move(ticks)),
@@ -391,139 +505,212 @@ void PostTick(std::shared_ptr<Ticks> ticks) {
 }
 
 // The engine announces delayed work once, when it is posted, and the pump's only Windows way back
-// to it is WM_TIMER, which never comes while posted messages wait. Under a flood that does not
-// stop, the delayed work still runs when due: the loop checks its timer between messages. A
-// thread moves the engine's clock on in steps, a task falling due each time (which announces
-// nothing), and lets the Windows clock follow as far as the pump's timer until the task ran.
-// (The Windows clock must not run first: the pump would find nothing due yet, and set its timer
-// for a whole period more.)
+// to it is WM_TIMER, which never comes while posted messages wait. Under a flood at the real quota
+// that does not stop, the delayed work still runs when it is due: time moves on in steps of the
+// task's period, once the engine has asked for its next run (time moving while a slice ends would
+// delay the run by up to 33 ms), and each run comes before time moves again, while the flood
+// lasts. That holds only if the loop does the work whose time has come
+// between the messages it takes, and counts each request from when the engine asked, not from
+// when a wake that got in behind the whole queue is taken.
 TEST_P(ExternalPumpFloodTest, EnginesDelayedWorkRunsWhenDueWhileAFloodLasts) {
   constexpr int kSteps = 10;
-  // The flood fills the queue before the loop runs and keeps it filled: the loop does not catch
-  // up with it, so WM_TIMER does not come.
-  win_sim::SetPostQuota(1000);
+  win_sim::SetPostQuota(10000);
   EngineAsksThePump();
-  auto runs_over_the_span = [&](std::optional<UINT> flood_message) {
-    auto ticks = std::make_shared<Ticks>();
-    PostTick(ticks);
-    std::unique_ptr<orvel_test::MessageFlood> flood;
-    if (flood_message) {
-      flood = StartFlood(pump_thread_, *flood_message);
-      EXPECT_TRUE(flood->WaitUntilFull());
+  for (const bool flooded : {false, true}) {
+    SCOPED_TRACE(flooded ? "during the flood" : "without a flood");
+    if (flooded) {
+      // A pump of its own: none of the work the last one's end asked for is left.
+      cef_sim::SetQueueWakeHook(nullptr, nullptr);
+      pump_.reset();
+      pump_ = client::MainMessageLoopExternalPumpWin::Create();
+      hwnd_ = PumpWindow();
+      EngineAsksThePump();
     }
+    auto ticks = std::make_shared<Ticks>();
+    std::unique_ptr<orvel_test::MessageFlood> flood;
+    if (flooded) {
+      flood = StartFlood(4 * kPumpStepLimit);  // the steps' limits end it sooner
+      ASSERT_TRUE(flood->WaitUntilFull());
+      ticks->flood = flood.get();
+    }
+    PostTick(ticks);
     std::thread time([&] {
       for (int step = 1; step <= kSteps; ++step) {
-        if (!cef_sim::AdvanceClockWithoutRunning(Ticks::kTickMs)) {
-          ADD_FAILURE() << "the engine's clock did not move";
+        // The last slice has ended and the engine has asked for its next work.
+        if (!orvel_test::WaitUntil(
+                [] { return g_slices_at_last_request == cef_sim::UiWorkSliceCount(); },
+                kPumpStepLimit)) {
+          ADD_FAILURE() << "step " << step << ": the engine asked for no work";
           break;
         }
-        const bool ran = orvel_test::WaitUntil([&] {
-          if (ticks->runs >= step) return true;
-          LetThePumpsTimeCome();
-          return false;
-        });
-        if (!ran) break;
+        TimePasses(Ticks::kTickMs);
+        if (!orvel_test::WaitUntil([&] { return ticks->runs >= step; }, kPumpStepLimit)) {
+          ADD_FAILURE() << "step " << step << ": the work due did not run; " << OwnWakes();
+          break;
+        }
       }
       if (flood) flood->Stop();
-      // Asked from this thread: a request kept aside, should the flood refuse its post.
+      // Asked from this thread: kept, should the flood refuse its wake.
       CefPostTask(TID_UI, base::BindOnce([&] { pump_->Quit(); }));
     });
-    EXPECT_EQ(pump_->Run(), 0);
+    EXPECT_EQ(RunWithLimit(*pump_), 0);
     time.join();
     ticks->on = false;
-    if (flood) EXPECT_FALSE(flood->reached_limit());
-    return ticks->runs.load();
-  };
-  const int without_flood = runs_over_the_span(std::nullopt);
-  const int during_flood = runs_over_the_span(GetParam());
-  EXPECT_EQ(without_flood, kSteps);
-  EXPECT_GE(3 * during_flood, without_flood) << "runs during the flood: " << during_flood;
+    EXPECT_EQ(ticks->runs, kSteps);
+    if (flood) {
+      EXPECT_FALSE(flood->reached_limit());
+      EXPECT_EQ(ticks->runs_during_flood, kSteps) << OwnWakes();
+    }
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(FloodMessages, ExternalPumpFloodTest, testing::Values(WM_NULL, WM_QUIT),
-                         [](const testing::TestParamInfo<UINT>& info) {
-                           return info.param == WM_QUIT ? std::string("WmQuit")
-                                                        : std::string("WmNull");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Floods, ExternalPumpFloodTest,
+    testing::Values(FloodKind{WM_NULL, true}, FloodKind{WM_QUIT, true}, FloodKind{WM_NULL, false},
+                    FloodKind{WM_QUIT, false}),
+    [](const testing::TestParamInfo<FloodKind>& info) {
+      return std::string(info.param.message == WM_QUIT ? "WmQuit" : "WmNull") +
+             (info.param.wins_every_race ? "WinningEveryRace" : "RacingPosters");
+    });
 
-// The loop serves a request kept aside once, then takes the messages queued before the next
-// request: here 7 messages of another program, then a request that got into the queue before it
-// filled.
-TEST_F(ExternalPumpTest, KeptRequestIsServedOnceNotAfterEveryMessage) {
-  win_sim::SetPostQuota(8);
+// The engine's request gets into the queue's last place, behind 9,999 messages of another program
+// that then keeps the queue full: the pump serves it before the loop takes the flood's messages,
+// not when it reaches the wake, whether the work is due at once or its delay passed meanwhile.
+TEST_F(ExternalPumpTest, RequestAcceptedBehindAFullQueueRunsBeforeTheQueue) {
+  constexpr size_t kQuota = 10000;
+  win_sim::SetPostQuota(kQuota);
   MSG msg;
   PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // makes the thread's queue
-  for (int i = 0; i < 7; ++i) ASSERT_TRUE(PostThreadMessageW(pump_thread_, WM_NULL, 0, 0));
-  pump_->OnScheduleMessagePumpWork(0);  // the queue's last place
-  pump_->OnScheduleMessagePumpWork(0);  // kept aside
-  ASSERT_EQ(win_sim::QueuedMessages(pump_thread_).size(), 8u);
-  struct Slices {
-    client::MainMessageLoopExternalPumpWin* pump;
-    int count = 0;
-    size_t messages_left_at_second = 0;
-    void Post() {
-      CefPostTask(TID_UI, base::BindOnce(
-                              [](Slices* self) {
-                                if (++self->count < 2) return self->Post();
-                                self->messages_left_at_second =
-                                    win_sim::QueuedMessages(GetCurrentThreadId()).size();
-                                self->pump->Quit();
-                              },
-                              this));
-    }
-  } slices{pump_.get()};
-  slices.Post();
-  EXPECT_EQ(pump_->Run(), 0);
-  EXPECT_EQ(slices.count, 2);
-  EXPECT_EQ(slices.messages_left_at_second, 0u) << "a slice ran after another program's message";
+  for (const int64_t delay_ms : {0, 20}) {
+    SCOPED_TRACE("a request for work in " + std::to_string(delay_ms) + " ms");
+    std::thread([this] {
+      for (size_t i = 0; i + 1 < kQuota; ++i) {
+        ASSERT_TRUE(PostThreadMessageW(pump_thread_, WM_NULL, 0, 0));
+      }
+    }).join();
+    std::optional<size_t> flood_taken;  // messages taken before the work ran, while it lasted
+    std::unique_ptr<orvel_test::MessageFlood> flood;
+    CefPostDelayedTask(TID_UI, base::BindOnce([&] {
+                         const auto queued = win_sim::QueuedMessages(pump_thread_);
+                         const auto wake = std::find(queued.begin(), queued.end(), kMsgWake);
+                         if (flood->running() && wake != queued.end()) {
+                           flood_taken = kQuota - 1 - static_cast<size_t>(wake - queued.begin());
+                         }
+                         pump_->Quit();
+                       }),
+                       delay_ms);
+    pump_->OnScheduleMessagePumpWork(delay_ms);
+    ASSERT_EQ(win_sim::QueuedMessages(pump_thread_).size(), kQuota);
+    ASSERT_EQ(win_sim::QueuedMessages(pump_thread_).back(), kMsgWake);
+    if (delay_ms > 0) TimePasses(delay_ms);
+    // Should the work wait for time that does not come, the test asks again after the flood.
+    flood = std::make_unique<orvel_test::MessageFlood>(
+        pump_thread_, orvel_test::FloodOptions{.wins_every_race = true,
+                                               .limit = kPumpStepLimit,
+                                               .on_limit = [&] {
+                                                 pump_->OnScheduleMessagePumpWork(0);
+                                               }});
+
+    EXPECT_EQ(RunWithLimit(*pump_), 0);
+    ASSERT_TRUE(flood_taken) << "the work waited for the wake behind the queue";
+    EXPECT_LE(*flood_taken, 1u);
+    flood.reset();
+    ASSERT_NO_FATAL_FAILURE(DispatchPending());  // the flood's rest, for the next request
+  }
 }
 
-// The engine's request is refused as the queue is full, and before it is kept aside the loop
-// takes the flood's last messages and waits: the request's second post, which the queue now
-// takes, wakes the loop.
-TEST_F(ExternalPumpTest, RequestRefusedJustBeforeTheLoopWaitsStillWakesIt) {
+// The loop serves a kept request once, then takes the messages queued behind its wake: here
+// another program's 6 messages, the wake, and a message that ends the run.
+TEST_F(ExternalPumpTest, KeptRequestIsServedOnceNotAfterEveryMessage) {
+  win_sim::SetPostQuota(8);
+  SliceCounter counter;
+  std::optional<int> slices_at_the_end;
+  const HWND window = MakeActionWindow([&] {
+    slices_at_the_end = counter.slices();
+    pump_->Quit();
+  });
+  ASSERT_NE(window, nullptr);
+  std::thread([this] {
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(PostThreadMessageW(pump_thread_, WM_NULL, 0, 0));
+  }).join();
+  pump_->OnScheduleMessagePumpWork(0);
+  ASSERT_TRUE(PostMessageW(window, kRunAction, 0, 0));  // the queue's last place
+  pump_->OnScheduleMessagePumpWork(0);                   // kept with the first
+  ASSERT_EQ(win_sim::QueuedMessages(pump_thread_).size(), 8u);
+
+  EXPECT_EQ(RunWithLimit(*pump_), 0);
+  EXPECT_EQ(slices_at_the_end, 1) << "a slice for each message taken";
+}
+
+// The engine's request is refused because the queue is full, the moment another program's flood
+// ends: the loop takes the flood's last message and serves the request after it.
+TEST_F(ExternalPumpTest, RequestRefusedByAFullQueueRunsAfterTheLoopsNextMessage) {
   std::atomic<bool> ran{false};
   CefPostTask(TID_UI, base::BindOnce([&] {
                 ran = true;
                 pump_->Quit();
               }));
-  bool woken_by_the_request = false;
+  bool ran_after_the_flood = false;
   std::thread engine([&] {
     ASSERT_TRUE(win_sim::WaitUntilIdle(pump_thread_));
     win_sim::RefuseNextPost(pump_thread_);
     pump_->OnScheduleMessagePumpWork(0);
-    woken_by_the_request = orvel_test::WaitUntil([&] { return ran.load(); });
-    // Should the loop sleep on, a message of the test's wakes it, and the kept request runs.
-    if (!woken_by_the_request) PostThreadMessageW(pump_thread_, WM_NULL, 0, 0);
+    PostThreadMessageW(pump_thread_, WM_NULL, 0, 0);  // the flood's last message
+    ran_after_the_flood = orvel_test::WaitUntil([&] { return ran.load(); }, kPumpStepLimit);
+    // Should the request be lost, the engine asks again, and the run ends.
+    if (!ran_after_the_flood) pump_->OnScheduleMessagePumpWork(0);
   });
-  EXPECT_EQ(pump_->Run(), 0);
+  EXPECT_EQ(RunWithLimit(*pump_), 0);
   engine.join();
-  EXPECT_TRUE(woken_by_the_request);
+  EXPECT_TRUE(ran_after_the_flood);
 }
 
-// Another program can find the loop's window and post it requests: they neither run the
-// engine's work nor put off its timer, and a flood of them writes a line, not one for each.
-TEST_F(ExternalPumpTest, RequestsThatAnotherProgramPostsAreIgnored) {
-  SliceCounter counter;
-  pump_->OnScheduleMessagePumpWork(20);
-  DispatchPending();
-  ASSERT_EQ(TimersOf(hwnd_).size(), 1u);
-  const auto due = TimersOf(hwnd_)[0].due_ms;
-  cef_sim::ScopedLogCapture capture;
-  std::thread([this] {
-    for (int i = 0; i < 1000; ++i) {
-      PostMessageW(hwnd_, kMsgHaveWork, static_cast<WPARAM>(i % 7), i % 2 ? 0 : 33);
+// Another program can find the loop's window, see what its messages carry (with a global hook)
+// and post it the same, or any values, or a WM_TIMER of its timer, every 10 ms: the engine's work
+// due at 20 ms still runs at 20 ms, and no such message runs a slice of work before.
+TEST_F(ExternalPumpTest, MessagesThatAnotherProgramPostsNeitherPutOffNorMakeTheEnginesWork) {
+  EngineAsksThePump();
+  struct Forgery {
+    const char* name;
+    UINT message;
+    bool as_seen;  // the pump's own wake's values, as the hook saw them
+    WPARAM wparam;
+    LPARAM lparam;
+  };
+  const Forgery forgeries[] = {
+      {"the pump's wake as seen, asking 33 ms", kMsgWake, true, 0, 33},
+      {"a wake asking now", kMsgWake, false, 0, 0},
+      {"a wake of other values", kMsgWake, false, 0x5EC2E7, -1},
+      {"the pump's WM_TIMER", WM_TIMER, false, kPumpTimerId, 0},
+  };
+  for (const Forgery& forgery : forgeries) {
+    SCOPED_TRACE(forgery.name);
+    const uint64_t start = win_sim::ClockMs();
+    std::optional<uint64_t> ran_at;
+    CefPostDelayedTask(TID_UI, base::BindOnce([&] { ran_at = win_sim::ClockMs() - start; }), 20);
+    win_sim::ClearMessageLog();
+    ASSERT_NO_FATAL_FAILURE(DispatchPending());  // the engine's request
+    WPARAM wparam = forgery.wparam;
+    if (forgery.as_seen) {
+      bool seen = false;
+      for (const auto& call : win_sim::ProcedureCalls()) {
+        if (call.hwnd == hwnd_ && call.message == kMsgWake) {
+          wparam = call.wparam;
+          seen = true;
+        }
+      }
+      ASSERT_TRUE(seen);
     }
-  }).join();
-  win_sim::AdvanceClock(19);
-  DispatchPending();
-  EXPECT_EQ(counter.slices(), 0);
-  ASSERT_EQ(TimersOf(hwnd_).size(), 1u);
-  EXPECT_EQ(TimersOf(hwnd_)[0].due_ms, due);
-  EXPECT_EQ(capture.Count("External pump: ignored a work request that it did not post"), 1u);
-  win_sim::AdvanceClock(1);
-  DispatchPending();
-  EXPECT_EQ(counter.slices(), 1);
+    SliceCounter counter;
+    for (int64_t elapsed = 0; elapsed <= 40; elapsed += 10) {
+      std::thread([&] { PostMessageW(hwnd_, forgery.message, wparam, forgery.lparam); }).join();
+      ASSERT_NO_FATAL_FAILURE(DispatchPending());
+      if (elapsed < 20) EXPECT_EQ(counter.slices(), 0) << "at " << elapsed << " ms";
+      ASSERT_NO_FATAL_FAILURE(TimePasses(10));
+      ASSERT_NO_FATAL_FAILURE(DispatchPending());
+    }
+    EXPECT_EQ(ran_at, 20u);
+  }
 }
 
 // A task that throws leaves the pump working: later requests still run the engine's work.
@@ -552,7 +739,7 @@ TEST_F(MainMessageLoopTest, ExternalPumpServesTheEnginesSchedulingRequests) {
   bool ran = false;
   pump->PostClosure(base::BindOnce([&] { ran = true; }));
   CefPostTask(TID_UI, base::BindOnce([&] { pump->Quit(); }));
-  EXPECT_EQ(pump->Run(), 0);
+  EXPECT_EQ(RunWithLimit(*pump), 0);
   EXPECT_TRUE(ran);
   CefShutdown();
 }

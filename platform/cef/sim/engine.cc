@@ -6,6 +6,7 @@
 #include <boost/filesystem.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -307,7 +308,7 @@ void CefRunMessageLoop() {
   cef_sim::ScopedWin32MessageWake wake;
   cef_sim::ScopedModalLoopTasks modal_loops;
   while (!g_quit.exchange(false)) {
-    const bool dispatched = cef_sim::DispatchNextWin32Message(cef_sim::QuitMessage::kDiscard);
+    const bool dispatched = cef_sim::DispatchNextWin32Message();
     if (g_quit.exchange(false)) break;
     if (cef_sim::RunPendingTasksOnCurrentThread(1) > 0 || dispatched) continue;
     if (g_quit.exchange(false)) break;
@@ -332,17 +333,11 @@ void CefDoMessageLoopWork() {
     LOG(ERROR) << "CefDoMessageLoopWork must run on the UI thread";
     return;
   }
-  // One slice: the tasks and the Win32 messages queued when it starts, in turn. A WM_QUIT stops
-  // the messages: it belongs to the application's loop. Its end announces the next work.
-  cef_sim::UiWorkSlice slice;
-  int tasks = cef_sim::PendingTaskCountOnCurrentThread();
-  size_t messages = cef_sim::QueuedWin32MessageCount();
-  while (tasks > 0 || messages > 0) {
-    if (messages > 0) {
-      messages = cef_sim::DispatchNextWin32Message(cef_sim::QuitMessage::kLeave) ? messages - 1 : 0;
-    }
-    if (tasks > 0) tasks = cef_sim::RunPendingTasksOnCurrentThread(1) > 0 ? tasks - 1 : 0;
-  }
+  // One slice of the engine's own work, as its pump runs one for an external pump: the UI
+  // thread's tasks until none is immediately runnable or about 10 ms have passed. The thread's
+  // Win32 messages are the application's loop's to take. Its end announces the next work.
+  constexpr std::chrono::milliseconds kMaxTimeSlice{10};
+  cef_sim::RunUiWorkSlice(kMaxTimeSlice);
 }
 
 void CefSetOSModalLoop(bool) {}

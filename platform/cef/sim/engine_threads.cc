@@ -73,7 +73,8 @@ struct State {
   std::thread timer_thread;
   cef_sim::QueueWakeHook wake_hook = nullptr;
   void* wake_context = nullptr;
-  int ui_slice_depth = 0;  // UiWorkSlice scopes open on the UI thread
+  int ui_slice_depth = 0;  // slices of the UI thread's work under way (nested ones count each)
+  int ui_slices = 0;       // slices begun since the threads started
 };
 
 State& S() {
@@ -138,7 +139,7 @@ void WorkerLoop(int id) {
       // never starves them.
       q.win32_pending = false;
       lock.unlock();
-      const bool dispatched = cef_sim::DispatchNextWin32Message(cef_sim::QuitMessage::kDiscard);
+      const bool dispatched = cef_sim::DispatchNextWin32Message();
       lock.lock();
       if (dispatched) q.win32_pending = true;  // more may wait
       if (q.stopping) break;
@@ -181,6 +182,25 @@ void TimerLoop() {
     lock.lock();
   }
 }
+
+// A task of a calling thread's own queue running on that thread, counted while it runs.
+class RunningTask {
+ public:
+  // The queue's running count was raised under the lock.
+  RunningTask(State& s, Queue& q) : s_(s), q_(q) { ++t_task_depth; }
+  ~RunningTask() {
+    --t_task_depth;
+    std::lock_guard<std::mutex> lock(s_.mutex);
+    --q_.running;
+    s_.changed.notify_all();
+  }
+  RunningTask(const RunningTask&) = delete;
+  RunningTask& operator=(const RunningTask&) = delete;
+
+ private:
+  State& s_;
+  Queue& q_;
+};
 
 bool OwnsQueueLocked(const Queue& q) {
   return q.started && q.on_calling_thread && q.owner == std::this_thread::get_id();
@@ -292,6 +312,7 @@ bool StartEngineThreads(const EngineThreadsOptions& options) {
   s.virtual_now = 0;
   s.calling_wake = false;
   s.nestable_tasks_allowed = false;
+  s.ui_slices = 0;
   for (int id = 0; id < kThreadCount; ++id) {
     Queue& q = s.queues[id];
     if (options.renderer_process && id != TID_RENDERER) continue;
@@ -370,14 +391,16 @@ int RunPendingTasksOnCurrentThread(int max_tasks) {
     found->tasks.pop_front();
     ++found->running;
     lock.unlock();
-    ++t_task_depth;
-    task->Execute();
-    --t_task_depth;
-    task = nullptr;
+    {
+      // However the task ends (also by an exception, which goes to the caller): a queue left
+      // counted as running would never be idle, and a depth left raised would keep tasks out of
+      // every later modal loop.
+      RunningTask running(s, *found);
+      task->Execute();
+      task = nullptr;
+    }
     ++ran;
     lock.lock();
-    --found->running;
-    s.changed.notify_all();
   }
   return ran;
 }
@@ -504,38 +527,78 @@ void SetQueueWakeHook(QueueWakeHook hook, void* context) {
   s.wake_context = context;
 }
 
-UiWorkSlice::UiWorkSlice() {
-  State& s = S();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  ++s.ui_slice_depth;
-}
+namespace {
 
-UiWorkSlice::~UiWorkSlice() {
+// The UI thread's work announced once when the outermost slice ends, however it ends.
+class SliceScope {
+ public:
+  SliceScope() {
+    State& s = S();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    ++s.ui_slice_depth;
+    ++s.ui_slices;
+  }
+  ~SliceScope() {
+    State& s = S();
+    std::vector<CefThreadId> woken;
+    std::optional<int64_t> next;
+    QueueWakeHook hook;
+    void* context;
+    {
+      std::lock_guard<std::mutex> lock(s.mutex);
+      if (--s.ui_slice_depth > 0 || !s.running) return;
+      // The real clock may have passed a due time that its timer thread has not acted on yet.
+      const int64_t now = NowLocked(s);
+      MoveDueTasksLocked(s, now, woken);
+      if (!s.queues[TID_UI].tasks.empty()) {
+        next = 0;
+      } else {
+        for (const auto& [due, delayed] : s.delayed) {  // in due order
+          if (delayed.thread_id != TID_UI) continue;
+          next = due.first - now;
+          break;
+        }
+      }
+      hook = s.wake_hook;
+      context = s.wake_context;
+    }
+    WakeCallingThreads(woken);
+    if (hook && next) hook(TID_UI, *next, context);
+  }
+  SliceScope(const SliceScope&) = delete;
+  SliceScope& operator=(const SliceScope&) = delete;
+};
+
+// Queues the delayed tasks whose time has come, as the timer thread would (it may lag behind).
+void QueueDueTasks() {
   State& s = S();
   std::vector<CefThreadId> woken;
-  std::optional<int64_t> next;
-  QueueWakeHook hook;
-  void* context;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (--s.ui_slice_depth > 0 || !s.running) return;
-    // The real clock may have passed a due time that its timer thread has not acted on yet.
-    const int64_t now = NowLocked(s);
-    MoveDueTasksLocked(s, now, woken);
-    if (!s.queues[TID_UI].tasks.empty()) {
-      next = 0;
-    } else {
-      for (const auto& [due, delayed] : s.delayed) {  // in due order
-        if (delayed.thread_id != TID_UI) continue;
-        next = due.first - now;
-        break;
-      }
-    }
-    hook = s.wake_hook;
-    context = s.wake_context;
+    if (!s.running) return;
+    MoveDueTasksLocked(s, NowLocked(s), woken);
   }
   WakeCallingThreads(woken);
-  if (hook && next) hook(TID_UI, *next, context);
+}
+
+}  // namespace
+
+int RunUiWorkSlice(std::chrono::milliseconds budget) {
+  const auto end = std::chrono::steady_clock::now() + budget;
+  SliceScope slice;
+  int ran = 0;
+  do {
+    QueueDueTasks();
+    if (RunPendingTasksOnCurrentThread(1) == 0) break;
+    ++ran;
+  } while (std::chrono::steady_clock::now() < end);
+  return ran;
+}
+
+int UiWorkSliceCount() {
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.ui_slices;
 }
 
 }  // namespace cef_sim

@@ -74,24 +74,23 @@ size_t PendingDelayedTaskCount();
 // calling-thread queue (UI or renderer), called on the posting thread. With delay 0 when a task is
 // queued; with its delay when a delayed task is posted ("scheduled to happen after the specified
 // delay"; a later call replaces a pending one); and nothing when a delayed task falls due: the
-// application's own scheduling must do the work then. (The standard loop, which waits on its
-// queue, still wakes for it.) While a slice of the UI thread's work runs (UiWorkSlice), work
-// queued for the UI thread is not announced task by task: the slice's end announces the next work
-// once. Null to remove.
+// application's own scheduling must call CefDoMessageLoopWork then. (The standard loop, which
+// waits on its queue, still wakes for it.) While a slice of the UI thread's work runs
+// (RunUiWorkSlice), work queued for the UI thread is not announced task by task: the slice's end
+// announces the next work once. Null to remove.
 using QueueWakeHook = void (*)(CefThreadId thread_id, int64_t delay_ms, void* context);
 void SetQueueWakeHook(QueueWakeHook hook, void* context);
 
 // One slice of the UI thread's work for the external pump (CefDoMessageLoopWork), on the UI
-// thread. When the outermost slice ends, also by an exception, the UI thread's next work is
-// announced through the wake hook, as the engine's pump does after each slice: 0 when a task is
-// queued, the time until its earliest delayed task otherwise, nothing when it has none.
-class UiWorkSlice {
- public:
-  UiWorkSlice();
-  ~UiWorkSlice();
-  UiWorkSlice(const UiWorkSlice&) = delete;
-  UiWorkSlice& operator=(const UiWorkSlice&) = delete;
-};
+// thread, as the engine's pump runs one: the thread's tasks, delayed ones now due included, until
+// none is immediately runnable or `budget` of real time (the steady clock) has passed; at least
+// one when there is one. It takes no Win32 message: the application's loop takes those. When the
+// outermost slice ends, also by an exception, the UI thread's next work is announced through the
+// wake hook: 0 when a task is queued, the time until its earliest delayed task otherwise, nothing
+// when it has none. Returns the number of tasks run.
+int RunUiWorkSlice(std::chrono::milliseconds budget);
+// Slices begun since the threads started.
+int UiWorkSliceCount();
 
 // Starts the threads in its constructor and stops them in its destructor.
 class ScopedEngineThreads {

@@ -7,17 +7,10 @@
 
 namespace cef_sim {
 
-bool DispatchNextWin32Message(QuitMessage quit) {
+bool DispatchNextWin32Message() {
   MSG msg;
-  if (!PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) return false;
-  if (msg.message == WM_QUIT && quit == QuitMessage::kLeave) return false;
-  // Another thread may have posted in between: take whatever comes first now.
   if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
   if (msg.message == WM_QUIT) {
-    if (quit == QuitMessage::kLeave) {
-      PostMessageW(nullptr, WM_QUIT, msg.wParam, msg.lParam);
-      return false;
-    }
     LOG(INFO) << "WM_QUIT on the UI thread ignored: the engine's loop ends by CefQuitMessageLoop";
     return true;
   }
@@ -25,8 +18,6 @@ bool DispatchNextWin32Message(QuitMessage quit) {
   DispatchMessageW(&msg);
   return true;
 }
-
-size_t QueuedWin32MessageCount() { return win_sim::QueuedMessages(GetCurrentThreadId()).size(); }
 
 ScopedWin32MessageWake::ScopedWin32MessageWake() : thread_id_(GetCurrentThreadId()) {
   win_sim::SetMessageArrivalCallback(thread_id_, [] { WakeThreadQueue(TID_UI); });

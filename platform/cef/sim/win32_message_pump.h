@@ -2,24 +2,14 @@
 // own tasks, so that low-level hooks, window messages and timers of the thread keep running.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 namespace cef_sim {
 
-// What the engine does with a WM_QUIT it meets.
-enum class QuitMessage {
-  kLeave,    // leave it queued for the application's own loop, and dispatch nothing
-  kDiscard,  // take it out: the engine's loop ends by CefQuitMessageLoop only
-};
-
 // Runs the messages other threads sent to the calling thread (low-level hook calls included),
-// then translates and dispatches its next posted message or due timer. True when one was
-// dispatched.
-bool DispatchNextWin32Message(QuitMessage quit);
-
-// Messages posted to the calling thread and not yet taken.
-size_t QueuedWin32MessageCount();
+// then translates and dispatches its next posted message or due timer. A WM_QUIT is taken out and
+// dispatches nothing: the engine's loop ends by CefQuitMessageLoop only. True when one was taken.
+bool DispatchNextWin32Message();
 
 // While it lives, a message for the calling thread (sent, posted or a timer falling due) wakes
 // the engine's wait for UI tasks on it.

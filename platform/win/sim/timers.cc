@@ -119,6 +119,11 @@ DWORD GetTickCount() {
   return TickCountLocked();
 }
 
+ULONGLONG GetTickCount64() {
+  std::lock_guard<std::mutex> lock(GetDesktop().mutex);
+  return TickCount64Locked();
+}
+
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
   if (!frequency) return FALSE;
   frequency->QuadPart = kCounterFrequency;

@@ -3,8 +3,10 @@
 #include <boost/filesystem.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -198,7 +200,10 @@ TEST_F(EngineTest, ShutdownRunsTheUiAndIoTasksStillPending) {
 
 // The external pump hears of the engine's work as the engine tells it: 0 when a task is queued,
 // a delayed task's delay once when it is posted, nothing when it falls due, and after each slice
-// the next work (0 when some is left, the time until the earliest delayed task, or nothing).
+// the next work (0 when some is left, the time until the earliest delayed task, or nothing). One
+// slice (CefDoMessageLoopWork) runs the UI thread's tasks, delayed ones now due included, until
+// none is immediately runnable or about 10 ms have passed; it takes no Win32 message (the
+// application's loop takes those: engine_win32_pump_test.cc).
 struct ScheduleRow {
   const char* name;
   std::function<void()> before;  // its requests are not counted
@@ -220,6 +225,14 @@ TEST_F(EngineTest, ExternalPumpIsAskedForWorkAsTheEnginesPumpAsks) {
                   CefPostTask(TID_UI, record(2));
                 }));
   };
+  // A task that posts itself again each time it runs, until the time set.
+  std::chrono::steady_clock::time_point reposting_until;
+  std::function<void()> post_reposting = [&] {
+    CefPostTask(TID_UI, base::BindOnce([&] {
+                  ran.push_back(1);
+                  if (std::chrono::steady_clock::now() < reposting_until) post_reposting();
+                }));
+  };
   const ScheduleRow rows[] = {
       {"a task is queued", nullptr, [&] { CefPostTask(TID_UI, record(1)); }, {0}},
       {"a task is queued from another thread", nullptr,
@@ -232,14 +245,43 @@ TEST_F(EngineTest, ExternalPumpIsAskedForWorkAsTheEnginesPumpAsks) {
          EXPECT_EQ(cef_sim::PendingTaskCountOnCurrentThread(), 1);
        },
        {}},
-      // Only the tasks queued when a slice starts run in it: the task posted during it waits, and
-      // the slice's end asks for it once.
-      {"a slice leaves a task", post_chain,
+      // A task posted during a slice runs in it, and asks for nothing.
+      {"a slice runs the tasks its tasks post", post_chain,
+       [&] {
+         CefDoMessageLoopWork();
+         EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+       },
+       {}},
+      {"a slice runs a delayed task now due",
+       [&] {
+         CefPostDelayedTask(TID_UI, record(1), 500);
+         ASSERT_TRUE(cef_sim::AdvanceClockWithoutRunning(500));
+       },
        [&] {
          CefDoMessageLoopWork();
          EXPECT_EQ(ran, std::vector<int>{1});
        },
+       {}},
+      // A task that posts itself again keeps work immediately runnable: the slice ends on its
+      // time, and asks for the rest. (Should it not end, the task stops after a safety limit.)
+      {"a slice ends after about 10 ms",
+       [&] {
+         reposting_until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         post_reposting();
+       },
+       [&] {
+         CefDoMessageLoopWork();
+         reposting_until = {};
+         EXPECT_GE(ran.size(), 2u);
+       },
        {0}},
+      // However a slice ends, it asks for the work left.
+      {"a slice's task throws",
+       [&] {
+         CefPostTask(TID_UI, base::BindOnce([] { throw std::runtime_error("a task failed"); }));
+         CefPostTask(TID_UI, record(2));
+       },
+       [&] { EXPECT_THROW(CefDoMessageLoopWork(), std::runtime_error); }, {0}},
       {"a slice leaves a delayed task",
        [&] {
          CefPostTask(TID_UI, record(1));
@@ -270,6 +312,24 @@ TEST_F(EngineTest, ExternalPumpIsAskedForWorkAsTheEnginesPumpAsks) {
     ASSERT_TRUE(cef_sim::AdvanceClock(10000));
     EXPECT_EQ(cef_sim::PendingDelayedTaskCount(), 0u);
   }
+}
+
+// A task that throws leaves the engine's threads as they were: the UI thread runs no task, so
+// another thread finds the engine idle, and a modal loop outside a task runs the engine's tasks.
+TEST_F(EngineTest, TaskThatThrowsLeavesTheThreadsCountsRight) {
+  RUN_IN_FRESH_PROCESS();
+  CefSettings settings;
+  settings.external_message_pump = 1;
+  ASSERT_TRUE(Initialize(settings));
+  CefPostTask(TID_UI, base::BindOnce([] { throw std::runtime_error("a task failed"); }));
+  EXPECT_THROW(CefDoMessageLoopWork(), std::runtime_error);
+  bool idle = false;
+  std::thread([&idle] { idle = cef_sim::RunUntilIdle(std::chrono::seconds(2)); }).join();
+  EXPECT_TRUE(idle);
+  bool ran = false;
+  CefPostTask(TID_UI, base::BindOnce([&ran] { ran = true; }));
+  EXPECT_TRUE(cef_sim::RunTaskInNativeLoop());
+  EXPECT_TRUE(ran);
 }
 
 TEST_F(EngineTest, MultiThreadedLoopHasItsOwnUiThread) {

@@ -180,42 +180,41 @@ TEST_F(EngineWin32PumpTest, DedicatedUiThreadRunsTasksWhileAChainOfMessagesGoesO
   EXPECT_LT(links.get(), 10u) << "the task waited for the chain's end";
 }
 
-TEST_F(EngineWin32PumpTest, DoMessageLoopWorkRunsWhatWasQueuedAndLeavesWmQuit) {
+// With the external pump the engine's slice runs only the engine's tasks: the thread's messages,
+// WM_QUIT included, wait for the application's loop, in the order they came.
+TEST_F(EngineWin32PumpTest, DoMessageLoopWorkRunsTheEnginesTasksAndLeavesEveryMessage) {
   RUN_IN_FRESH_PROCESS();
   CefSettings settings;
   settings.external_message_pump = 1;
   ASSERT_TRUE(CefInitialize(CefMainArgs(), settings, nullptr, nullptr));
   PostMessageW(hwnd_, kPing, 1, 0);
-  PostMessageW(hwnd_, kPing, 2, 0);
   CefPostTask(TID_UI, base::BindOnce([](HWND hwnd) {
                 Events().push_back("task 1");
-                PostMessageW(hwnd, kPing, 3, 0);  // for the next slice
+                PostMessageW(hwnd, kPing, 2, 0);
                 PostEvent("task 3");
               },
                                      hwnd_));
   PostEvent("task 2");
-  CefDoMessageLoopWork();
-  EXPECT_EQ(Events(), (std::vector<std::string>{"message 1", "task 1", "message 2", "task 2"}));
-
-  // A WM_QUIT ends the messages of a slice and stays for the application's loop.
-  Events().clear();
-  PostQuitMessage(0);
-  CefDoMessageLoopWork();
-  EXPECT_EQ(Events(), (std::vector<std::string>{"message 3", "task 3"}));
-  PostMessageW(hwnd_, kPing, 4, 0);
+  PostQuitMessage(4);
   PostMessageW(nullptr, WM_QUIT, 5, 0);
   PostMessageW(hwnd_, kPing, 6, 0);
-  Events().clear();
   CefDoMessageLoopWork();
-  EXPECT_EQ(Events(), (std::vector<std::string>{"message 4"}));
+  EXPECT_EQ(Events(), (std::vector<std::string>{"task 1", "task 2", "task 3"}));
+
+  // The application's loop: posted messages in turn, PostQuitMessage's quit once none is left.
+  Events().clear();
+  std::vector<WPARAM> quits;
   MSG msg;
-  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
-  EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
-  EXPECT_EQ(msg.wParam, 5u);
-  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
-  EXPECT_EQ(msg.wParam, 6u);
-  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
-  EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT)) << "PostQuitMessage's";
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      quits.push_back(msg.wParam);
+      if (quits.size() == 2) break;
+      continue;
+    }
+    DispatchMessageW(&msg);
+  }
+  EXPECT_EQ(Events(), (std::vector<std::string>{"message 1", "message 6", "message 2"}));
+  EXPECT_EQ(quits, (std::vector<WPARAM>{5, 4}));
 }
 
 constexpr UINT kShowBox = WM_USER + 8;
