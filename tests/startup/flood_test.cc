@@ -1,28 +1,37 @@
-// Another program keeps the program's message queues full, as any program of the same user can
-// (a low quota here, and threads of the test posting one message as fast as they can), while the
-// program works: nothing it does is lost. Through the whole program (RunMain with renderer
-// children) in every loop, on two monitors, with WM_NULL (which does nothing) and with WM_QUIT (a
-// posted message like any other, which GetMessageW answers with 0):
-// - one run floods the main thread from before the program starts, and its start-up still turns
-//   the keyboard filter on, starts capture and game-bar detection and covers the monitors; a
-//   Ctrl-clicked link's window under a flood is made, listed by the manager and locked; in strict
-//   mode, with the filter's thread flooded, each change of the page's settings brings back the
-//   hook the system had just removed (as it does a hook that answered late), and the Windows key
-//   is swallowed; the page's Finish under a flood ends the program;
-// - another sends WM_CLOSE to the test's window under a flood: its page is asked, and the program
+// Another program keeps the program's message queues full, as any program of the same user can,
+// while the program works: nothing the program does is lost, and each of its steps is done while
+// the flood lasts. Through the whole program (RunMain with renderer children) in every loop, on
+// two monitors, with two kinds of flood:
+// - one that wins every race for a place the flooded thread frees in its queue (a low quota, and
+//   every freed place taken at once: win_sim::KeepQueueFull), with WM_NULL (which does nothing)
+//   and with WM_QUIT (a posted message like any other, which GetMessageW answers with 0): every
+//   post the program makes to a flooded thread is refused, on a busy machine too;
+// - one of plain racing posters at Windows' quota (10,000), with WM_NULL: some of the program's
+//   own posts are refused, others go in behind thousands of the flood's messages.
+// Three runs:
+// - acts: the flood of the main thread from before the program starts, and its start-up still
+//   turns the keyboard filter on, starts capture and game-bar detection and covers the monitors; a
+//   Ctrl-clicked link's window under a flood is made, listed by the manager and locked; the
+//   engine's delayed task, which posts itself again, runs again and again under a flood of the
+//   engine's UI thread (with Windows' quota each time before the loop has taken half a queue of
+//   the flood's messages since the engine asked: its request did not wait behind them); in
+//   strict mode, with the filter's thread flooded, each change of the page's settings brings back
+//   the hook the system had just removed (as it does a hook that answered late), and the Windows
+//   key is swallowed; the page's Finish under a flood ends the program;
+// - close: WM_CLOSE sent to the test's window under a flood: its page is asked, and the program
 //   ends;
-// - a third floods the main thread, the test's window's and the filter's without end: the page's
-//   Finish ends the program while the flood lasts.
-// The flood's threads win every race for a place the flooded thread frees, as they may on Windows,
-// so that each post the program makes to a flooded thread is refused, on a busy machine too; each
-// step tells which of the program's own posts were refused, and a step that needs one refused
-// (a wake, a close, a renewal) checks that it met one. While a flood lasts the desktop's clock
-// follows real time, as Windows' does. A flood lasts until the program has done what it was
-// asked, at most kFloodSpan (the endless one until the program has ended); what it was asked must
-// be done within kAfterFlood of the flood's end, or it was lost. The program's WARNING lines of a
-// step stay few however many messages the flood posts. The program ends with 0, the desktop given
-// back and no window of it left. A case that fails ends the program by force, and its process
-// when even that does not end it.
+// - finish: the page's Finish under a flood of the main thread, the test's window's and the
+//   keyboard filter's: the program ends.
+// A flood lasts until its step is done, and a step not done within kStepLimit under it fails: no
+// step is judged after its flood's end. Each step tells which of the program's own posts the flood
+// refused and which went in behind a crowded queue. Under a flood that wins every race, a step
+// that needs one of its posts refused (a wake, a close, a renewal, a request for the engine's
+// work) checks that one was; under racing posters, the run checks that some of the program's own
+// posts went in behind the flood's messages, and the external pump's step of the engine's work
+// that one of its requests did.
+// The program's WARNING lines of a step stay few however many messages the flood posts. The
+// program ends with 0, the desktop given back and no window of it left. A case that fails ends
+// the program by force, and its process when even that does not end it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,6 +43,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -68,26 +78,30 @@ constexpr char kLoader[] = "https://www.orvelcorvane.com/loader/";
 constexpr char kCheck[] = "https://www.orvelcorvane.com/loader/check.html";
 constexpr char kReading[] = "https://www.orvelcorvane.com/loader/reading.html";
 
-// The posted messages a queue holds: low, so that a flood fills it at once.
-constexpr std::size_t kQuota = 64;
-// A flood ends once the program has done what it was asked, or after this: time enough for the
-// program to make, under the flood, every post the act takes.
-constexpr std::chrono::milliseconds kFloodSpan{2000};
-// What the program was asked is done within this of the flood's end, or it was lost: a few
-// seconds, with room for a busy machine.
-constexpr std::chrono::milliseconds kAfterFlood{10000};
-// A flood that never stops: the program ends while it lasts, within this (a few seconds, with
-// room for a busy machine). Past it, the flood stops and the case has failed.
-constexpr std::chrono::milliseconds kEndUnderFlood{10000};
-// The other program's threads posting to each flooded thread.
+// The posted messages a queue holds under a flood that wins every race: low, so that it fills
+// the queue at once; and Windows' own quota, for a flood of racing posters.
+constexpr std::size_t kLowQuota = 64;
+constexpr std::size_t kWindowsQuota = 10000;
+// A step is done under its flood within this, or it has failed (a few seconds at most, normally;
+// a broken guard never gets it done).
+constexpr std::chrono::milliseconds kStepLimit{20000};
+// After a failure the program ends within this once every window is closed, or its process is
+// ended.
+constexpr std::chrono::milliseconds kEndAfterFailure{10000};
+// The other program's threads posting to each flooded thread, and the pause of a racing one
+// that the full queue refused: the program's own posts win some races for the places freed
+// meanwhile, and lose others.
 constexpr int kPosters = 2;
+constexpr std::chrono::milliseconds kRacingPause{1};
 // The changes of the settings (each renews the keyboard filter's hook) under one flood.
 constexpr int kSettingsChanges = 5;
+// The runs of the engine's self-posting task under one flood, and the delay of each (a request
+// for delayed work, which the external pump must do without WM_TIMER).
+constexpr int kEngineRuns = 10;
+constexpr int64_t kEngineDelayMs = 2;
 // The program's WARNING lines one step may write: a few of its own (a full queue, a refused
-// post), a few for each of its acts, and for each second of the step one from each place that
-// counts the foreign messages of a flood (a second of the Windows clock, which may run ahead of
-// real time: it leaps to a timer when the threads are idle); never one for each message of the
-// flood.
+// post), a few for each of its acts, and for each real second of the step one from each place
+// that counts the foreign messages of a flood; never one for each message of the flood.
 constexpr std::size_t kWarningsPerStep = 12;
 constexpr std::size_t kWarningsPerAct = 2;
 constexpr std::size_t kWarningsPerSecond = 3;
@@ -118,9 +132,14 @@ constexpr wchar_t kExternalPump[] = L"--external-message-pump";
 constexpr wchar_t kViewsMultiThreaded[] = L"--use-views --multi-threaded-message-loop";
 
 enum class Run {
-  kActs,     // the flood from the start; the link's window, strict mode, the page's Finish
-  kClose,    // WM_CLOSE to the test's window under a flood
-  kEndless,  // the page's Finish under a flood that never stops
+  kActs,    // the flood from the start; the link's window, the engine's work, strict mode, Finish
+  kClose,   // WM_CLOSE to the test's window under a flood
+  kFinish,  // the page's Finish under a flood of the main, the window's and the filter's threads
+};
+
+enum class Flood {
+  kWinsEveryRace,  // the low quota, every freed place taken at once: every own post refused
+  kRacing,         // Windows' quota, plain racing posters: own posts refused or let in behind
 };
 
 struct FloodCase {
@@ -128,6 +147,7 @@ struct FloodCase {
   const wchar_t* switches;
   Run run;
   UINT message;  // what the flood posts
+  Flood flood;
 };
 
 void PrintTo(const FloodCase& c, std::ostream* out) { *out << c.name; }
@@ -137,6 +157,30 @@ std::string Join(const std::vector<std::string>& missing) {
   std::string text;
   for (const std::string& item : missing) text += (text.empty() ? "" : ", ") + item;
   return text;
+}
+
+std::string Ms(std::chrono::steady_clock::duration span) {
+  return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(span).count());
+}
+
+// A task of the engine's on its UI thread that posts itself again with a delay: the engine asks
+// its loop for delayed work each time.
+struct EngineWork {
+  std::atomic<int> runs{0};
+  // The most posted messages the UI thread took between one of the task's asks and its run.
+  std::atomic<std::uint64_t> most_taken_between{0};
+  std::uint64_t taken_at_ask = 0;  // the UI thread's only
+};
+
+void RunEngineWork(std::shared_ptr<EngineWork> work) {
+  const std::uint64_t taken = win_sim::PostedMessagesTaken(GetCurrentThreadId());
+  if (work->runs > 0) {
+    work->most_taken_between =
+        std::max(work->most_taken_between.load(), taken - work->taken_at_ask);
+  }
+  if (++work->runs >= kEngineRuns) return;
+  work->taken_at_ask = taken;
+  CefPostDelayedTask(TID_UI, base::BindOnce(&RunEngineWork, work), kEngineDelayMs);
 }
 
 class FloodTest : public orvel_test::RunMainSiteTest,
@@ -149,7 +193,7 @@ class FloodTest : public orvel_test::RunMainSiteTest,
                         {kReading, kReadingPage}});
     if (HasFatalFailure()) return;
     SetMonitors(2);
-    win_sim::SetPostQuota(kQuota);
+    win_sim::SetPostQuota(Racing() ? kWindowsQuota : kLowQuota);
     log_.emplace(cef_logging::LOGGING_WARNING);
     cef_sim::SetRendererPageObserver([this](const cef_sim::RendererPageReport& page) {
       std::lock_guard<std::mutex> lock(pages_lock_);
@@ -157,8 +201,9 @@ class FloodTest : public orvel_test::RunMainSiteTest,
     });
     flood_.emplace(orvel_test::FloodOptions{.message = GetParam().message,
                                             .posters = kPosters,
-                                            .wins_every_race = true,
-                                            .clock_follows_real_time = true});
+                                            .wins_every_race = !Racing(),
+                                            .pause_when_refused = kRacingPause,
+                                            .limit = kStepLimit + kEndAfterFailure});
   }
   void TearDown() override {
     if (driver_.joinable()) driver_.join();
@@ -167,6 +212,8 @@ class FloodTest : public orvel_test::RunMainSiteTest,
     log_.reset();
     RunMainSiteTest::TearDown();
   }
+
+  static bool Racing() { return GetParam().flood == Flood::kRacing; }
 
   // Pages reported at `url`, in `browser_id` (0: any browser; a negative id: any but that one).
   std::vector<cef_sim::RendererPageReport> Pages(const std::string& url, int browser_id = 0) {
@@ -184,32 +231,34 @@ class FloodTest : public orvel_test::RunMainSiteTest,
   // One step under a flood.
   struct Step {
     std::string what;
-    std::vector<DWORD> threads;  // flooded, in addition to a flood under way
-    std::function<void()> act;
+    std::vector<DWORD> threads = {};  // flooded, in addition to a flood under way
+    std::function<void()> act = {};
     // What the step has yet to do; empty once it is done.
-    std::function<std::string()> missing;
-    // The flood never stops before the step is done (the program's end).
-    bool endless = false;
-    // The step needs one of the program's own posts refused by a flooded queue (a wake, a close,
-    // a renewal): it must meet one; one of this message, when set.
-    bool needs_refusal = true;
-    std::optional<UINT> refused_message;
+    std::function<std::string()> missing = {};
+    // The step needs one of the program's own posts (a wake, a close, a renewal, a request for
+    // the engine's work; one of this message, when set) refused by a flood that wins every race.
+    // A racing flood may have let an earlier post in (a wake still queued), which makes later ones
+    // needless: there the step needs one let in behind the flood's messages only when it says so.
+    bool needs_full_queue = true;
+    bool needs_let_in = false;
+    std::optional<UINT> message = std::nullopt;
     int acts = 1;  // the step's acts, for the bound on its WARNING lines
+    // Checks once the step is done, under the flood; what they found, told.
+    std::function<std::string()> check = {};
   };
 
-  // Where a step began: the posts refused so far and the program's log.
+  // Where a step began: the program's own posts that met a full queue so far, and its log.
   void BeginStep() {
     refused_before_ = win_sim::RefusedPostCounts();
+    crowded_before_ = win_sim::CrowdedPostCounts();
     log_before_ = log_->records().size();
     step_began_ = std::chrono::steady_clock::now();
-    step_began_on_clock_ = win_sim::ClockMs();
   }
 
   // Floods the step's threads (adding to a flood under way, whose start began the step), waits
-  // until each queue is full, then runs the act. The flood ends when nothing is missing, at most
-  // after kFloodSpan; then nothing may be missing within kAfterFlood. An endless flood lasts until
-  // nothing is missing, which must come within kEndUnderFlood. False, with the failure recorded,
-  // when something is missing.
+  // until each queue is full, then runs the act. The flood lasts until nothing is missing, which
+  // must come within kStepLimit: the step is judged while the flood lasts, never after its end.
+  // False, with the failure recorded, when something is missing.
   bool UnderFlood(const Step& step) {
     SCOPED_TRACE(step.what);
     if (!flood_->running()) BeginStep();
@@ -221,79 +270,103 @@ class FloodTest : public orvel_test::RunMainSiteTest,
       return false;
     }
     const auto acted = std::chrono::steady_clock::now();
+    step_deadline_ = acted + kStepLimit;
     if (step.act) step.act();
+    // Done first, then the flood asked whether it still lasts: done while it lasted.
     std::string left;
-    const bool done_under_flood = orvel_test::WaitUntil(
-        [&] { return (left = step.missing()).empty(); },
-        step.endless ? kEndUnderFlood : kFloodSpan);
-    const auto flood_ended = std::chrono::steady_clock::now();
-    const std::string left_at_end = left;
-    const bool limit_passed = flood_->reached_limit();
+    bool flood_lasted = true;
+    orvel_test::WaitUntil(
+        [&] {
+          left = step.missing();
+          flood_lasted = flood_->running() && !flood_->reached_limit();
+          return left.empty() || !flood_lasted;
+        },
+        StepTimeLeft());
+    const auto done = std::chrono::steady_clock::now();
+    const std::string checked = step.check && left.empty() && flood_lasted ? step.check() : "";
     flood_->Stop();
     EXPECT_GT(flood_->Refused(), 0u);
-    if (step.endless && (!done_under_flood || limit_passed)) {
-      ADD_FAILURE() << "not done while the flood lasted: " << left << " (the flood posted "
-                    << flood_->Posted() << ", was refused " << flood_->Refused() << " times)";
+    const std::string counts = " (the flood posted " + std::to_string(flood_->Posted()) +
+                               ", was refused " + std::to_string(flood_->Refused()) + " times)";
+    if (!flood_lasted) {
+      ADD_FAILURE() << "the flood ended before the step was done: " << left << counts;
       return false;
     }
-    if (!orvel_test::WaitUntil([&] { return (left = step.missing()).empty(); }, kAfterFlood)) {
-      ADD_FAILURE() << "still missing " << kAfterFlood.count() << " ms after the flood's end: "
-                    << left << " (the flood posted " << flood_->Posted() << ", was refused "
-                    << flood_->Refused() << " times)";
+    if (!left.empty()) {
+      ADD_FAILURE() << "not done within " << kStepLimit.count()
+                    << " ms of its act under the flood: " << left << counts;
       return false;
     }
-    const auto ms = [](auto span) {
-      return std::to_string(
-          std::chrono::duration_cast<std::chrono::milliseconds>(span).count());
-    };
-    const std::string when =
-        done_under_flood ? "done under the flood in " + ms(flood_ended - acted) + " ms"
-                         : "done " + ms(std::chrono::steady_clock::now() - flood_ended) +
-                               " ms after the flood's end (" + left_at_end + " at its end)";
-    const std::string refusals = CheckRefusals(step);
+    const std::string met = CheckFullQueueMet(step);
     const std::string warnings = CheckWarnings(step);
-    std::fprintf(stderr, "FloodTest: %s: %s; %s; the program's own posts refused:%s\n",
-                 step.what.c_str(), when.c_str(), warnings.c_str(), refusals.c_str());
+    std::fprintf(stderr, "FloodTest: %s: done under the flood in %s ms; %s%s;%s\n",
+                 step.what.c_str(), Ms(done - acted).c_str(), warnings.c_str(),
+                 checked.empty() ? "" : ("; " + checked).c_str(), met.c_str());
     return !::testing::Test::HasFailure();
   }
 
-  // The program's own posts refused since the step began: the flood's posts left out.
-  std::vector<win_sim::RefusedPost> ProgramRefusals() const {
+  // What is left of the step's time: an act that waits on the program takes it from here.
+  std::chrono::milliseconds StepTimeLeft() const {
+    return std::max(std::chrono::milliseconds(0),
+                    std::chrono::duration_cast<std::chrono::milliseconds>(
+                        step_deadline_ - std::chrono::steady_clock::now()));
+  }
+
+  // The program's own posts since the step began, of a count the stand-in keeps by posting
+  // thread, target and message: the flood's posts left out.
+  std::vector<win_sim::PostCount> ProgramPosts(
+      const std::vector<win_sim::PostCount>& now_counts,
+      const std::vector<win_sim::PostCount>& before_counts) const {
     const std::vector<DWORD> flood = flood_->PosterThreads();
-    std::vector<win_sim::RefusedPost> refused;
-    for (win_sim::RefusedPost now : win_sim::RefusedPostCounts()) {
+    std::vector<win_sim::PostCount> posts;
+    for (win_sim::PostCount now : now_counts) {
       if (std::find(flood.begin(), flood.end(), now.posting_thread) != flood.end()) continue;
-      for (const win_sim::RefusedPost& before : refused_before_) {
+      for (const win_sim::PostCount& before : before_counts) {
         if (before.posting_thread == now.posting_thread &&
             before.target_thread == now.target_thread && before.message == now.message)
           now.count -= before.count;
       }
-      if (now.count > 0) refused.push_back(now);
+      if (now.count > 0) posts.push_back(now);
     }
-    return refused;
+    return posts;
   }
 
-  // Checks that the step met the refusal it needs; the refusals, told.
-  std::string CheckRefusals(const Step& step) {
-    const std::vector<win_sim::RefusedPost> refused = ProgramRefusals();
+  // Posts, one line each.
+  std::string Told(const std::vector<win_sim::PostCount>& posts) const {
     std::string text;
-    for (const win_sim::RefusedPost& post : refused) {
+    for (const win_sim::PostCount& post : posts) {
       text += "\n  " + std::to_string(post.count) + "x " + MessageName(post.message) + " from " +
               ThreadName(post.posting_thread) + " to " + ThreadName(post.target_thread);
-    }
-    if (step.needs_refusal) {
-      const bool met = std::any_of(refused.begin(), refused.end(), [&](const auto& post) {
-        return !step.refused_message || post.message == *step.refused_message;
-      });
-      EXPECT_TRUE(met) << "the step needs a post of the program's own refused ("
-                       << (step.refused_message ? MessageName(*step.refused_message) : "any")
-                       << "), and met none";
     }
     return text.empty() ? " none" : text;
   }
 
-  // The program's WARNING lines since the step began: a few, not one for each foreign message.
-  // Their number, told.
+  // Checks that the step's own posts met the flood where it needs them to; the program's own
+  // posts refused and let in behind a crowded queue, told.
+  std::string CheckFullQueueMet(const Step& step) {
+    const auto refused = ProgramPosts(win_sim::RefusedPostCounts(), refused_before_);
+    const auto crowded = ProgramPosts(win_sim::CrowdedPostCounts(), crowded_before_);
+    for (const win_sim::PostCount& post : crowded) crowded_posts_ += post.count;
+    const auto of_message = [&](const win_sim::PostCount& post) {
+      return !step.message || post.message == *step.message;
+    };
+    const std::string which = step.message ? MessageName(*step.message) : "any";
+    if (step.needs_full_queue && !Racing()) {
+      EXPECT_TRUE(std::any_of(refused.begin(), refused.end(), of_message))
+          << "the step needs a post of the program's own refused by the full queue (" << which
+          << "), and met none";
+    }
+    if (step.needs_let_in) {
+      EXPECT_TRUE(std::any_of(crowded.begin(), crowded.end(), of_message))
+          << "the step needs a post of the program's own let in behind the flood's messages ("
+          << which << "), and met none";
+    }
+    return " the program's own posts refused:" + Told(refused) +
+           "\n  let in behind a crowded queue:" + Told(crowded);
+  }
+
+  // The program's WARNING lines since the step began: a few, not one for each foreign message,
+  // bounded by the real seconds the step took. Their number, told.
   std::string CheckWarnings(const Step& step) {
     const std::vector<cef_sim::LogRecord> records = log_->records();
     std::map<std::string, std::size_t> lines;
@@ -303,13 +376,12 @@ class FloodTest : public orvel_test::RunMainSiteTest,
       ++lines[records[i].message];
       ++count;
     }
-    const std::uint64_t real_seconds = static_cast<std::uint64_t>(
+    const std::size_t seconds = static_cast<std::size_t>(
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() -
                                                          step_began_)
             .count());
-    const std::uint64_t clock_seconds = (win_sim::ClockMs() - step_began_on_clock_) / 1000;
-    const std::size_t bound = kWarningsPerStep + kWarningsPerAct * step.acts +
-                              kWarningsPerSecond * (std::max(real_seconds, clock_seconds) + 1);
+    const std::size_t bound =
+        kWarningsPerStep + kWarningsPerAct * step.acts + kWarningsPerSecond * (seconds + 1);
     const std::string told = std::to_string(count) + " WARNING line(s)";
     if (count <= bound) return told;
     std::string text;
@@ -396,36 +468,72 @@ class FloodTest : public orvel_test::RunMainSiteTest,
   bool MainLoopWorkIsPosted() const { return std::wstring(GetParam().switches) != kStandard; }
 
   // The engine's WM_CLOSE to the test's window once its page has agreed, when the step must meet
-  // it refused: the engine posts it on its UI thread right after DoClose, and where that is the
-  // window's own thread, the window's own close (a task of that thread) comes after it. With the
-  // multi-threaded loop the main thread may have closed the window first.
-  std::optional<UINT> EnginesCloseRefused() const {
+  // it at the full queue: the engine posts it on its UI thread right after DoClose, and where that
+  // is the window's own thread, the window's own close (a task of that thread) comes after it.
+  // With the multi-threaded loop the main thread may have closed the window first.
+  std::optional<UINT> EnginesClose() const {
     if (ui_thread_ == window_thread_) return WM_CLOSE;
     return std::nullopt;
   }
 
-  // The page's Finish under a flood of the main thread and the test's window's (and the keyboard
-  // filter's, without end): the root window closes although the engine's WM_CLOSE to it may be
-  // refused, and the program ends.
-  Step Finish(bool endless) {
+  // The page's Finish under a flood of the main thread and the test's window's (and, alone, the
+  // keyboard filter's too): the root window closes although the engine's WM_CLOSE to it may be
+  // refused, and the program ends while the flood lasts.
+  Step Finish(bool alone) {
     std::vector<DWORD> threads = {main_thread_, window_thread_};
-    if (endless) threads.push_back(filter_thread_);
-    return Step{.what = endless ? "the page's Finish under a flood that never stops"
-                                : "the page's Finish",
+    if (alone) threads.push_back(filter_thread_);
+    return Step{.what = alone ? "the page's Finish, the filter's thread flooded too"
+                              : "the page's Finish",
                 .threads = threads,
                 .act = [this] { Click({"quit"}); },
                 .missing = [this] { return EndMissing(); },
-                .endless = endless,
-                .refused_message = EnginesCloseRefused()};
+                .message = EnginesClose()};
   }
 
-  // The run with every act: the start-up under the flood the test began, a link, strict mode with
-  // the filter's thread flooded, the page's Finish.
+  // The engine's delayed work under a flood of its UI thread (the main thread, but with the
+  // multi-threaded loop): a task that posts itself again with a delay runs kEngineRuns times while
+  // the flood lasts, although Windows holds WM_TIMER back while posted messages wait; and with
+  // Windows' quota each run comes before the loop has taken half a queue of the flood's messages
+  // after the engine asked for it: a request that waited in the queue, behind the messages
+  // before it, would come only after the whole queue. With the external pump each request also
+  // posts to the full queue (refused, or let in behind the flood's messages).
+  Step DelayedEngineWork(const std::shared_ptr<EngineWork>& work) {
+    return Step{
+        .what = "the engine's delayed work",
+        .threads = {ui_thread_},
+        .act = [work] { CefPostDelayedTask(TID_UI, base::BindOnce(&RunEngineWork, work),
+                                           kEngineDelayMs); },
+        .missing =
+            [work] {
+              const int runs = work->runs;
+              return runs >= kEngineRuns ? std::string()
+                                         : "the engine's self-posting task, run " +
+                                               std::to_string(runs) + " of " +
+                                               std::to_string(kEngineRuns) + " times";
+            },
+        .needs_full_queue = std::wstring(GetParam().switches) == kExternalPump,
+        .needs_let_in = Racing() && std::wstring(GetParam().switches) == kExternalPump,
+        .check =
+            [work] {
+              const std::uint64_t most = work->most_taken_between;
+              const std::size_t half_queue = win_sim::PostQuota() / 2;
+              if (Racing()) {
+                EXPECT_LT(most, half_queue)
+                    << "the engine's work ran " << most << " messages after the loop was asked "
+                    << "for it: the request waited behind the queue";
+              }
+              return "the engine's work ran at most " + std::to_string(most) +
+                     " messages after it was asked for";
+            }};
+  }
+
+  // The run with every act: the start-up under the flood the test began, a link, the engine's
+  // delayed work, strict mode with the filter's thread flooded, the page's Finish.
   bool DriveActs() {
     if (!UnderFlood(Step{.what = "the start-up",
                          .threads = {main_thread_},
                          .missing = [this] { return StartupMissing(); },
-                         .needs_refusal = MainLoopWorkIsPosted()}))
+                         .needs_full_queue = MainLoopWorkIsPosted()}))
       return false;
     if (!TakeTestWindow()) return false;
     orvel_test::OnUi([] { orvel_test::ExpectEveryRootWindowLockedDown(false); });
@@ -463,13 +571,15 @@ class FloodTest : public orvel_test::RunMainSiteTest,
               });
               return std::string(shown ? "" : "its window listed by the manager, shown top-most");
             },
-        .needs_refusal = MainLoopWorkIsPosted()});
+        .needs_full_queue = MainLoopWorkIsPosted()});
     if (!link_done) return false;
     orvel_test::OnUi([] {
       EXPECT_EQ(orvel_test::Manager()->GetRootWindows().size(), 2u);
       orvel_test::ExpectEveryRootWindowLockedDown(false);
     });
     if (::testing::Test::HasFailure()) return false;
+
+    if (!UnderFlood(DelayedEngineWork(std::make_shared<EngineWork>()))) return false;
 
     // Strict mode, then the settings' change with the filter's thread flooded, its hook removed
     // by the system just before.
@@ -485,7 +595,7 @@ class FloodTest : public orvel_test::RunMainSiteTest,
     EXPECT_EQ(hooks.size(), 1u) << "the keyboard filter's hook";
     if (hooks.size() != 1u || ::testing::Test::HasFailure()) return false;
     thread_names_[hooks[0].thread_id] = "the keyboard filter's thread";
-    // Each change waits until the hook is back, and none waits beyond kFloodSpan under the flood.
+    // Each change waits until the hook is back, all of them under the one flood.
     int changes = 0;
     const bool filter_back = UnderFlood(Step{
         .what = "the settings' change in strict mode",
@@ -496,7 +606,7 @@ class FloodTest : public orvel_test::RunMainSiteTest,
               for (changes = 1; changes <= kSettingsChanges; ++changes) {
                 EXPECT_TRUE(UnhookWindowsHookEx(win_sim::Hooks().front().hook));
                 Click({changes % 2 == 1 ? "alt-tab-on" : "alt-tab-off"});
-                if (!orvel_test::WaitUntil(hook_back, kFloodSpan)) return;
+                if (!orvel_test::WaitUntil(hook_back, StepTimeLeft())) return;
               }
               changes = kSettingsChanges;
             },
@@ -519,20 +629,20 @@ class FloodTest : public orvel_test::RunMainSiteTest,
   }
 
   // The runs whose start-up goes without a flood: the test's window told to close under a flood,
-  // or the page's Finish under a flood that never stops.
+  // or the page's Finish under a flood of the filter's thread too.
   bool DriveEnd(::Run run) {
     if (!orvel_test::WaitUntil([this] { return StartupMissing().empty(); })) {
       ADD_FAILURE() << "the start-up never ended: missing " << StartupMissing();
       return false;
     }
     if (!TakeTestWindow()) return false;
-    if (run == ::Run::kEndless) return UnderFlood(Finish(true));
+    if (run == ::Run::kFinish) return UnderFlood(Finish(true));
     // Sent, as the system's End task does: a full queue refuses a post.
     return UnderFlood(Step{.what = "the close of the test's window",
                            .threads = {main_thread_, window_thread_},
                            .act = [this] { SendMessageW(main_window_, WM_CLOSE, 0, 0); },
                            .missing = [this] { return EndMissing(); },
-                           .refused_message = EnginesCloseRefused()});
+                           .message = EnginesClose()});
   }
 
   // After a failure: the flood ends and every window closes without asking its page; a program
@@ -546,7 +656,7 @@ class FloodTest : public orvel_test::RunMainSiteTest,
                   if (client::RootWindowManager* manager = orvel_test::Manager())
                     manager->CloseAllWindows(true);
                 }));
-    if (orvel_test::WaitUntil([this] { return ended_.load(); }, kAfterFlood)) return;
+    if (orvel_test::WaitUntil([this] { return ended_.load(); }, kEndAfterFailure)) return;
     std::fprintf(stderr, "FloodTest: the program did not end; ending its process\n");
     std::fflush(nullptr);
     std::_Exit(1);
@@ -582,10 +692,14 @@ class FloodTest : public orvel_test::RunMainSiteTest,
   DWORD ui_thread_ = 0;
   DWORD filter_thread_ = 0;
   std::map<DWORD, std::string> thread_names_;  // the driver's thread only
-  std::vector<win_sim::RefusedPost> refused_before_;  // where the step began
+  // Where the step began.
+  std::vector<win_sim::PostCount> refused_before_;
+  std::vector<win_sim::PostCount> crowded_before_;
   std::size_t log_before_ = 0;
   std::chrono::steady_clock::time_point step_began_;
-  std::uint64_t step_began_on_clock_ = 0;  // the Windows clock's
+  std::chrono::steady_clock::time_point step_deadline_;  // of the step's act and its end
+  // The program's own posts let in behind a crowded queue in every step so far.
+  std::uint64_t crowded_posts_ = 0;
 
  private:
   std::mutex pages_lock_;
@@ -617,6 +731,11 @@ TEST_P(FloodTest, NothingTheProgramDoesIsLost) {
 
   EXPECT_EQ(exit_code, 0);
   EXPECT_FALSE(flood_->reached_limit()) << "a flood ended at its safety limit";
+  if (c.flood == Flood::kRacing && !::testing::Test::HasFailure()) {
+    // Else the row shows nothing that the rows of a flood winning every race do not.
+    EXPECT_GT(crowded_posts_, 0u)
+        << "no post of the program's own got in behind the racing flood's messages";
+  }
   if (c.run == Run::kClose && browser_) {
     // The page was asked: the first close its browser had did not force it.
     const std::vector<bool> close_requests =
@@ -629,31 +748,40 @@ TEST_P(FloodTest, NothingTheProgramDoesIsLost) {
   orvel_test::ExpectNoWindowOfTheProgram();
 }
 
+constexpr Flood kWins = Flood::kWinsEveryRace;
+
 INSTANTIATE_TEST_SUITE_P(
     Loops, FloodTest,
-    testing::Values(FloodCase{"StandardActs", kStandard, Run::kActs, WM_NULL},
-                    FloodCase{"StandardClose", kStandard, Run::kClose, WM_NULL},
-                    FloodCase{"MultiThreadedActs", kMultiThreaded, Run::kActs, WM_NULL},
-                    FloodCase{"MultiThreadedClose", kMultiThreaded, Run::kClose, WM_NULL},
-                    FloodCase{"ExternalPumpActs", kExternalPump, Run::kActs, WM_NULL},
-                    FloodCase{"ExternalPumpClose", kExternalPump, Run::kClose, WM_NULL},
-                    FloodCase{"ViewsMultiThreadedActs", kViewsMultiThreaded, Run::kActs, WM_NULL},
-                    FloodCase{"ViewsMultiThreadedClose", kViewsMultiThreaded, Run::kClose, WM_NULL},
-                    FloodCase{"StandardQuitActs", kStandard, Run::kActs, WM_QUIT},
-                    FloodCase{"StandardQuitClose", kStandard, Run::kClose, WM_QUIT},
-                    FloodCase{"StandardQuitEndless", kStandard, Run::kEndless, WM_QUIT},
-                    FloodCase{"MultiThreadedQuitActs", kMultiThreaded, Run::kActs, WM_QUIT},
-                    FloodCase{"MultiThreadedQuitClose", kMultiThreaded, Run::kClose, WM_QUIT},
-                    FloodCase{"MultiThreadedQuitEndless", kMultiThreaded, Run::kEndless, WM_QUIT},
-                    FloodCase{"ExternalPumpQuitActs", kExternalPump, Run::kActs, WM_QUIT},
-                    FloodCase{"ExternalPumpQuitClose", kExternalPump, Run::kClose, WM_QUIT},
-                    FloodCase{"ExternalPumpQuitEndless", kExternalPump, Run::kEndless, WM_QUIT},
-                    FloodCase{"ViewsMultiThreadedQuitActs", kViewsMultiThreaded, Run::kActs,
-                              WM_QUIT},
-                    FloodCase{"ViewsMultiThreadedQuitClose", kViewsMultiThreaded, Run::kClose,
-                              WM_QUIT},
-                    FloodCase{"ViewsMultiThreadedQuitEndless", kViewsMultiThreaded,
-                              Run::kEndless, WM_QUIT}),
+    testing::Values(
+        FloodCase{"StandardActs", kStandard, Run::kActs, WM_NULL, kWins},
+        FloodCase{"StandardClose", kStandard, Run::kClose, WM_NULL, kWins},
+        FloodCase{"MultiThreadedActs", kMultiThreaded, Run::kActs, WM_NULL, kWins},
+        FloodCase{"MultiThreadedClose", kMultiThreaded, Run::kClose, WM_NULL, kWins},
+        FloodCase{"ExternalPumpActs", kExternalPump, Run::kActs, WM_NULL, kWins},
+        FloodCase{"ExternalPumpClose", kExternalPump, Run::kClose, WM_NULL, kWins},
+        FloodCase{"ViewsMultiThreadedActs", kViewsMultiThreaded, Run::kActs, WM_NULL, kWins},
+        FloodCase{"ViewsMultiThreadedClose", kViewsMultiThreaded, Run::kClose, WM_NULL, kWins},
+        FloodCase{"StandardQuitActs", kStandard, Run::kActs, WM_QUIT, kWins},
+        FloodCase{"StandardQuitClose", kStandard, Run::kClose, WM_QUIT, kWins},
+        FloodCase{"StandardQuitFinish", kStandard, Run::kFinish, WM_QUIT, kWins},
+        FloodCase{"MultiThreadedQuitActs", kMultiThreaded, Run::kActs, WM_QUIT, kWins},
+        FloodCase{"MultiThreadedQuitClose", kMultiThreaded, Run::kClose, WM_QUIT, kWins},
+        FloodCase{"MultiThreadedQuitFinish", kMultiThreaded, Run::kFinish, WM_QUIT, kWins},
+        FloodCase{"ExternalPumpQuitActs", kExternalPump, Run::kActs, WM_QUIT, kWins},
+        FloodCase{"ExternalPumpQuitClose", kExternalPump, Run::kClose, WM_QUIT, kWins},
+        FloodCase{"ExternalPumpQuitFinish", kExternalPump, Run::kFinish, WM_QUIT, kWins},
+        FloodCase{"ViewsMultiThreadedQuitActs", kViewsMultiThreaded, Run::kActs, WM_QUIT, kWins},
+        FloodCase{"ViewsMultiThreadedQuitClose", kViewsMultiThreaded, Run::kClose, WM_QUIT,
+                  kWins},
+        FloodCase{"ViewsMultiThreadedQuitFinish", kViewsMultiThreaded, Run::kFinish, WM_QUIT,
+                  kWins},
+        // Plain racing posters at Windows' quota: some of the program's own posts go in behind
+        // the flood's messages.
+        FloodCase{"StandardRacingActs", kStandard, Run::kActs, WM_NULL, Flood::kRacing},
+        FloodCase{"MultiThreadedRacingActs", kMultiThreaded, Run::kActs, WM_NULL, Flood::kRacing},
+        FloodCase{"ExternalPumpRacingActs", kExternalPump, Run::kActs, WM_NULL, Flood::kRacing},
+        FloodCase{"ViewsMultiThreadedRacingActs", kViewsMultiThreaded, Run::kActs, WM_NULL,
+                  Flood::kRacing}),
     [](const testing::TestParamInfo<FloodCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -41,11 +41,13 @@ struct FloodOptions {
   // (win_sim::KeepQueueFull), as they may on Windows: every post of the program's own to it is
   // refused, on a busy machine as on an idle one.
   bool wins_every_race = false;
-  // While the flood lasts the simulated desktop's clock follows real time, as Windows' own does.
-  // (A test whose clock moves only when every thread is idle would see it stand still.)
-  bool clock_follows_real_time = false;
+  // Else a posting thread refused by the full queue posts again at once, or after this pause, as
+  // a thread of another program that loses its core does: the flooded thread frees places
+  // meanwhile, and the program's own posts race the flood's for them (some refused, others let
+  // in behind the flood's messages) on a busy machine as on an idle one.
+  std::chrono::milliseconds pause_when_refused{0};
   std::chrono::milliseconds limit = kSafetyLimit;
-  std::function<void()> on_limit;
+  std::function<void()> on_limit = {};
 };
 
 class MessageFlood {
@@ -182,6 +184,8 @@ class MessageFlood {
       // kept full needs no posts to stay full.
       if (options_.wins_every_race) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      } else if (options_.pause_when_refused.count() > 0) {
+        std::this_thread::sleep_for(options_.pause_when_refused);
       } else {
         std::this_thread::yield();
       }
@@ -220,29 +224,11 @@ class MessageFlood {
     }
   }
 
-  // Ends a flood at its safety limit; moves the simulated clock along while one lasts, if asked.
+  // Ends a flood at its safety limit.
   void Watch() {
-    constexpr std::chrono::milliseconds kClockStep{5};
     std::unique_lock<std::mutex> lock(mutex_);
-    std::optional<std::chrono::steady_clock::time_point> clock_moved;  // while it follows
     while (!gone_) {
-      const auto now = std::chrono::steady_clock::now();
-      const bool flooding = FloodingLocked();
-      if (options_.clock_follows_real_time && flooding) {
-        if (!clock_moved) clock_moved = now;
-        const auto elapsed =
-            std::chrono::duration_cast<std::chrono::milliseconds>(now - *clock_moved);
-        if (elapsed.count() > 0) {
-          *clock_moved += elapsed;
-          lock.unlock();
-          win_sim::AdvanceClock(static_cast<std::uint64_t>(elapsed.count()));
-          lock.lock();
-          continue;
-        }
-      } else {
-        clock_moved.reset();
-      }
-      if (deadline_ && now >= *deadline_) {
+      if (deadline_ && std::chrono::steady_clock::now() >= *deadline_) {
         deadline_.reset();
         reached_limit_ = true;
         const std::vector<DWORD> targets = TargetsOfLocked();
@@ -257,9 +243,11 @@ class MessageFlood {
         lock.lock();
         continue;
       }
-      auto until = deadline_ ? *deadline_ : now + std::chrono::hours(1);
-      if (options_.clock_follows_real_time && flooding) until = std::min(until, now + kClockStep);
-      changed_.wait_until(lock, until);
+      if (deadline_) {
+        changed_.wait_until(lock, *deadline_);
+      } else {
+        changed_.wait(lock);
+      }
     }
   }
 

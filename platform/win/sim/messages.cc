@@ -2,7 +2,8 @@
 // and timers, retrieved in Windows' order (sent, posted, WM_QUIT, timers: the desktop has no input
 // queue or paint of its own); window procedures and DefWindowProcW. A queue holds at most the
 // posted-message quota; sent messages, hook calls, timers and the quit flag are not counted. Posts
-// refused for the quota are counted for tests, and a test can keep a queue full.
+// refused for the quota, posts that went in behind a crowded queue and the messages each thread
+// took are counted for tests, and a test can keep a queue full.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -121,6 +122,20 @@ std::set<DWORD>& RefusedNextPosts() {
 // Posts refused for the quota, by posting thread, target thread and message; under the desktop's
 // mutex.
 std::map<std::tuple<DWORD, DWORD, UINT>, std::uint64_t> g_refused_posts;
+// Posts that went in behind at least half the quota, keyed the same; posted messages taken, by
+// thread. Under the desktop's mutex.
+std::map<std::tuple<DWORD, DWORD, UINT>, std::uint64_t> g_crowded_posts;
+std::map<DWORD, std::uint64_t> g_posted_taken;
+
+std::vector<PostCount> PostCountsLocked(
+    const std::map<std::tuple<DWORD, DWORD, UINT>, std::uint64_t>& counted) {
+  std::vector<PostCount> counts;
+  for (const auto& [key, count] : counted) {
+    const auto& [posting_thread, target_thread, message] = key;
+    counts.push_back(PostCount{posting_thread, target_thread, message, count});
+  }
+  return counts;
+}
 
 bool PostLocked(DWORD thread, const MSG& msg) {
   ThreadQueue& queue = QueueLocked(thread);
@@ -129,6 +144,8 @@ bool PostLocked(DWORD thread, const MSG& msg) {
     SetLastError(ERROR_NOT_ENOUGH_QUOTA);
     return false;
   }
+  if (g_post_quota != 0 && queue.posted.size() >= g_post_quota / 2)
+    ++g_crowded_posts[{GetCurrentThreadId(), thread, msg.message}];
   queue.posted.push_back(msg);
   NotifyLocked(thread);
   return true;
@@ -138,6 +155,7 @@ bool PostLocked(DWORD thread, const MSG& msg) {
 void TakePostedLocked(DWORD thread, ThreadQueue& queue, std::deque<MSG>::iterator message) {
   const bool was_full = IsQueueFullLocked(queue);
   queue.posted.erase(message);
+  ++g_posted_taken[thread];
   if (was_full) RefillKeptFullLocked(thread, queue);
 }
 
@@ -568,12 +586,7 @@ void RefuseNextPost(DWORD thread_id) {
 
 std::vector<RefusedPost> RefusedPostCounts() {
   std::lock_guard<std::mutex> lock(GetDesktop().mutex);
-  std::vector<RefusedPost> counts;
-  for (const auto& [key, count] : g_refused_posts) {
-    const auto& [posting_thread, target_thread, message] = key;
-    counts.push_back(RefusedPost{posting_thread, target_thread, message, count});
-  }
-  return counts;
+  return PostCountsLocked(g_refused_posts);
 }
 
 std::uint64_t RefusedPosts(DWORD posting_thread) {
@@ -582,6 +595,17 @@ std::uint64_t RefusedPosts(DWORD posting_thread) {
     if (refused.posting_thread == posting_thread) sum += refused.count;
   }
   return sum;
+}
+
+std::vector<PostCount> CrowdedPostCounts() {
+  std::lock_guard<std::mutex> lock(GetDesktop().mutex);
+  return PostCountsLocked(g_crowded_posts);
+}
+
+std::uint64_t PostedMessagesTaken(DWORD thread_id) {
+  std::lock_guard<std::mutex> lock(GetDesktop().mutex);
+  auto taken = g_posted_taken.find(thread_id);
+  return taken == g_posted_taken.end() ? 0 : taken->second;
 }
 
 void KeepQueueFull(DWORD thread_id, UINT message) {
@@ -600,6 +624,8 @@ void ResetPostQuotaLocked() {
   g_post_quota = g_environment_quota;
   RefusedNextPosts().clear();
   g_refused_posts.clear();
+  g_crowded_posts.clear();
+  g_posted_taken.clear();
 }
 
 bool IsQueueFullLocked(const ThreadQueue& queue) {

@@ -89,18 +89,26 @@ void RefuseNextPost(DWORD thread_id);
 // Messages waiting in a thread's queue (posted, not yet retrieved).
 std::vector<UINT> QueuedMessages(DWORD thread_id);
 
-// Posts refused because the target's queue was full (or as though it were: RefuseNextPost),
-// counted by the thread that made them, the thread they went to and the message, since the last
-// Reset: which of a program's own posts a flood refused.
-struct RefusedPost {
+// Posts counted by the thread that made them, the thread they went to and the message, since
+// the last Reset.
+struct PostCount {
   DWORD posting_thread;
   DWORD target_thread;
   UINT message;
   std::uint64_t count;
 };
+// Posts refused because the target's queue was full (or as though it were: RefuseNextPost):
+// which of a program's own posts a flood refused.
+using RefusedPost = PostCount;
 std::vector<RefusedPost> RefusedPostCounts();
 // The posts `posting_thread` made that were refused, of every target and message.
 std::uint64_t RefusedPosts(DWORD posting_thread);
+// Posts that went into a queue already holding at least half the quota (a queue that a flood
+// keeps full(ish)): each waits there behind that many messages. None while there is no quota.
+std::vector<PostCount> CrowdedPostCounts();
+// The posted messages that `thread_id` took out of its queue since the last Reset: a measure of
+// how long a loop's own work waited behind the messages of others.
+std::uint64_t PostedMessagesTaken(DWORD thread_id);
 
 // Another program that wins every race for a place in a thread's full queue, as one with enough
 // posting threads may on Windows: while on, each posted message the thread takes from its full

@@ -279,6 +279,45 @@ TEST_F(MessageQueueTest, AQueueKeptFullGivesEveryFreedPlaceToTheFlood) {
   EXPECT_EQ(win_sim::QueuedMessages(self).size(), 2u) << "Reset ends it";
 }
 
+// A post that gets in behind a crowded queue is counted, with the messages taken meanwhile: how
+// long what it asks for waited behind the messages of others.
+TEST_F(MessageQueueTest, PostsBehindACrowdedQueueAndMessagesTakenAreCounted) {
+  win_sim::SetPostQuota(4);
+  const DWORD self = GetCurrentThreadId();
+  HWND hwnd = Create();
+  for (UINT i = 0; i < 3; ++i) ASSERT_TRUE(PostMessageW(hwnd, WM_USER + i, 0, 0));
+  DWORD other = 0;
+  std::thread([&] {
+    other = GetCurrentThreadId();
+    EXPECT_TRUE(PostThreadMessageW(self, WM_APP, 0, 0));
+    EXPECT_FALSE(PostThreadMessageW(self, WM_APP, 0, 0)) << "full";
+  }).join();
+  // Two went in behind half the quota or more: the third of this thread's, the other thread's.
+  const std::vector<win_sim::PostCount> crowded = win_sim::CrowdedPostCounts();
+  ASSERT_EQ(crowded.size(), 2u);
+  for (const win_sim::PostCount& post : crowded) {
+    EXPECT_EQ(post.target_thread, self);
+    EXPECT_EQ(post.count, 1u);
+    EXPECT_EQ(post.message, post.posting_thread == self ? WM_USER + 2u : WM_APP + 0u);
+    EXPECT_TRUE(post.posting_thread == self || post.posting_thread == other);
+  }
+  EXPECT_EQ(win_sim::RefusedPosts(other), 1u) << "a refused post is not counted as crowded";
+
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(win_sim::PostedMessagesTaken(self), 0u) << "a look takes nothing";
+  EXPECT_EQ(Pump().size(), 4u);
+  EXPECT_EQ(win_sim::PostedMessagesTaken(self), 4u);
+  EXPECT_EQ(win_sim::PostedMessagesTaken(other), 0u);
+
+  win_sim::Reset();
+  EXPECT_TRUE(win_sim::CrowdedPostCounts().empty());
+  EXPECT_EQ(win_sim::PostedMessagesTaken(self), 0u);
+  win_sim::SetPostQuota(0);  // none: nothing is crowded
+  for (UINT i = 0; i < 3; ++i) ASSERT_TRUE(PostThreadMessageW(self, WM_USER, 0, 0));
+  EXPECT_TRUE(win_sim::CrowdedPostCounts().empty());
+}
+
 TEST_F(MessageQueueTest, RegisteredMessagesAreStablePerName) {
   UINT task = RegisterWindowMessageW(L"Client_CustomTask");
   EXPECT_GE(task, 0xC000u);
